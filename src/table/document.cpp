@@ -1,0 +1,613 @@
+#include "table/document.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+#include "app/string_ids.h"
+#include "table/natural_compare.h"
+
+namespace orv::table {
+
+namespace {
+RowText::Field text_field(int column) {
+    return column == kColName ? RowText::kName
+                              : (column == kColPhone ? RowText::kPhone : RowText::kMemo);
+}
+bool is_text_column(int column) {
+    return column == kColName || column == kColPhone || column == kColMemo;
+}
+bool is_coord_column(int column) {
+    return column == kColLongitude || column == kColLatitude;
+}
+
+// Steps made of row deletes (or inserts) at non-decreasing (increasing) rows,
+// as delete and paste make them, are replayed in one pass over the table.
+bool bulk_rows(const UndoStep& step, UndoKind kind, bool strictly) {
+    if (step.size() < 2) return false;
+    for (std::size_t i = 0; i < step.size(); ++i) {
+        if (step[i].kind != kind) return false;
+        if (i > 0) {
+            const int prev = step[i - 1].row, cur = step[i].row;
+            if (strictly ? cur <= prev : cur < prev) return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
+void Document::clear() {
+    table_.clear();
+    undo_.clear();
+    table_.set_kind(TableKind::Ordinary);
+    table_.set_favourites(false);
+    table_.set_pinned(false);
+    table_.set_base_index_raw(-1);
+    current_column_ = 0;
+    sort_arrow_ = false;
+    modified_ = false;
+}
+
+int Document::base_extra(int r) const {
+    if (table_.pinned() && r == 0) return 2;
+    if (r == table_.base_index()) return 1;
+    return 0;
+}
+
+// ---- cells ----
+
+bool Document::set_text(int r, int column, std::u16string_view text) {
+    if (!is_text_column(column) || r < 0 || r >= table_.size()) return false;
+    const RowText::Field f = text_field(column);
+    std::u16string_view current = table_.row(r).fields.text.get(f);
+    if (current == text) return false;
+    table_.notify([&](DocumentListener& l) { l.page_row_changing(r); });
+    if (undo_.wants_cell_record()) {
+        UndoRecord rec{UndoKind::Cell, r, modified_, base_extra(r),
+                       CellPayload{column, std::u16string(current), kNoCoord}};
+        undo_.record(std::move(rec));
+    }
+    table_.set_text(r, f, text);
+    const std::uint32_t id = table_.row(r).id;
+    table_.notify([&](DocumentListener& l) { l.check_cell_changed(id, column); });
+    if (counts_as_change(r)) modified_ = true;
+    return true;
+}
+
+bool Document::set_coord(int r, int column, std::int32_t units) {
+    if (!is_coord_column(column) || r < 0 || r >= table_.size()) return false;
+    const std::int32_t current = table_.coord(r, column);
+    if (current == units) return false;
+    table_.notify([&](DocumentListener& l) { l.page_row_changing(r); });
+    if (undo_.wants_cell_record()) {
+        UndoRecord rec{UndoKind::Cell, r, modified_, base_extra(r),
+                       CellPayload{column, {}, current}};
+        undo_.record(std::move(rec));
+    }
+    table_.set_coord(r, column, units);
+    const std::uint32_t id = table_.row(r).id;
+    table_.notify([&](DocumentListener& l) { l.check_cell_changed(id, column); });
+    if (table_.base_index() >= 0) table_.after_coord_change(r);
+    if (counts_as_change(r)) modified_ = true;
+    return true;
+}
+
+// Exchanges a cell record's saved value with the cell's current value.
+void Document::swap_cell(int r, CellPayload& cell) {
+    table_.notify([&](DocumentListener& l) { l.page_row_changing(r); });
+    if (is_coord_column(cell.column)) {
+        const std::int32_t now = table_.coord(r, cell.column);
+        table_.set_coord(r, cell.column, cell.coord);
+        cell.coord = now;
+    } else {
+        const RowText::Field f = text_field(cell.column);
+        std::u16string now(table_.row(r).fields.text.get(f));
+        table_.set_text(r, f, cell.text);
+        cell.text = std::move(now);
+    }
+    const std::uint32_t id = table_.row(r).id;
+    const int column = cell.column;
+    table_.notify([&](DocumentListener& l) { l.check_cell_changed(id, column); });
+}
+
+// ---- rows ----
+
+int Document::insert_row(int index, PoiFields fields, bool selected) {
+    index = std::clamp(index, 0, table_.size());
+    UndoRecord rec{UndoKind::Insert, index, modified_, 0,
+                   RowPayload{std::nullopt, table_.base_index()}};
+    undo_.record(std::move(rec));
+    table_.insert(index, std::move(fields), selected);
+    if (table_.show_distance()) table_.recompute_row(index);
+    if (counts_as_change(index)) modified_ = true;
+    return index;
+}
+
+void Document::insert_pinned_row(PoiFields fields) {
+    UndoRecord rec{UndoKind::Insert, 0, modified_, 2,
+                   RowPayload{std::nullopt, table_.base_index()}};
+    undo_.record(std::move(rec));
+    table_.insert(0, std::move(fields));
+    table_.set_pinned(true);
+}
+
+void Document::delete_row(int r) {
+    if (r < 0 || r >= table_.size()) return;
+    table_.notify([&](DocumentListener& l) { l.page_row_changing(r); });
+    UndoRecord rec{UndoKind::Delete, r, modified_, base_extra(r),
+                   RowPayload{table_.row(r).fields, -1}};
+    undo_.record(std::move(rec));
+    const std::uint32_t id = table_.row(r).id;
+    table_.notify([&](DocumentListener& l) { l.check_row_deleted(id); });
+    const bool pinned_row = table_.pinned() && r == 0;
+    table_.remove(r);
+    if (pinned_row) table_.set_pinned(false);
+}
+
+int Document::delete_selected() {
+    const std::vector<int> sel = table_.selected_rows();
+    if (sel.empty()) return 0;
+    begin_command();
+    const bool only_pinned = sel.size() == 1 && sel[0] == 0 && table_.pinned();
+    // Record every delete with the row index it has at its turn, then remove
+    // the rows in one pass.
+    for (std::size_t k = 0; k < sel.size(); ++k) {
+        const int r = sel[k];
+        const int at = r - static_cast<int>(k);
+        table_.notify([&](DocumentListener& l) { l.page_row_changing(at); });
+        UndoRecord rec{UndoKind::Delete, at, modified_, base_extra(r),
+                       RowPayload{table_.row(r).fields, -1}};
+        undo_.record(std::move(rec));
+        const std::uint32_t id = table_.row(r).id;
+        table_.notify([&](DocumentListener& l) { l.check_row_deleted(id); });
+    }
+    const bool pinned_gone = table_.pinned() && sel[0] == 0;
+    table_.remove_many(sel);
+    if (pinned_gone) table_.set_pinned(false);
+    if (!table_.empty()) {
+        const int at = std::min(sel[0], table_.size() - 1);
+        table_.select_only(at);
+        table_.notify([&](DocumentListener& l) { l.make_visible(at); });
+    }
+    if (table_.show_distance()) table_.set_base_point(table_.base_index());
+    table_.notify([](DocumentListener& l) { l.fit_columns(column_bit(kColDistance), false); });
+    if (!only_pinned) modified_ = true;
+    return static_cast<int>(sel.size());
+}
+
+int Document::begin_new_row(int index) {
+    undo_.set_mode(UndoLog::Mode::PendingInsert);
+    current_column_ = 0;
+    if (index == 0 && table_.pinned()) index = 1;
+    index = std::clamp(index, 0, table_.size());
+    UndoRecord rec{UndoKind::Insert, index, modified_, 0,
+                   RowPayload{std::nullopt, table_.base_index()}};
+    undo_.record(std::move(rec));
+    table_.insert(index, PoiFields{});
+    table_.select_only(index);
+    if (table_.show_distance()) table_.recompute_row(index);
+    // The log stays in its pending mode: cell changes that fill the new row
+    // are not recorded, since undoing the insert removes them anyway.
+    return index;
+}
+
+void Document::commit_new_row(int r, std::u16string_view name) {
+    if (undo_.has_pending()) {
+        undo_.commit_pending();
+        undo_.set_mode(UndoLog::Mode::Off);
+        table_.notify([&](DocumentListener& l) { l.page_row_changing(r); });
+        table_.set_text(r, RowText::kName, name);
+        undo_.set_mode(UndoLog::Mode::NewStep);
+        if (counts_as_change(r)) modified_ = true;
+    } else {
+        begin_command();
+        set_text(r, kColName, name);
+    }
+}
+
+void Document::cancel_new_row(int r) {
+    if (!undo_.has_pending()) return;
+    undo_.discard_pending();
+    undo_.set_mode(UndoLog::Mode::NewStep);
+    table_.remove(r);
+    if (table_.show_distance() && r < table_.size()) table_.recompute_row(r);
+}
+
+// ---- move ----
+
+bool Document::can_move_up() const {
+    if (table_.selected_count() != 1) return false;
+    const int s = table_.first_selected();
+    return s >= 2 || (s == 1 && !table_.pinned());
+}
+
+bool Document::can_move_down() const {
+    if (table_.selected_count() != 1) return false;
+    const int s = table_.first_selected();
+    return s + 1 < table_.size() && !(table_.pinned() && s == 0);
+}
+
+bool Document::move_selected(bool up) {
+    if (!(up ? can_move_up() : can_move_down())) return false;
+    begin_command();
+    return move_row(table_.first_selected(), up, true);
+}
+
+bool Document::move_row(int s, bool up, bool recording) {
+    const int t = up ? s - 1 : s + 1;
+    if (t < 0 || t >= table_.size()) return false;
+    table_.notify([](DocumentListener& l) { l.status_text(str::kProgressMoving); });
+    if (recording) {
+        undo_.record(UndoRecord{up ? UndoKind::MoveUp : UndoKind::MoveDown, t, modified_, 0, {}});
+    }
+    table_.swap_rows(s, t);
+    table_.select_only(t);
+    if (table_.base_index() >= 0) {
+        const int lo = std::min(s, t);
+        table_.recompute_row(lo);
+        table_.recompute_row(lo + 1);
+    }
+    const int visible = std::clamp(up ? s - 3 : s + 3, 0, table_.size() - 1);
+    table_.notify([&](DocumentListener& l) {
+        l.make_visible(visible);
+        l.check_rows_exchanged(s, t);
+    });
+    modified_ = true;
+    return true;
+}
+
+// ---- sort ----
+
+bool Document::can_sort() const {
+    return table_.size() - (table_.pinned() ? 1 : 0) >= 2;
+}
+
+void Document::sort(int column, bool ascending) {
+    if (column < 0 || column >= kColumnCount || !can_sort()) return;
+    begin_command();
+    apply_sort(column, ascending, SortMode::User, nullptr);
+}
+
+void Document::sort_by_header(int column) {
+    const bool ascending = column == sort_column_ ? !sort_ascending_ : sort_ascending_;
+    sort(column, ascending);
+}
+
+void Document::apply_sort(int column, bool ascending, SortMode mode, UndoRecord* rec) {
+    table_.notify([](DocumentListener& l) { l.status_text(str::kProgressSorting); });
+    sort_arrow_ = mode != SortMode::Restore;
+    sort_column_ = column;
+    sort_ascending_ = ascending;
+    const std::size_t n = static_cast<std::size_t>(table_.size());
+    std::vector<std::uint32_t> order(n);
+
+    if (mode == SortMode::Restore || mode == SortMode::Replay) {
+        const auto& new_index = std::get<SortPayload>(rec->payload).new_index;
+        if (mode == SortMode::Restore) {
+            // Old row i is now at new_index[i]: put it back.
+            for (std::size_t i = 0; i < n; ++i) order[i] = new_index[i];
+        } else {
+            for (std::size_t i = 0; i < n; ++i) order[new_index[i]] = static_cast<std::uint32_t>(i);
+        }
+    } else {
+        std::iota(order.begin(), order.end(), 0u);
+        const auto& rows = table_.rows();
+        const std::size_t first = table_.pinned() ? 1 : 0;  // the pinned row stays first
+        auto by = [&](auto less) {
+            std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(first), order.end(),
+                             [&](std::uint32_t a, std::uint32_t b) {
+                                 return ascending ? less(rows[a], rows[b]) : less(rows[b], rows[a]);
+                             });
+        };
+        if (column == kColDistance) {
+            by([](const PoiRow& a, const PoiRow& b) { return a.key < b.key; });
+        } else if (column == kColLongitude || column == kColLatitude) {
+            // An empty coordinate sorts before any value.
+            const bool lon = column == kColLongitude;
+            by([lon](const PoiRow& a, const PoiRow& b) {
+                const std::int32_t x = lon ? a.fields.lon : a.fields.lat;
+                const std::int32_t y = lon ? b.fields.lon : b.fields.lat;
+                return x < y;  // kNoCoord is the smallest int
+            });
+        } else {
+            const RowText::Field f = text_field(column);
+            by([f](const PoiRow& a, const PoiRow& b) {
+                return name_compare(a.fields.text.get(f), b.fields.text.get(f)) < 0;
+            });
+        }
+        UndoRecord r{UndoKind::Sort, static_cast<std::int32_t>(n), modified_, column,
+                     SortPayload{ascending, std::vector<std::uint32_t>(n)}};
+        auto& new_index = std::get<SortPayload>(r.payload).new_index;
+        for (std::size_t i = 0; i < n; ++i) new_index[order[i]] = static_cast<std::uint32_t>(i);
+        undo_.record(std::move(r));
+    }
+    table_.reorder(order);
+    if (table_.base_index() >= 0 && table_.adjacent()) table_.recompute_all();
+    if (mode != SortMode::Restore) modified_ = true;
+}
+
+// ---- distance column and base point ----
+
+void Document::show_distance(int base_row) {
+    table_.set_show_distance(true);
+    if (base_row >= 0 && base_row < table_.size()) {
+        table_.set_base_point(base_row);
+    } else {
+        table_.set_base_index_raw(-1);
+        table_.recompute_all();
+    }
+    table_.notify([](DocumentListener& l) { l.fit_columns(column_bit(kColDistance), true); });
+}
+
+void Document::hide_distance(bool recording) {
+    table_.set_show_distance(false);
+    if (recording && table_.pinned() && !table_.empty()) delete_row(0);
+    table_.set_base_index_raw(-1);
+    if (table_.selected_count() == 0 && !table_.empty()) table_.select_only(0);
+    table_.notify([](DocumentListener& l) { l.fit_columns(column_bit(kColDistance), true); });
+}
+
+void Document::toggle_distance() {
+    begin_command();
+    const int before = table_.base_index();
+    if (table_.show_distance()) {
+        hide_distance(true);
+    } else {
+        show_distance(0);
+    }
+    undo_.record(UndoRecord{UndoKind::DistanceSwitch, before, modified_, 0, {}});
+}
+
+void Document::set_base_point(int r) {
+    if (!table_.show_distance() || r < 0 || r >= table_.size()) return;
+    begin_command();
+    const int before = table_.base_index();
+    table_.set_base_point(r);
+    undo_.record(UndoRecord{UndoKind::BasePoint, before, table_.base_index(), 0, {}});
+}
+
+// ---- undo and redo ----
+
+bool Document::undo() {
+    if (!undo_.can_undo()) return false;
+    table_.notify([](DocumentListener& l) { l.status_text(str::kProgressUndo); });
+    const UndoLog::Mode saved_mode = undo_.mode();
+    undo_.set_mode(UndoLog::Mode::Off);
+    table_.select_all(false);
+    UndoStep& step = undo_.step(undo_.index());
+
+    if (bulk_rows(step, UndoKind::Delete, false)) {
+        // Deleted rows return to their original places in one pass.
+        std::vector<std::pair<int, PoiFields>> back;
+        back.reserve(step.size());
+        int base = -1;
+        bool pinned = false;
+        for (std::size_t k = 0; k < step.size(); ++k) {
+            auto& rp = std::get<RowPayload>(step[k].payload);
+            const int at = step[k].row + static_cast<int>(k);
+            back.emplace_back(at, *rp.fields);
+            if (step[k].extra != 0) base = at;
+            if (step[k].extra == 2) pinned = true;
+        }
+        table_.insert_many(std::move(back), true);
+        if (base >= 0) table_.set_base_index_raw(base);
+        if (pinned) table_.set_pinned(true);
+    } else if (bulk_rows(step, UndoKind::Insert, true)) {
+        std::vector<int> rows;
+        for (const UndoRecord& rec : step) rows.push_back(rec.row);
+        for (int r : rows) table_.notify([&](DocumentListener& l) { l.page_row_changing(r); });
+        std::vector<PoiFields> fields = table_.remove_many(rows);
+        for (std::size_t k = 0; k < step.size(); ++k) {
+            auto& rp = std::get<RowPayload>(step[k].payload);
+            if (!rp.fields) rp.fields = std::move(fields[k]);
+            if (step[k].extra == 2) table_.set_pinned(false);
+        }
+    } else {
+        for (auto it = step.rbegin(); it != step.rend(); ++it) {
+            UndoRecord& rec = *it;
+            switch (rec.kind) {
+                case UndoKind::Cell:
+                    swap_cell(rec.row, std::get<CellPayload>(rec.payload));
+                    table_.select(rec.row, true);
+                    if (rec.extra != 0) table_.set_base_index_raw(rec.row);
+                    break;
+                case UndoKind::Insert: {
+                    auto& rp = std::get<RowPayload>(rec.payload);
+                    table_.notify([&](DocumentListener& l) { l.page_row_changing(rec.row); });
+                    if (!rp.fields) rp.fields = table_.row(rec.row).fields;
+                    const std::uint32_t id = table_.row(rec.row).id;
+                    table_.notify([&](DocumentListener& l) { l.check_row_deleted(id); });
+                    table_.remove(rec.row);
+                    if (rec.extra == 2) table_.set_pinned(false);
+                    break;
+                }
+                case UndoKind::Delete: {
+                    auto& rp = std::get<RowPayload>(rec.payload);
+                    table_.insert(rec.row, *rp.fields, true);
+                    table_.set_focus(rec.row);
+                    if (rec.extra == 2) table_.set_pinned(true);
+                    if (rec.extra != 0) table_.set_base_index_raw(rec.row);
+                    break;
+                }
+                case UndoKind::MoveUp:
+                case UndoKind::MoveDown: {
+                    const bool was_up = rec.kind == UndoKind::MoveUp;
+                    table_.select_only(rec.row);
+                    move_row(rec.row, !was_up, false);
+                    rec.row += was_up ? 1 : -1;
+                    break;
+                }
+                case UndoKind::Sort:
+                    apply_sort(rec.extra, std::get<SortPayload>(rec.payload).ascending,
+                               SortMode::Restore, &rec);
+                    break;
+                case UndoKind::BasePoint:
+                    if (rec.row < 0) {
+                        table_.set_base_index_raw(-1);
+                        table_.recompute_all();
+                    } else {
+                        table_.set_base_point(rec.row);
+                        table_.select(rec.row, true);
+                    }
+                    break;
+                case UndoKind::DistanceSwitch:
+                    if (table_.show_distance()) {
+                        hide_distance(false);
+                    } else {
+                        show_distance(rec.row);
+                    }
+                    break;
+            }
+        }
+    }
+    undo_.set_index(undo_.index() - 1);
+
+    const UndoRecord& oldest = step.front();
+    switch (oldest.kind) {
+        case UndoKind::Cell:
+        case UndoKind::Insert:
+        case UndoKind::Delete: {
+            modified_ = oldest.saved != 0;
+            if (oldest.kind == UndoKind::Insert) {
+                table_.set_base_index_raw(std::get<RowPayload>(oldest.payload).base_at_record);
+            }
+            const int row = std::min(oldest.row, table_.size() - 1);
+            if (row >= 0) table_.notify([&](DocumentListener& l) { l.scroll_to_middle(row); });
+            if (table_.show_distance()) table_.set_base_point(table_.base_index());
+            table_.notify([](DocumentListener& l) { l.fit_columns(kFitAll, false); });
+            break;
+        }
+        case UndoKind::MoveUp:
+        case UndoKind::MoveDown:
+        case UndoKind::Sort:
+            modified_ = oldest.saved != 0;
+            break;
+        case UndoKind::BasePoint:
+            if (oldest.row >= 0) {
+                table_.notify([&](DocumentListener& l) { l.scroll_to_middle(oldest.row); });
+                table_.set_base_point(oldest.row);
+            }
+            table_.notify([](DocumentListener& l) { l.fit_columns(kFitAll, false); });
+            break;
+        case UndoKind::DistanceSwitch:
+            break;
+    }
+    undo_.set_mode(saved_mode == UndoLog::Mode::Off ? saved_mode : UndoLog::Mode::NewStep);
+    return true;
+}
+
+bool Document::redo() {
+    if (!undo_.can_redo()) return false;
+    table_.notify([](DocumentListener& l) { l.status_text(str::kProgressRedo); });
+    const UndoLog::Mode saved_mode = undo_.mode();
+    undo_.set_mode(UndoLog::Mode::Off);
+    table_.select_all(false);
+    undo_.set_index(undo_.index() + 1);
+    UndoStep& step = undo_.step(undo_.index());
+
+    if (bulk_rows(step, UndoKind::Delete, false)) {
+        std::vector<int> rows;
+        bool pinned_gone = false, other = false;
+        for (std::size_t k = 0; k < step.size(); ++k) {
+            const int at = step[k].row + static_cast<int>(k);
+            rows.push_back(at);
+            if (step[k].extra == 2) {
+                pinned_gone = true;
+            } else {
+                other = true;
+            }
+            table_.notify([&](DocumentListener& l) { l.page_row_changing(at); });
+        }
+        table_.remove_many(rows);
+        if (pinned_gone) table_.set_pinned(false);
+        if (other) modified_ = true;
+    } else if (bulk_rows(step, UndoKind::Insert, true)) {
+        std::vector<std::pair<int, PoiFields>> rows;
+        for (UndoRecord& rec : step) {
+            rows.emplace_back(rec.row, *std::get<RowPayload>(rec.payload).fields);
+            if (rec.extra != 2) modified_ = true;
+        }
+        table_.insert_many(std::move(rows), true);
+        if (step.front().extra == 2) table_.set_pinned(true);
+    } else {
+        for (UndoRecord& rec : step) {
+            switch (rec.kind) {
+                case UndoKind::Cell:
+                    swap_cell(rec.row, std::get<CellPayload>(rec.payload));
+                    table_.select(rec.row, true);
+                    if (rec.extra != 2) modified_ = true;
+                    break;
+                case UndoKind::Insert:
+                    table_.insert(rec.row, *std::get<RowPayload>(rec.payload).fields, true);
+                    if (rec.extra == 2) {
+                        table_.set_pinned(true);
+                    } else {
+                        modified_ = true;
+                    }
+                    break;
+                case UndoKind::Delete: {
+                    table_.notify([&](DocumentListener& l) { l.page_row_changing(rec.row); });
+                    if (rec.extra == 2) {
+                        table_.set_pinned(false);
+                    } else {
+                        modified_ = true;
+                    }
+                    const std::uint32_t id = table_.row(rec.row).id;
+                    table_.notify([&](DocumentListener& l) { l.check_row_deleted(id); });
+                    table_.remove(rec.row);
+                    break;
+                }
+                case UndoKind::MoveUp:
+                case UndoKind::MoveDown: {
+                    const bool up = rec.kind == UndoKind::MoveUp;
+                    const int from = rec.row;
+                    table_.select_only(from);
+                    move_row(from, up, false);
+                    rec.row += up ? -1 : 1;
+                    break;
+                }
+                case UndoKind::Sort:
+                    apply_sort(rec.extra, std::get<SortPayload>(rec.payload).ascending,
+                               SortMode::Replay, &rec);
+                    break;
+                case UndoKind::BasePoint:
+                    table_.set_base_point(rec.saved);
+                    if (rec.saved >= 0) table_.select(rec.saved, true);
+                    break;
+                case UndoKind::DistanceSwitch:
+                    if (table_.show_distance()) {
+                        hide_distance(false);
+                    } else {
+                        show_distance(0);
+                    }
+                    break;
+            }
+        }
+    }
+
+    const UndoRecord& newest = step.back();
+    switch (newest.kind) {
+        case UndoKind::Cell:
+        case UndoKind::Insert: {
+            const int row = std::min(step.front().row, table_.size() - 1);
+            if (row >= 0) table_.notify([&](DocumentListener& l) { l.scroll_to_middle(row); });
+            if (table_.show_distance()) table_.set_base_point(table_.base_index());
+            break;
+        }
+        case UndoKind::Delete:
+            if (table_.show_distance()) table_.set_base_point(table_.base_index());
+            break;
+        case UndoKind::BasePoint:
+            if (newest.saved >= 0) {
+                table_.notify([&](DocumentListener& l) { l.scroll_to_middle(newest.saved); });
+            }
+            break;
+        default:
+            break;
+    }
+    table_.notify([](DocumentListener& l) { l.fit_columns(kFitAll, false); });
+    undo_.set_mode(saved_mode == UndoLog::Mode::Off ? saved_mode : UndoLog::Mode::NewStep);
+    return true;
+}
+
+}  // namespace orv::table

@@ -1,0 +1,122 @@
+#include "table/field_setters.h"
+
+#include <algorithm>
+
+#include "app/string_ids.h"
+#include "app/strings.h"
+#include "table/coord_text.h"
+#include "table/document.h"
+#include "table/text_norm.h"
+
+namespace orv::table {
+
+namespace {
+
+std::u16string_view cut(std::u16string_view s, std::size_t n) {
+    return s.substr(0, std::min(s.size(), n));
+}
+
+std::u16string spaces_for(std::u16string_view text, std::u16string_view chars) {
+    std::u16string s(text);
+    for (char16_t& c : s) {
+        if (chars.find(c) != std::u16string_view::npos) c = u' ';
+    }
+    return s;
+}
+
+int index_in(std::u16string_view text, int first_id, int count) {
+    using orv::strings::Language;
+    for (Language lang : {orv::strings::language(), Language::ZhTW, Language::En}) {
+        for (int i = 0; i < count; ++i) {
+            if (orv::strings::to_utf16(orv::strings::text(lang, first_id + i)) == text) return i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::u16string check_name(std::u16string_view text) {
+    std::u16string s = spaces_for(cut(text, kMaxNameChars), u">|\t\r\n");
+    normalize_in_place(s);
+    return s;
+}
+
+std::u16string phone_value(std::u16string_view text, TableKind kind) {
+    std::u16string s = normalize(text);
+    if (s.empty()) return s;
+    if (kind == TableKind::SpeedCamera) {
+        long long v = 0;
+        for (char16_t c : s) {
+            if (c < u'0' || c > u'9') return {};
+            if (v < 1000) v = v * 10 + (c - u'0');  // anything past 1000 clamps to 140 anyway
+        }
+        if (v != 0) v = std::clamp<long long>(v, 20, 140) / 10 * 10;
+        const std::string d = std::to_string(v);
+        return std::u16string(d.begin(), d.end());
+    }
+    s = normalize(cut(s, kMaxPhoneChars));
+    std::u16string out;
+    for (char16_t c : s) {
+        const bool keep =
+            (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'*' || c == u'#';
+        if (keep) {
+            out += c;
+        } else if (!out.empty() && out.back() != u' ') {
+            out += u' ';
+        }
+    }
+    // A separator left at the end carries nothing.
+    while (!out.empty() && out.back() == u' ') out.pop_back();
+    return out;
+}
+
+std::u16string memo_value(std::u16string_view text, TableKind kind) {
+    if (text.empty()) return {};
+    std::u16string s = spaces_for(cut(text, kMaxMemoChars), u"\t\r\n");
+    normalize_in_place(s);
+    if (kind == TableKind::SpeedCamera) {
+        const int i = camera_kind_index(s);
+        return i < 0 ? std::u16string() : camera_kind_text(i);
+    }
+    if (kind == TableKind::Phonebook) {
+        const int i = phone_type_index(s);
+        return i < 0 ? std::u16string() : phone_type_text(i);
+    }
+    return s;
+}
+
+std::int32_t coord_value(std::u16string_view text, int axis) {
+    const NumberCheck check = is_number(text);
+    if (!check.is_number || !check.has_digit) return kNoCoord;
+    double v = read_decimal(normalize(text));
+    if (v > -0.000005 && v <= 0) v = 0;
+    return validate(v, axis).value_or(kNoCoord);
+}
+
+std::u16string camera_kind_text(int index) {
+    return orv::strings::text16(str::kCameraFixed + index);
+}
+int camera_kind_index(std::u16string_view text) {
+    return index_in(text, str::kCameraFixed, kCameraKinds);
+}
+std::u16string phone_type_text(int index) {
+    return orv::strings::text16(str::kPhoneTypeGeneral + index);
+}
+int phone_type_index(std::u16string_view text) {
+    return index_in(text, str::kPhoneTypeGeneral, kPhoneTypes);
+}
+
+void set_phone(Document& doc, int row, std::u16string_view text) {
+    doc.set_text(row, kColPhone, phone_value(text, doc.table().kind()));
+}
+
+void set_memo(Document& doc, int row, std::u16string_view text) {
+    doc.set_text(row, kColMemo, memo_value(text, doc.table().kind()));
+}
+
+void set_coordinate(Document& doc, int row, int column, std::u16string_view text) {
+    doc.set_coord(row, column, coord_value(text, column));
+}
+
+}  // namespace orv::table

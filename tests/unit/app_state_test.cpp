@@ -1,0 +1,171 @@
+// The headless program state: command dispatch, command states, display options.
+#include <gtest/gtest.h>
+
+#include "app/app_state.h"
+#include "app/commands.h"
+#include "app/string_ids.h"
+#include "app/strings.h"
+
+using namespace orv;
+using namespace orv::app;
+using table::PoiFields;
+using table::RowText;
+
+namespace {
+
+void load(AppState& app, std::vector<PoiFields> rows,
+          table::TableKind kind = table::TableKind::Ordinary) {
+    app.execute(cmd::kNew);
+    for (auto& r : rows) app.table().append_bulk(std::move(r));
+    app.table().finish_bulk();
+    app.table().set_kind(kind);
+}
+
+PoiFields poi(std::u16string name, std::int32_t lon, std::int32_t lat) {
+    return PoiFields{RowText(name, u"", u""), lon, lat};
+}
+
+// Records what the document tells its listeners.
+struct Recorder : table::DocumentListener {
+    int notation = 0, unit = 0, order = 0, check_notation = 0;
+    void page_notation_changed() override { ++notation; }
+    void page_unit_changed() override { ++unit; }
+    void page_display_order_changed() override { ++order; }
+    void check_notation_changed() override { ++check_notation; }
+};
+
+}  // namespace
+
+TEST(AppState, NotationTogglesChangeTextNotValues) {
+    AppState app;
+    Recorder rec;
+    app.table().add_listener(&rec);
+    load(app, {poi(u"a", 12150000, -3386000)});
+    EXPECT_EQ(app.cell_text(0, table::kColLongitude), u"121.50000");
+    ASSERT_TRUE(app.execute(cmd::kDmsFormat));
+    EXPECT_EQ(app.cell_text(0, table::kColLongitude), u"121° 30' 00.00\"");
+    ASSERT_TRUE(app.execute(cmd::kCompassDirection));
+    EXPECT_EQ(app.cell_text(0, table::kColLatitude), u"S 33° 51' 36.00\"");
+    ASSERT_TRUE(app.execute(cmd::kDmsFormat));
+    EXPECT_EQ(app.cell_text(0, table::kColLatitude), u"S 33.86000");
+    EXPECT_EQ(rec.notation, 3);
+    EXPECT_EQ(rec.check_notation, 3);
+    EXPECT_FALSE(app.dirty());
+    EXPECT_FALSE(app.doc().can_undo());
+    EXPECT_EQ(app.table().row(0).fields.lat, -3386000);
+}
+
+TEST(AppState, DistanceUnitAndModes) {
+    AppState app;
+    load(app, {poi(u"base", 0, 0), poi(u"b", 100, 0), poi(u"c", 300000, 0)});
+    EXPECT_TRUE(app.column_hidden(table::kColDistance));
+    ASSERT_TRUE(app.execute(cmd::kShowDistance));
+    EXPECT_FALSE(app.column_hidden(table::kColDistance));
+    EXPECT_TRUE(app.settings().flag(Flag::ShowDistance));
+    EXPECT_EQ(app.table().base_index(), 0);
+    // Adjacent distances are the default.
+    EXPECT_EQ(app.cell_text(1, table::kColDistance), u"111    m");
+    EXPECT_EQ(app.cell_text(2, table::kColDistance), u"333.8  km");
+    ASSERT_TRUE(app.execute(cmd::kBaseDistance));
+    EXPECT_FALSE(app.settings().adjacent_distance);
+    EXPECT_EQ(app.cell_text(2, table::kColDistance), u"334.0  km");
+    ASSERT_TRUE(app.execute(cmd::kMetricUnit));
+    EXPECT_EQ(app.cell_text(1, table::kColDistance), u"364    ft");
+    EXPECT_EQ(app.cell_text(2, table::kColDistance), u"207.5  mi");
+    EXPECT_EQ(app.cell_text(0, table::kColDistance), u"");
+    // The toggle is one undo step.
+    ASSERT_TRUE(app.execute(cmd::kUndo));
+    EXPECT_FALSE(app.table().show_distance());
+    app.sync_settings();
+    EXPECT_FALSE(app.settings().flag(Flag::ShowDistance));
+}
+
+TEST(AppState, CommandStatesFollowTheDocument) {
+    AppState app;
+    struct Expect {
+        int id;
+        bool enabled;
+    };
+    // An empty ordinary list.
+    for (Expect e : {Expect{cmd::kUndo, false},
+                     {cmd::kRedo, false},
+                     {cmd::kMoveUp, false},
+                     {cmd::kSortAscending, false},
+                     {cmd::kSortColumnAscending, false},
+                     {cmd::kClearColumn, false},
+                     {cmd::kLngFirst, true},
+                     {cmd::kShowDistance, true},
+                     {cmd::kAdjacentDistance, false}}) {
+        EXPECT_EQ(app.command_state(e.id).enabled, e.enabled) << "empty table, command " << e.id;
+    }
+    load(app, {poi(u"b", 0, 0), poi(u"a", 1, 1), poi(u"c", 2, 2)});
+    app.table().select_only(1);
+    for (Expect e : {Expect{cmd::kMoveUp, true},
+                     {cmd::kMoveDown, true},
+                     {cmd::kSortAscending, true},
+                     {cmd::kSortColumnAscending, true}}) {
+        EXPECT_EQ(app.command_state(e.id).enabled, e.enabled)
+            << "one row selected, command " << e.id;
+    }
+    app.doc().set_current_column(table::kColDistance);  // no base point yet
+    EXPECT_FALSE(app.command_state(cmd::kSortColumnAscending).enabled);
+    app.doc().set_current_column(-1);
+    EXPECT_FALSE(app.command_state(cmd::kSortColumnDescending).enabled);
+    EXPECT_FALSE(app.execute(cmd::kSortColumnDescending));
+
+    // A phonebook cannot toggle coordinate or distance display.
+    load(app,
+         {poi(u"x", table::kNoCoord, table::kNoCoord), poi(u"y", table::kNoCoord, table::kNoCoord)},
+         table::TableKind::Phonebook);
+    for (int id : {cmd::kLngFirst, cmd::kDmsFormat, cmd::kShowDistance, cmd::kMetricUnit}) {
+        EXPECT_FALSE(app.command_state(id).enabled) << "phonebook, command " << id;
+    }
+    EXPECT_TRUE(app.column_hidden(table::kColLongitude));
+    EXPECT_EQ(app.column_title_id(table::kColMemo), str::kColIcon);
+}
+
+TEST(AppState, SortMoveUndoThroughCommands) {
+    AppState app;
+    load(app, {poi(u"P10", 0, 0), poi(u"p1", 1, 1), poi(u"P2", 2, 2)});
+    ASSERT_TRUE(app.execute(cmd::kSortAscending));
+    EXPECT_EQ(app.table().row(0).name(), u"p1");
+    EXPECT_EQ(app.table().row(2).name(), u"P10");
+    EXPECT_TRUE(app.dirty());
+    app.table().select_only(2);
+    ASSERT_TRUE(app.execute(cmd::kMoveUp));
+    EXPECT_EQ(app.table().row(1).name(), u"P10");
+    ASSERT_TRUE(app.execute(cmd::kUndo));
+    ASSERT_TRUE(app.execute(cmd::kUndo));
+    EXPECT_EQ(app.table().row(0).name(), u"P10");
+    EXPECT_FALSE(app.dirty());
+    EXPECT_FALSE(app.execute(cmd::kUndo));
+    ASSERT_TRUE(app.execute(cmd::kRedo));
+    EXPECT_EQ(app.table().row(0).name(), u"p1");
+    EXPECT_TRUE(app.dirty());
+}
+
+TEST(AppState, NewDocumentResetsEverything) {
+    AppState app;
+    load(app, {poi(u"a", 0, 0)}, table::TableKind::SpeedCamera);
+    EXPECT_EQ(app.column_title_id(table::kColPhone), str::kColSpeedLimit);
+    app.file().path = "/tmp/x/cams.ov2";
+    EXPECT_EQ(app.display_title(), "cams.ov2");
+    app.doc().begin_command();
+    app.doc().set_text(0, table::kColName, u"b");
+    ASSERT_TRUE(app.execute(cmd::kNew));
+    EXPECT_TRUE(app.table().empty());
+    EXPECT_FALSE(app.dirty());
+    EXPECT_FALSE(app.doc().can_undo());
+    EXPECT_EQ(app.table().kind(), table::TableKind::Ordinary);
+    EXPECT_EQ(app.column_title_id(table::kColPhone), str::kColPhone);
+    EXPECT_EQ(app.display_title(), strings::text(str::kUntitled));
+}
+
+TEST(AppState, DisplayOrderFollowsLngFirst) {
+    AppState app;
+    using A = std::array<int, 6>;
+    EXPECT_EQ(app.display_order(), (A{5, 0, 2, 1, 3, 4}));
+    ASSERT_TRUE(app.execute(cmd::kLngFirst));
+    EXPECT_EQ(app.display_order(), (A{5, 0, 1, 2, 3, 4}));
+    EXPECT_TRUE(app.command_state(cmd::kLngFirst).checked);
+}

@@ -1,0 +1,101 @@
+// Field setters: the values readers and paste put into cells.
+#include <gtest/gtest.h>
+
+#include "app/string_ids.h"
+#include "app/strings.h"
+#include "table/document.h"
+#include "table/field_setters.h"
+
+using namespace orv;
+using namespace orv::table;
+
+TEST(FieldSetters, NameCheck) {
+    struct C {
+        std::u16string in, out;
+    } cases[] = {
+        {u"  Café > Bar|Grill\t1\r\n ", u"Café   Bar Grill 1"},
+        {u"\u3000\u200E Name \u202A", u"Name"},
+        {u" \x01 ", u""},
+        {u">|", u""},
+        {std::u16string(300, u'x'), std::u16string(255, u'x')},
+    };
+    for (const C& c : cases) EXPECT_EQ(check_name(c.in), c.out);
+}
+
+TEST(FieldSetters, PhoneByListKind) {
+    struct C {
+        std::u16string in;
+        TableKind kind;
+        std::u16string out;
+    } cases[] = {
+        {u"(02) 2345-6789", TableKind::Ordinary, u"02 2345-6789"},
+        {u"+886 2 #12*3", TableKind::Ordinary, u"+886 2 #12*3"},
+        {u"tel: 0800", TableKind::Ordinary, u"0800"},
+        {u"1234567890123456789999", TableKind::Ordinary, u"123456789012345678"},
+        {u"", TableKind::Ordinary, u""},
+        {u"abc", TableKind::Ordinary, u""},
+        {u"65", TableKind::SpeedCamera, u"60"},
+        {u"0", TableKind::SpeedCamera, u"0"},
+        {u"5", TableKind::SpeedCamera, u"20"},
+        {u"999", TableKind::SpeedCamera, u"140"},
+        {u"99999999999999999999", TableKind::SpeedCamera, u"140"},
+        {u"6O", TableKind::SpeedCamera, u""},
+        {u" 50 ", TableKind::SpeedCamera, u"50"},
+    };
+    for (const C& c : cases) {
+        EXPECT_EQ(phone_value(c.in, c.kind), c.out) << std::string(c.in.begin(), c.in.end());
+    }
+}
+
+TEST(FieldSetters, MemoByListKind) {
+    strings::set_language(strings::Language::ZhTW);
+    EXPECT_EQ(memo_value(u"line1\r\nline2\tend", TableKind::Ordinary), u"line1  line2 end");
+    EXPECT_EQ(memo_value(u" 流動式 ", TableKind::SpeedCamera), u"流動式");
+    EXPECT_EQ(memo_value(u"流動", TableKind::SpeedCamera), u"");
+    EXPECT_EQ(memo_value(u"手機", TableKind::Phonebook), u"手機");
+    EXPECT_EQ(memo_value(u"其它", TableKind::Phonebook), u"");
+    // A value in the other language is stored in the current one.
+    const std::u16string english_mobile =
+        strings::to_utf16(strings::text(strings::Language::En, str::kPhoneTypeMobile));
+    EXPECT_EQ(memo_value(english_mobile, TableKind::Phonebook), u"手機");
+    strings::set_language(strings::Language::En);
+    EXPECT_EQ(memo_value(u"手機", TableKind::Phonebook), english_mobile);
+    EXPECT_EQ(camera_kind_index(camera_kind_text(11)), 11);
+}
+
+TEST(FieldSetters, CoordinateSetter) {
+    struct C {
+        std::u16string in;
+        int axis;
+        std::int32_t out;
+    } cases[] = {
+        {u"121.5", kAxisLongitude, 12150000},
+        {u" -33.868820 ", kAxisLatitude, -3386882},
+        {u"-0.000004", kAxisLongitude, 0},
+        {u"180.000004", kAxisLongitude, 18000000},
+        {u"180.000006", kAxisLongitude, kNoCoord},
+        {u"90.5", kAxisLatitude, kNoCoord},
+        {u"E 121.5", kAxisLongitude, kNoCoord},
+        {u"1,5", kAxisLongitude, kNoCoord},
+        {u"", kAxisLongitude, kNoCoord},
+        {u"-", kAxisLongitude, kNoCoord},
+        {u"+.5", kAxisLatitude, 50000},
+    };
+    for (const C& c : cases) {
+        EXPECT_EQ(coord_value(c.in, c.axis), c.out) << std::string(c.in.begin(), c.in.end());
+    }
+}
+
+TEST(FieldSetters, DocumentSettersAreUndoable) {
+    Document d;
+    d.table().append_bulk(PoiFields{RowText(u"a", u"", u""), 0, 0});
+    d.table().set_kind(TableKind::SpeedCamera);
+    d.begin_command();
+    set_phone(d, 0, u"77");
+    set_coordinate(d, 0, kColLatitude, u"oops");
+    EXPECT_EQ(d.table().row(0).phone(), u"70");
+    EXPECT_EQ(d.table().row(0).fields.lat, kNoCoord);
+    d.undo();
+    EXPECT_EQ(d.table().row(0).phone(), u"");
+    EXPECT_EQ(d.table().row(0).fields.lat, 0);
+}

@@ -1,0 +1,277 @@
+#include "app/ini_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+using orv::app::IniStore;
+
+namespace {
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_text(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+std::vector<std::string> folder_entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class IniStoreFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "orv_ini_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (const auto& e : fs::recursive_directory_iterator(dir_, ec)) {
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        }
+        fs::remove_all(dir_, ec);
+    }
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST(IniStoreParse, ToleratesLayoutVariants) {
+    IniStore ini;
+    ini.parse(
+        "\xEF\xBB\xBF; leading comment\r\n"
+        "[ Options ]\r\n"
+        "  Show Toolbar  =  0  \r\n"
+        "# hash comment = not a key\r\n"
+        "line without equals sign\n"
+        "Path = C:\\a=b\\c.ov2\n"
+        "\n"
+        "Dup = first\n"
+        "Dup = second\n"
+        "[Window]\n"
+        "Left=-12\n"
+        "[options]\n"
+        "Late = merged\n"
+        "[Broken\n"
+        "k=v\n");
+
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;  // nullptr: key absent
+    };
+    const Case cases[] = {
+        {"Options", "Show Toolbar", "0"},
+        {"OPTIONS", "show toolbar", "0"},
+        {"Options", "Path", "C:\\a=b\\c.ov2"},
+        {"Options", "Dup", "first"},
+        {"Options", "Late", "merged"},
+        {"window", "LEFT", "-12"},
+        {"Broken", "k", "v"},
+        {"Options", "# hash comment", nullptr},
+        {"Options", "line without equals sign", nullptr},
+        {"Options", "Left", nullptr},
+        {"Missing", "Left", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_EQ(ini.has_key(c.section, c.key), c.expected != nullptr);
+        if (c.expected) {
+            EXPECT_EQ(ini.read_string(c.section, c.key, "def"), c.expected);
+        } else {
+            EXPECT_EQ(ini.read_string(c.section, c.key, "def"), "def");
+        }
+    }
+    EXPECT_EQ(ini.sections(), (std::vector<std::string>{"Options", "Window", "Broken"}));
+    EXPECT_EQ(ini.keys("options"),
+              (std::vector<std::string>{"Show Toolbar", "Path", "Dup", "Late"}));
+}
+
+TEST(IniStoreParse, ReadIntFollowsDecimalRules) {
+    struct Case {
+        const char* value;
+        int expected;
+    };
+    const Case cases[] = {
+        {"42", 42},
+        {"  -7 ", -7},
+        {"+3", 3},
+        {"007", 7},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"2147483648", -1},
+        {"-2147483649", -1},
+        {"99999999999999999999999", -1},
+        {"", -1},
+        {"abc", -1},
+        {"12abc", -1},
+        {"1.5", -1},
+        {"0x10", -1},
+        {"- 5", -1},
+        {"+", -1},
+        {"1 2", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        IniStore ini;
+        ini.write_string("S", "K", c.value);
+        EXPECT_EQ(ini.read_int("S", "K", -1), c.expected);
+    }
+    IniStore ini;
+    EXPECT_EQ(ini.read_int("S", "missing", 17), 17);
+    ini.write_string("S", "Big", "-9223372036854775808");
+    EXPECT_EQ(ini.read_int64("S", "Big", 0), LLONG_MIN);
+    EXPECT_EQ(ini.read_int("S", "Big", 5), 5);
+    ini.write_string("S", "Big", "9223372036854775808");
+    EXPECT_EQ(ini.read_int64("S", "Big", 5), 5);
+}
+
+TEST(IniStoreWrite, KeepsOrderCommentsAndSpelling) {
+    IniStore ini;
+    ini.parse(
+        "; settings\n"
+        "[A]\n"
+        "; about one\n"
+        "One = 1\n"
+        "Two=2\n"
+        "; trailing note\n"
+        "[B]\n"
+        "X=x\n");
+    ini.write_int("a", "TWO", 22);        // in place, spelling of the file kept
+    ini.write_string("A", "Three", "3");  // after the last key of A
+    ini.write_flag("C", "Flag", true);    // new section at the end
+    ini.write_string("B", "Y", "line1\r\nline2");
+    EXPECT_EQ(ini.serialize(),
+              "; settings\n"
+              "\n"
+              "[A]\n"
+              "; about one\n"
+              "One=1\n"
+              "Two=22\n"
+              "Three=3\n"
+              "; trailing note\n"
+              "\n"
+              "[B]\n"
+              "X=x\n"
+              "Y=line1  line2\n"
+              "\n"
+              "[C]\n"
+              "Flag=1\n");
+
+    IniStore again;
+    again.parse(ini.serialize());
+    EXPECT_EQ(again.serialize(), ini.serialize());
+}
+
+TEST(IniStoreWrite, RemoveKeyAndSection) {
+    IniStore ini;
+    ini.parse("[A]\nk=1\nK=2\nother=3\n[B]\nz=1\n");
+    EXPECT_TRUE(ini.remove_key("a", "K"));  // every occurrence goes
+    EXPECT_FALSE(ini.has_key("A", "k"));
+    EXPECT_EQ(ini.read_int("A", "k", 9), 9);
+    EXPECT_FALSE(ini.remove_key("A", "k"));
+    EXPECT_FALSE(ini.remove_key("Nope", "k"));
+    EXPECT_TRUE(ini.remove_section("b"));
+    EXPECT_FALSE(ini.has_section("B"));
+    EXPECT_FALSE(ini.remove_section("B"));
+    EXPECT_EQ(ini.serialize(), "[A]\nother=3\n");
+    EXPECT_TRUE(ini.keys("B").empty());
+}
+
+TEST_F(IniStoreFile, LoadMissingFileGivesEmptyStore) {
+    IniStore ini;
+    ini.parse("[A]\nk=1\n");
+    EXPECT_FALSE(ini.load_file(dir_ / "absent.ini"));
+    EXPECT_TRUE(ini.empty());
+    EXPECT_FALSE(ini.load_file(dir_));  // a folder is not a settings file
+}
+
+TEST_F(IniStoreFile, SaveCreatesFolderAndReplacesFile) {
+    const fs::path target = dir_ / "sub" / "deeper" / "orvane.ini";
+    IniStore ini;
+    ini.write_string("Options", "Language", "zh_TW");
+    ini.write_string("Options", "Path", "/home/\xE4\xB8\xAD/a.ov2");
+    ASSERT_TRUE(ini.save_file(target));
+    EXPECT_EQ(read_text(target), ini.serialize());
+
+    ini.write_int("Options", "File Count", 3);
+    ASSERT_TRUE(ini.save_file(target));
+    IniStore loaded;
+    ASSERT_TRUE(loaded.load_file(target));
+    EXPECT_EQ(loaded.serialize(), ini.serialize());
+    EXPECT_EQ(loaded.read_string("options", "path"), "/home/\xE4\xB8\xAD/a.ov2");
+    EXPECT_EQ(folder_entries(target.parent_path()), std::vector<std::string>{"orvane.ini"});
+}
+
+TEST_F(IniStoreFile, SaveKeepsModeAndWritesThroughSymlink) {
+    const fs::path real = dir_ / "real.ini";
+    const fs::path link = dir_ / "link.ini";
+    write_text(real, "[A]\nk=old\n");
+    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+    fs::create_symlink(real, link);
+
+    IniStore ini;
+    ini.write_string("A", "k", "new");
+    ASSERT_TRUE(ini.save_file(link));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_text(real), "[A]\nk=new\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(IniStoreFile, FailedSaveLeavesOldFileAndNoTemporary) {
+    IniStore ini;
+    ini.write_string("A", "k", "new");
+
+    // The target names a folder: the rename must fail.
+    const fs::path folder_target = dir_ / "target_is_folder";
+    fs::create_directory(folder_target);
+    write_text(folder_target / "inside.txt", "keep");
+    EXPECT_FALSE(ini.save_file(folder_target));
+    EXPECT_TRUE(fs::is_directory(folder_target));
+    EXPECT_EQ(read_text(folder_target / "inside.txt"), "keep");
+
+    // The parent "folder" is a regular file: the folder cannot be created.
+    const fs::path blocker = dir_ / "blocker";
+    write_text(blocker, "plain file");
+    EXPECT_FALSE(ini.save_file(blocker / "orvane.ini"));
+    EXPECT_EQ(read_text(blocker), "plain file");
+
+    EXPECT_EQ(folder_entries(dir_), (std::vector<std::string>{"blocker", "target_is_folder"}));
+    EXPECT_EQ(folder_entries(folder_target), std::vector<std::string>{"inside.txt"});
+}
+
+TEST_F(IniStoreFile, FailedSaveInReadOnlyFolder) {
+    const fs::path ro = dir_ / "ro";
+    fs::create_directory(ro);
+    const fs::path target = ro / "orvane.ini";
+    write_text(target, "[A]\nk=old\n");
+    ASSERT_EQ(::chmod(ro.c_str(), 0500), 0);
+    if (::access(ro.c_str(), W_OK) == 0) {
+        GTEST_SKIP() << "folder permissions are not enforced for this user";
+    }
+    IniStore ini;
+    ini.write_string("A", "k", "new");
+    EXPECT_FALSE(ini.save_file(target));
+    EXPECT_EQ(read_text(target), "[A]\nk=old\n");
+    EXPECT_EQ(folder_entries(ro), std::vector<std::string>{"orvane.ini"});
+}
