@@ -34,6 +34,37 @@ bool bulk_rows(const UndoStep& step, UndoKind kind, bool strictly) {
     }
     return true;
 }
+struct KeyedRow {
+    NaturalKey key;
+    std::uint32_t row = 0;
+};
+using KeyedIt = std::vector<KeyedRow>::iterator;
+
+// Stable multikey sort of rows by text, in the name order of name_compare.
+// All rows in [b, e) share their first `offset` folded units, none a digit.
+template <class Text>
+void sort_by_text(KeyedIt b, KeyedIt e, std::size_t offset, bool ascending, const Text& text) {
+    for (KeyedIt it = b; it != e; ++it) it->key = natural_key(text(it->row), offset);
+    std::stable_sort(b, e, [ascending](const KeyedRow& x, const KeyedRow& y) {
+        return ascending ? x.key < y.key : y.key < x.key;
+    });
+    for (KeyedIt run = b; run != e;) {
+        KeyedIt end = run + 1;
+        while (end != e && end->key == run->key) ++end;
+        if (end - run > 1) {
+            if (run->key.open) {
+                sort_by_text(run, end, offset + 8, ascending, text);
+            } else {
+                std::stable_sort(run, end, [&](const KeyedRow& x, const KeyedRow& y) {
+                    const int c = name_compare_from(text(x.row), text(y.row), offset);
+                    return ascending ? c < 0 : c > 0;
+                });
+            }
+        }
+        run = end;
+    }
+}
+
 }  // namespace
 
 void Document::clear() {
@@ -310,10 +341,17 @@ void Document::apply_sort(int column, bool ascending, SortMode mode, UndoRecord*
                 return x < y;  // kNoCoord is the smallest int
             });
         } else {
+            // Sort (prefix key, row) pairs eight units at a time: most
+            // comparisons are decided by keys alone, without touching the
+            // rows' texts; only runs the keys cannot tell apart (digits, equal
+            // texts) use the full comparison.
             const RowText::Field f = text_field(column);
-            by([f](const PoiRow& a, const PoiRow& b) {
-                return name_compare(a.fields.text.get(f), b.fields.text.get(f)) < 0;
-            });
+            std::vector<KeyedRow> keyed(n - first);
+            for (std::size_t i = first; i < n; ++i)
+                keyed[i - first].row = static_cast<std::uint32_t>(i);
+            sort_by_text(keyed.begin(), keyed.end(), 0, ascending,
+                         [&](std::uint32_t r) { return rows[r].fields.text.get(f); });
+            for (std::size_t i = first; i < n; ++i) order[i] = keyed[i - first].row;
         }
         UndoRecord r{UndoKind::Sort, static_cast<std::int32_t>(n), modified_, column,
                      SortPayload{ascending, std::vector<std::uint32_t>(n)}};

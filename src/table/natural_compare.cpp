@@ -1,5 +1,7 @@
 #include "table/natural_compare.h"
 
+#include <algorithm>
+
 namespace orv::table {
 
 namespace {
@@ -8,8 +10,7 @@ bool is_digit(char16_t c) {
 }
 }  // namespace
 
-char16_t fold_case(char16_t c) {
-    if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+char16_t fold_case_slow(char16_t c) {
     // Latin-1 capitals except the multiplication sign.
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
     // Latin Extended-A: capitals at even code points, except the dotless/dotted i
@@ -76,6 +77,34 @@ int case_tiebreak(std::u16string_view a, std::u16string_view b) {
 int name_compare(std::u16string_view a, std::u16string_view b) {
     const int c = natural_compare(a, b);
     return c != 0 ? c : case_tiebreak(a, b);
+}
+
+int name_compare_from(std::u16string_view a, std::u16string_view b, std::size_t offset) {
+    offset = std::min({offset, a.size(), b.size()});
+    const int c = natural_compare(a.substr(offset), b.substr(offset));
+    return c != 0 ? c : case_tiebreak(a, b);
+}
+
+NaturalKey natural_key(std::u16string_view s, std::size_t offset) {
+    std::uint64_t units[8] = {};
+    NaturalKey k;
+    k.open = true;
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (offset + i >= s.size()) {
+            k.open = false;
+            break;
+        }
+        const char16_t c = s[offset + i];
+        if (is_digit(c)) {
+            units[i] = u'0';  // a digit run compares by value: the key stops here
+            k.open = false;
+            break;
+        }
+        units[i] = fold_case(c);
+    }
+    for (int i = 0; i < 4; ++i) k.hi = (k.hi << 16) | units[i];
+    for (int i = 4; i < 8; ++i) k.lo = (k.lo << 16) | units[i];
+    return k;
 }
 
 }  // namespace orv::table

@@ -1,7 +1,10 @@
 // Document edits, undo/redo, sort and move, distances.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -482,4 +485,36 @@ TEST(Document, CellSettersRecordOnlyRealChanges) {
     EXPECT_EQ(d.table().find_name(u"alpha"), 4);
     EXPECT_EQ(d.table().find_name(u"alpha", 4), -1);
     EXPECT_EQ(d.table().find_name(u"ALPHA"), -1);
+}
+
+// The fast sort must give exactly the order of a plain stable sort with the
+// name comparison, on names built to share long prefixes, digits at every
+// position, case variants and equal texts.
+TEST(Sort, AgreesWithPlainComparisonSort) {
+    std::mt19937 rng(7);
+    const std::u16string pieces[] = {u"Station", u"station", u"STATION ", u"Café", u"cafe",
+                                     u"12",      u"012",     u"9",        u" ",    u"Ä",
+                                     u"ä",       u"台北",    u"x",        u"",     u"Stationen"};
+    std::vector<PoiFields> rows;
+    for (int i = 0; i < 3000; ++i) {
+        std::u16string name;
+        const int parts = static_cast<int>(rng() % 5);
+        for (int p = 0; p < parts; ++p) name += pieces[rng() % std::size(pieces)];
+        rows.push_back(poi(name, i, i));
+    }
+    for (bool ascending : {true, false}) {
+        Document d;
+        load(d, rows);
+        d.sort(kColName, ascending);
+        std::vector<std::size_t> expect(rows.size());
+        std::iota(expect.begin(), expect.end(), 0);
+        std::stable_sort(expect.begin(), expect.end(), [&](std::size_t a, std::size_t b) {
+            const int c = name_compare(rows[a].text.name(), rows[b].text.name());
+            return ascending ? c < 0 : c > 0;
+        });
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(d.table().row(static_cast<int>(i)).fields.lon, static_cast<std::int32_t>(expect[i]))
+                << "position " << i << (ascending ? " ascending" : " descending");
+        }
+    }
 }
