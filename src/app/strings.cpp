@@ -1,4 +1,5 @@
 #include "app/strings.h"
+#include "app/ascii.h"
 
 #include <algorithm>
 #include <atomic>
@@ -71,18 +72,6 @@ const std::string* find(Language lang, int id) {
 }
 
 std::atomic<Language> g_language{Language::En};
-
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_ignore_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    }
-    return true;
-}
 
 // Length of the valid UTF-8 sequence at s[i], or 0 when it is not one.
 std::size_t utf8_sequence(std::string_view s, std::size_t i, char32_t* out) {
@@ -192,11 +181,11 @@ Language language() {
 }
 
 Language resolve_language(std::string_view setting, std::string_view locale) {
-    if (equals_ignore_case(setting, "zh_TW") || equals_ignore_case(setting, "zh-TW")) {
+    if (app::iequals(setting, "zh_TW") || app::iequals(setting, "zh-TW")) {
         return Language::ZhTW;
     }
-    if (equals_ignore_case(setting, "en")) return Language::En;
-    if (locale.size() >= 2 && equals_ignore_case(locale.substr(0, 2), "zh")) return Language::ZhTW;
+    if (app::iequals(setting, "en")) return Language::En;
+    if (locale.size() >= 2 && app::iequals(locale.substr(0, 2), "zh")) return Language::ZhTW;
     return Language::En;
 }
 

@@ -513,7 +513,8 @@ TEST(Sort, AgreesWithPlainComparisonSort) {
             return ascending ? c < 0 : c > 0;
         });
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            ASSERT_EQ(d.table().row(static_cast<int>(i)).fields.lon, static_cast<std::int32_t>(expect[i]))
+            ASSERT_EQ(d.table().row(static_cast<int>(i)).fields.lon,
+                      static_cast<std::int32_t>(expect[i]))
                 << "position " << i << (ascending ? " ascending" : " descending");
         }
     }

@@ -1,5 +1,7 @@
 #include "app/ini_store.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,14 +19,13 @@ using orv::app::IniStore;
 
 namespace {
 
+using orv::test::read_file;
+using orv::test::write_file;
 std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return read_file(p);
 }
-
 void write_text(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
+    write_file(p, text);
 }
 
 std::vector<std::string> folder_entries(const fs::path& dir) {
@@ -36,20 +37,8 @@ std::vector<std::string> folder_entries(const fs::path& dir) {
 
 class IniStoreFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "orv_ini_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-        for (const auto& e : fs::recursive_directory_iterator(dir_, ec)) {
-            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        }
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
+    orv::test::TempDir tmp_{"orv_ini"};
+    const fs::path dir_ = tmp_.path();
 };
 
 }  // namespace

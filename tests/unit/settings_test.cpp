@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -16,21 +18,13 @@ namespace {
 
 class SettingsFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "orv_settings_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    orv::test::TempDir tmp_{"orv_settings"};
     fs::path touch(const std::string& name) {
         fs::path p = dir_ / name;
         std::ofstream(p) << "x";
         return p;
     }
-    fs::path dir_;
+    const fs::path dir_ = tmp_.path();
 };
 
 IniStore parsed(std::string_view text) {
