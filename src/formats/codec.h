@@ -1,0 +1,98 @@
+// The shape every file codec has: a reader takes the whole file image and
+// hands rows to a RowSink; a writer takes the rows to write and hands bytes to
+// a ByteSink. Codecs know no paths, show nothing and return 0 or a message id.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/poi_row.h"
+#include "table/poi_table.h"
+
+namespace orv::formats {
+
+// The file operation a codec runs in.
+enum class Mode : int { Open = 0, Save = 1, Import = 2, Export = 3 };
+
+// The 21-byte stamp record of OV2 files.
+using FileStamp = std::array<std::uint8_t, 21>;
+
+// Per-document state that readers set during Open and check during Import,
+// and that writers read (and, for a fresh stamp, update).
+struct DocumentFormatState {
+    table::TableKind kind = table::TableKind::Ordinary;
+    bool favourites = false;
+    bool coded_records = false;        // the OV2 file held coded records
+    std::optional<FileStamp> stamp;    // the remembered file stamp
+};
+
+// Options that come from the settings.
+struct FormatOptions {
+    bool lng_first = false;       // tab-separated column order follows the display
+    bool signal_mark = false;     // write the OV2 stamp record
+    bool optimise = true;         // write OV2 skipper records
+    int ansi_code_page = 1252;    // the legacy 8-bit code page
+};
+
+// Where a reader's rows go. The sink applies the duplicate check and inserts
+// the rows; fields arrive already cleaned by the field setters.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // True when a row of this name is to be left out (duplicate names, when
+    // the check is on). Readers call it before add() for every record.
+    virtual bool drop_duplicate(std::u16string_view name) = 0;
+    virtual void add(table::PoiFields fields) = 0;
+    // Progress as bytes consumed of the image.
+    virtual void progress(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
+};
+
+struct ReadContext {
+    Mode mode = Mode::Open;
+    int format_index = 1;          // in: the chosen codec; out: refined (encoding, phonebook)
+    DocumentFormatState* state = nullptr;
+    FormatOptions options;
+};
+
+// Bytes out. write() returns false on a failed write; the writer then stops
+// with 14221.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual bool write(const char* data, std::size_t size) = 0;
+    bool write(std::string_view s) { return write(s.data(), s.size()); }
+};
+
+// A ByteSink into a string (tests, the clipboard, in-memory conversions).
+class StringSink : public ByteSink {
+public:
+    bool write(const char* data, std::size_t size) override {
+        out.append(data, size);
+        return true;
+    }
+    std::string out;
+};
+
+// The rows a writer writes, in order.
+using RowList = std::vector<const table::PoiFields*>;
+
+struct WriteContext {
+    Mode mode = Mode::Save;
+    int format_index = 1;
+    DocumentFormatState* state = nullptr;  // kind, coded flag, stamp (a fresh stamp is stored back)
+    FormatOptions options;
+    // Random source for fresh stamps (bytes 1..255); injectable for tests.
+    std::function<std::uint8_t()> random_byte;
+    // Out: rows the format cannot carry and that were left out (KML/GPX rows
+    // without a coordinate, phonebook rows without a phone).
+    std::uint64_t left_out = 0;
+    // Progress per row written.
+    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+};
+
+}  // namespace orv::formats

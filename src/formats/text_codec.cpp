@@ -1,0 +1,258 @@
+#include "formats/text_codec.h"
+
+#include <errno.h>
+#include <iconv.h>
+
+#include <mutex>
+#include <vector>
+
+namespace orv::formats {
+
+namespace {
+
+void append_code_point(std::u16string& out, char32_t cp) {
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (cp >> 10));
+        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(cp);
+    }
+}
+
+// Decodes one UTF-8 sequence at i; returns its length, or 0 when invalid.
+std::size_t utf8_sequence(std::string_view s, std::size_t i, char32_t& cp) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t len;
+    char32_t min;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    } else if ((c & 0xE0) == 0xC0) {
+        len = 2, cp = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3, cp = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4, cp = c & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        const unsigned char d = static_cast<unsigned char>(s[i + k]);
+        if ((d & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (d & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
+}  // namespace
+
+std::u16string utf8_to_utf16(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            out += static_cast<char16_t>(c);
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        const std::size_t len = utf8_sequence(s, i, cp);
+        if (len == 0) {
+            out += u'\uFFFD';
+            ++i;
+        } else {
+            append_code_point(out, cp);
+            i += len;
+        }
+    }
+    return out;
+}
+
+void append_utf8(std::string& out, std::u16string_view t) {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        char32_t cp = t[i];
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 &&
+            t[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        }
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string utf16_to_utf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    append_utf8(out, text);
+    return out;
+}
+
+bool is_valid_utf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        const std::size_t len = utf8_sequence(s, i, cp);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+bool has_non_ascii(std::string_view s) {
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    }
+    return false;
+}
+
+std::u16string utf16le_to_utf16(std::string_view b) {
+    std::u16string out;
+    out.reserve(b.size() / 2);
+    for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
+        out += static_cast<char16_t>(static_cast<unsigned char>(b[i]) |
+                                     (static_cast<unsigned char>(b[i + 1]) << 8));
+    }
+    return out;
+}
+
+void append_utf16le(std::string& out, std::u16string_view text) {
+    for (char16_t c : text) {
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+    }
+}
+
+std::string code_page_name(int code_page) { return "CP" + std::to_string(code_page); }
+
+namespace {
+
+// iconv descriptors are costly to open: keep one per direction and code page.
+struct Converter {
+    int code_page = -1;
+    bool to_unicode = false;
+    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+};
+std::mutex g_mutex;
+std::vector<Converter> g_converters;
+
+iconv_t converter(int code_page, bool to_unicode) {
+    for (const Converter& c : g_converters) {
+        if (c.code_page == code_page && c.to_unicode == to_unicode) return c.cd;
+    }
+    const std::string name = code_page_name(code_page);
+    iconv_t cd = to_unicode ? iconv_open("UTF-16LE", name.c_str()) : iconv_open(name.c_str(), "UTF-16LE");
+    g_converters.push_back({code_page, to_unicode, cd});
+    return cd;
+}
+
+bool valid(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
+
+}  // namespace
+
+bool code_page_supported(int code_page) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return valid(converter(code_page, true));
+}
+
+std::u16string decode_code_page(std::string_view bytes, int code_page) {
+    std::u16string out;
+    bool ascii = true;
+    for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::u16string(bytes.begin(), bytes.end());
+
+    std::lock_guard<std::mutex> lock(g_mutex);
+    iconv_t cd = converter(code_page, true);
+    if (!valid(cd)) {
+        out.reserve(bytes.size());
+        for (char c : bytes) out += static_cast<char16_t>(static_cast<unsigned char>(c));
+        return out;
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string buf(bytes.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t in_left = bytes.size();
+    std::string utf16;
+    while (in_left > 0) {
+        char* o = buf.data();
+        std::size_t o_left = buf.size();
+        const std::size_t r = iconv(cd, &in, &in_left, &o, &o_left);
+        utf16.append(buf.data(), buf.size() - o_left);
+        if (r == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            // An invalid or incomplete sequence: one replacement, skip a byte.
+            utf16 += "\xFD\xFF";
+            ++in;
+            --in_left;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return utf16le_to_utf16(utf16);
+}
+
+std::string encode_code_page(std::u16string_view text, int code_page) {
+    std::string out;
+    bool ascii = true;
+    for (char16_t c : text) ascii = ascii && c < 0x80;
+    if (ascii) {
+        out.reserve(text.size());
+        for (char16_t c : text) out += static_cast<char>(c);
+        return out;
+    }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    iconv_t cd = converter(code_page, false);
+    if (!valid(cd)) {
+        for (char16_t c : text) out += c < 0x100 ? static_cast<char>(c) : '?';
+        return out;
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string src;
+    append_utf16le(src, text);
+    char* in = src.data();
+    std::size_t in_left = src.size();
+    std::string buf(text.size() * 4 + 16, '\0');
+    while (in_left > 0) {
+        char* o = buf.data();
+        std::size_t o_left = buf.size();
+        const std::size_t r = iconv(cd, &in, &in_left, &o, &o_left);
+        out.append(buf.data(), buf.size() - o_left);
+        if (r == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            // A character the code page cannot hold (or a lone surrogate).
+            out += '?';
+            in += 2;
+            in_left = in_left >= 2 ? in_left - 2 : 0;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    // Flush any shift state.
+    char* o = buf.data();
+    std::size_t o_left = buf.size();
+    iconv(cd, nullptr, nullptr, &o, &o_left);
+    out.append(buf.data(), buf.size() - o_left);
+    return out;
+}
+
+}  // namespace orv::formats

@@ -1,0 +1,33 @@
+// Character encodings of text files: UTF-8, UTF-16LE and the legacy 8-bit
+// ("ANSI") code pages, the latter through iconv.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orv::formats {
+
+// UTF-8 to UTF-16; invalid bytes become U+FFFD.
+std::u16string utf8_to_utf16(std::string_view utf8);
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
+std::string utf16_to_utf8(std::u16string_view text);
+void append_utf8(std::string& out, std::u16string_view text);
+// Whether the bytes are valid UTF-8, and whether they hold anything beyond ASCII.
+bool is_valid_utf8(std::string_view bytes);
+bool has_non_ascii(std::string_view bytes);
+
+// UTF-16LE bytes (without a byte-order mark) to text; an odd last byte is dropped.
+std::u16string utf16le_to_utf16(std::string_view bytes);
+void append_utf16le(std::string& out, std::u16string_view text);
+
+// The iconv name of a Windows code page number ("CP1252", "CP950", ...).
+std::string code_page_name(int code_page);
+// Legacy 8-bit text to UTF-16 in the given code page. Bytes the code page
+// cannot convert become U+FFFD; an unknown code page falls back to Latin-1.
+std::u16string decode_code_page(std::string_view bytes, int code_page);
+// UTF-16 to the code page; characters it cannot hold become '?'.
+std::string encode_code_page(std::u16string_view text, int code_page);
+// Whether iconv knows this code page.
+bool code_page_supported(int code_page);
+
+}  // namespace orv::formats
