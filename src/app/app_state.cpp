@@ -15,10 +15,7 @@ AppState::AppState(Settings settings) : settings_(std::move(settings)) {
     new_document();
 }
 
-std::string AppState::display_title() const {
-    if (file_.path.empty()) return strings::text(str::kUntitled);
-    return std::filesystem::path(file_.path).filename().string();
-}
+std::string AppState::display_title() const { return display_name(file_.path); }
 
 table::Notation AppState::notation() const {
     return table::Notation{settings_.flag(Flag::DmsFormat), settings_.flag(Flag::CompassDirection)};

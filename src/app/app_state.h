@@ -4,9 +4,12 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "app/settings.h"
+#include "formats/codec.h"
+#include "formats/file_ui.h"
 #include "table/document.h"
 
 namespace orv::app {
@@ -16,7 +19,24 @@ struct FileState {
     std::string path;      // empty: untitled
     int format_index = 1;  // the codec that reads and writes it (1: OV2)
     bool coded_records = false;
+    std::optional<formats::FileStamp> stamp;
 };
+
+// The answers the program asks of its user, beyond those of file operations.
+enum class UnsavedChoice { Save, Discard, Cancel };
+class Ui : public formats::FileUi {
+  public:
+    // Unsaved work: with nothing worth saving (an empty table) the question
+    // is only whether to discard (Discard or Cancel); otherwise whether to
+    // save first.
+    virtual UnsavedChoice ask_unsaved(bool nothing_to_save, const std::string& display_title) {
+        (void)nothing_to_save, (void)display_title;
+        return UnsavedChoice::Discard;
+    }
+};
+
+// What Save (command 1005) did.
+enum class SaveOutcome { Saved, NeedsSaveAs, Failed };
 
 struct CommandState {
     bool enabled = false;
@@ -66,6 +86,32 @@ class AppState {
     // them at exit).
     void sync_settings();
 
+    // ---- files ----
+    void set_ui(Ui* ui) { ui_ = ui ? ui : &default_ui_; }
+    Ui& ui() { return *ui_; }
+    // The display title of a path: its name without folder and extension,
+    // device names decoded.
+    static std::string display_name(const std::string& path);
+    // Asks to keep unsaved work; true when the caller may go on.
+    bool ask_keep_unsaved();
+    // The central load/save routine: reads into or writes from the document.
+    // Returns success; messages went to the Ui.
+    bool load_save(formats::Mode mode, const std::string& path, int format_index);
+    // The file commands after their dialogs: the chosen path and the format
+    // index of the chosen filter entry (open dialog: positions are indexes;
+    // save dialog: pass formats::index_from_save_position()).
+    bool open_file(const std::string& path, int format_index);
+    bool import_file(const std::string& path, int format_index);
+    bool save_as(const std::string& path, int chosen_index);
+    bool export_file(const std::string& path, int chosen_index);
+    SaveOutcome save();
+    // Open a file named on the command line, dropped or chosen from the recent
+    // list: the format from the extension.
+    bool open_by_name(const std::string& path);
+    // Rows the last write left out because the format cannot carry them.
+    std::uint64_t last_left_out() const { return last_left_out_; }
+    bool auto_save_running = false;
+
     // Refresh flags that the view consumes.
     bool title_refresh = true;
     bool status_reset = false;
@@ -73,6 +119,15 @@ class AppState {
   private:
     void new_document();
     void toggle_notation(Flag f);
+    formats::FormatOptions format_options() const;
+    void add_recent(const std::string& path);
+    bool write_document(formats::Mode mode, const std::string& path, int index);
+    bool read_document(formats::Mode mode, const std::string& path, int index);
+
+    Ui default_ui_;
+    Ui* ui_ = &default_ui_;
+    std::uint64_t last_left_out_ = 0;
+    std::string written_path_;  // where the last write went (device names may differ)
 
     Settings settings_;
     table::Document doc_;

@@ -577,6 +577,10 @@ inline constexpr int kTargetTxtUtf8 = 14556;
 inline constexpr int kMsgFilesConverted = 14557;
 inline constexpr int kLabelToolbarSpacing = 14558;
 
+// Messages of our own: rows a format cannot carry were left out of the file.
+inline constexpr int kMsgLeftOutNoCoordinates = 14600;
+inline constexpr int kMsgLeftOutNoPhone = 14601;
+
 // The status help of a command is the string with the command id; its toolbar
 // tooltip (and its name in the customise dialog) is the string 13000 + command id.
 constexpr int help_for_command(int command) {
@@ -587,7 +591,7 @@ constexpr int tip_for_command(int command) {
 }
 
 // Every id above, in ascending order.
-inline constexpr std::array<int, 553> kAllIds = {
+inline constexpr auto kAllIds = std::to_array<int>({
     kHelpFileNew,
     kHelpFileOpen,
     kHelpOpenFavorites,
@@ -1141,6 +1145,8 @@ inline constexpr std::array<int, 553> kAllIds = {
     kTargetTxtUtf8,
     kMsgFilesConverted,
     kLabelToolbarSpacing,
-};
+    kMsgLeftOutNoCoordinates,
+    kMsgLeftOutNoPhone,
+});
 
 }  // namespace orv::str

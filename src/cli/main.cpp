@@ -1,39 +1,350 @@
-// orvane-cli: the command-line face of the program.
-#include <cstdio>
-#include <cstring>
-#include <string_view>
+// orvane-cli: converts POI files and whole folders, and describes a file,
+// with the same readers and writers as the desktop program.
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/ascii.h"
+#include "app/ini_store.h"
+#include "app/settings.h"
 #include "app/string_ids.h"
 #include "app/strings.h"
+#include "formats/file_io.h"
+#include "formats/folder_convert.h"
+#include "formats/format_registry.h"
+#include "table/coord_text.h"
+
+namespace fs = std::filesystem;
+using namespace orv;
 
 namespace {
 
-void print_usage(std::FILE* out) {
-    std::fprintf(out,
-                 "%s - command-line converter\n"
-                 "\n"
-                 "Usage:\n"
-                 "  orvane-cli --help       show this text\n"
-                 "  orvane-cli --version    show the version\n",
-                 orv::strings::text(orv::strings::Language::En, orv::str::kProgramTitle).c_str());
+const char* kUsage =
+    "Usage:\n"
+    "  orvane-cli convert IN OUT [--to FORMAT] [--from FORMAT]\n"
+    "  orvane-cli convert-folder DIR (--to-ov2 | --from-ov2 FORMAT) [--overwrite ask|yes|no]\n"
+    "  orvane-cli info FILE [--from FORMAT]\n"
+    "  orvane-cli --help | --version\n"
+    "\n"
+    "Formats: ov2, phonebook, kml, gpx, csv, asc, poi, txt; each text flavour also\n"
+    "as -ansi, -utf16 or -utf8 (csv-utf16, txt-ansi, ...; plain csv writes UTF-8);\n"
+    "gpi and favourites (MapSettings.cfg) as inputs. Without --to/--from the\n"
+    "format follows the file extension.\n"
+    "\n"
+    "Options:\n"
+    "  --optimise, --no-optimise  write OV2 skipper records (default: the setting,\n"
+    "                             on unless changed)\n"
+    "  --signal-mark              write the OV2 file stamp record\n"
+    "  --code-page N              legacy 8-bit code page of ANSI text (default 1252,\n"
+    "                             950 for a Traditional Chinese locale)\n";
+
+struct Options {
+    std::vector<std::string> args;
+    std::optional<std::string> to, from, from_ov2;
+    bool to_ov2 = false;
+    std::string overwrite = "ask";
+    formats::FormatOptions format;
+};
+
+// Message text of a string id, formatted with one argument.
+std::string message_text(int id, const std::string& arg) {
+    return strings::format(id, {arg});
+}
+
+[[noreturn]] void fail(const std::string& text, int code = 1) {
+    std::fprintf(stderr, "orvane-cli: %s\n", text.c_str());
+    std::exit(code);
+}
+
+// Progress and prompts on the terminal.
+class CliUi : public formats::FileUi {
+public:
+    explicit CliUi(std::string overwrite = "no") : overwrite_(std::move(overwrite)) {
+        tty_ = ::isatty(STDERR_FILENO) != 0;
+    }
+    void progress(int, int percent) override {
+        if (!tty_ || percent < 0) return;
+        const int width = 40;
+        const int filled = percent * width / 100;
+        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                     std::string(static_cast<std::size_t>(width - filled), ' ').c_str(), percent);
+        shown_ = true;
+        if (percent >= 100) done();
+    }
+    void status(const std::string& text) override {
+        if (tty_) std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    formats::OverwriteChoice ask_overwrite(const fs::path& path) override {
+        if (overwrite_ == "yes") return formats::OverwriteChoice::YesAll;
+        if (overwrite_ == "no" || !::isatty(STDIN_FILENO)) return formats::OverwriteChoice::No;
+        std::fprintf(stderr, "%s exists. Overwrite? [y]es / [a]ll / [n]o / n[o]ne / [c]ancel: ",
+                     path.string().c_str());
+        char line[16] = {};
+        if (!std::fgets(line, sizeof line, stdin)) return formats::OverwriteChoice::Cancel;
+        switch (line[0]) {
+            case 'y': return formats::OverwriteChoice::Yes;
+            case 'a': return formats::OverwriteChoice::YesAll;
+            case 'o': return formats::OverwriteChoice::NoAll;
+            case 'c': return formats::OverwriteChoice::Cancel;
+            default: return formats::OverwriteChoice::No;
+        }
+    }
+    void done() {
+        if (shown_) std::fprintf(stderr, "\n");
+        shown_ = false;
+    }
+
+private:
+    std::string overwrite_;
+    bool tty_ = false;
+    bool shown_ = false;
+};
+
+// Rows of one file, without an undo log or a view.
+class RowCollector : public formats::RowSink {
+public:
+    explicit RowCollector(CliUi* ui) : ui_(ui) {}
+    bool drop_duplicate(std::u16string_view) override { return false; }
+    void add(table::PoiFields f) override { rows.push_back(std::move(f)); }
+    void progress(std::uint64_t done, std::uint64_t total) override {
+        // Only long reads show a bar.
+        if (ui_ && total >= (8u << 20)) {
+            const int p = static_cast<int>(done * 100 / total);
+            if (p != last_) ui_->progress(0, last_ = p);
+        }
+    }
+    std::vector<table::PoiFields> rows;
+
+private:
+    CliUi* ui_;
+    int last_ = -1;
+};
+
+int pick_format(const std::optional<std::string>& name, const std::string& path, bool writing) {
+    if (name) {
+        const auto i = formats::index_for_name(*name, writing);
+        if (!i) fail("unknown " + std::string(writing ? "output" : "input") + " format '" + *name + "'", 2);
+        return *i;
+    }
+    const std::string ext = formats::extension_of(path);
+    if (fs::path(path).filename() == "MapSettings.cfg") return formats::kFavourites;
+    const int by_ext = formats::index_for_extension(ext);
+    if (!writing) return by_ext;
+    if (by_ext == formats::kGpi) fail("gpi files can only be read; write ov2 instead", 2);
+    if (by_ext >= formats::kOv2 && by_ext <= formats::kGpx) return by_ext;
+    static const char* text_exts[] = {"csv", "asc", "poi", "txt"};
+    for (const char* t : text_exts) {
+        // Text families write UTF-8 unless a flavour is named.
+        if (app::iequals(ext, t)) return *formats::index_for_name(t, true);
+    }
+    fail("cannot tell the output format of '" + path + "' from its extension; use --to", 2);
+}
+
+int read_rows(const std::string& path, int index, const formats::FormatOptions& opts,
+              formats::DocumentFormatState& state, RowCollector& sink, int* refined = nullptr) {
+    std::string image;
+    if (int m = formats::read_whole_file(path, image); m != 0) return m;
+    formats::ReadContext ctx;
+    ctx.mode = formats::Mode::Open;
+    ctx.format_index = index;
+    ctx.state = &state;
+    ctx.options = opts;
+    const int m = formats::read_image(index, image, ctx, sink);
+    if (refined) *refined = ctx.format_index;
+    return m;
+}
+
+std::string file_label(const std::string& path) { return fs::path(path).filename().string(); }
+
+int cmd_convert(const Options& o) {
+    if (o.args.size() != 2) fail("convert needs IN and OUT (see --help)", 2);
+    const std::string& in = o.args[0];
+    const std::string& out = o.args[1];
+    const int in_index = pick_format(o.from, in, false);
+    const int out_index = pick_format(o.to, out, true);
+    CliUi ui;
+    formats::DocumentFormatState state;
+    RowCollector rows(&ui);
+    if (int m = read_rows(in, in_index, o.format, state, rows); m != 0) {
+        ui.done();
+        fail(message_text(m, file_label(in)));
+    }
+    ui.done();
+    formats::RowList list;
+    list.reserve(rows.rows.size());
+    for (const auto& f : rows.rows) list.push_back(&f);
+    formats::WriteContext ctx;
+    ctx.mode = formats::Mode::Save;
+    ctx.format_index = out_index;
+    ctx.state = &state;
+    ctx.options = o.format;
+    const auto w = formats::write_file_atomic(
+        out, [&](formats::ByteSink& sink) { return formats::write_rows(out_index, list, ctx, sink); });
+    if (w.message != 0) fail(message_text(w.message, file_label(out)));
+    if (ctx.left_out > 0) {
+        const int id = out_index == formats::kPhonebook ? str::kMsgLeftOutNoPhone : str::kMsgLeftOutNoCoordinates;
+        std::string text = strings::format(id, {std::to_string(ctx.left_out), file_label(out)});
+        for (char& c : text) c = c == '\n' ? ' ' : c;
+        std::fprintf(stderr, "orvane-cli: warning: %s\n", text.c_str());
+    }
+    return 0;
+}
+
+int cmd_convert_folder(const Options& o) {
+    if (o.args.size() != 1) fail("convert-folder needs DIR (see --help)", 2);
+    if (o.to_ov2 == o.from_ov2.has_value()) fail("give one of --to-ov2 and --from-ov2 FORMAT", 2);
+    formats::FolderConversion how;
+    how.to_ov2 = o.to_ov2;
+    how.options = o.format;
+    if (o.from_ov2) {
+        const auto idx = formats::index_for_name(*o.from_ov2, true);
+        int position = -1;
+        for (int p = 0; p < 14 && idx; ++p) {
+            if (formats::conversion_target_index(p) == *idx) position = p;
+        }
+        if (position < 0) fail("unknown target format '" + *o.from_ov2 + "' (kml, gpx, csv/asc/poi/txt with -ansi, -utf16, -utf8)", 2);
+        how.target_position = position;
+    }
+    if (o.overwrite != "ask" && o.overwrite != "yes" && o.overwrite != "no") fail("--overwrite takes ask, yes or no", 2);
+    CliUi ui(o.overwrite);
+    const auto r = formats::convert_folder(o.args[0], how, ui);
+    const std::string text = message_text(r.message, r.argument);
+    if (r.message != str::kMsgFilesConverted) fail(text);
+    std::printf("%s\n", text.c_str());
+    if (r.left_out > 0) {
+        std::fprintf(stderr, "orvane-cli: warning: %llu rows without coordinates were left out\n",
+                     static_cast<unsigned long long>(r.left_out));
+    }
+    return 0;
+}
+
+const char* kind_name(table::TableKind k) {
+    switch (k) {
+        case table::TableKind::SpeedCamera: return "speed cameras";
+        case table::TableKind::Phonebook: return "phonebook";
+        default: return "ordinary";
+    }
+}
+
+int cmd_info(const Options& o) {
+    if (o.args.size() != 1) fail("info needs FILE (see --help)", 2);
+    const std::string& in = o.args[0];
+    const int index = pick_format(o.from, in, false);
+    formats::DocumentFormatState state;
+    RowCollector rows(nullptr);
+    int refined = index;
+    if (int m = read_rows(in, index, o.format, state, rows, &refined); m != 0) fail(message_text(m, file_label(in)));
+    std::int64_t missing = 0;
+    std::int32_t west = INT32_MAX, east = INT32_MIN, south = INT32_MAX, north = INT32_MIN;
+    for (const auto& f : rows.rows) {
+        if (f.lon == table::kNoCoord || f.lat == table::kNoCoord) {
+            ++missing;
+            continue;
+        }
+        west = std::min(west, f.lon), east = std::max(east, f.lon);
+        south = std::min(south, f.lat), north = std::max(north, f.lat);
+    }
+    std::printf("file: %s\n", in.c_str());
+    std::printf("format: %s\n", std::string(formats::format_info(refined).name).c_str());
+    std::printf("kind: %s%s\n", kind_name(state.kind), state.favourites ? " (favourites)" : "");
+    std::printf("pois: %zu\n", rows.rows.size());
+    std::printf("without coordinates: %lld\n", static_cast<long long>(missing));
+    if (west <= east) {
+        std::printf("bounding box: west %s, south %s, east %s, north %s\n", table::plain_decimal8(west).c_str(),
+                    table::plain_decimal8(south).c_str(), table::plain_decimal8(east).c_str(),
+                    table::plain_decimal8(north).c_str());
+    } else {
+        std::printf("bounding box: none\n");
+    }
+    if (state.stamp) {
+        std::printf("stamp:");
+        for (std::uint8_t b : *state.stamp) std::printf(" %02X", b);
+        std::printf("\n");
+    } else {
+        std::printf("stamp: none\n");
+    }
+    if (state.coded_records) std::printf("coded records: yes\n");
+    return 0;
+}
+
+// Settings give the language, the code page and the OV2 writing defaults.
+void load_settings(Options& o, const char* argv0) {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = fs::absolute(argv0, ec);
+    app::IniStore ini;
+    ini.load_file(app::settings_path(exe.parent_path()));
+    app::Settings s;
+    const std::string locale = strings::environment_locale();
+    s.read(ini, locale);
+    strings::set_language(strings::resolve_language(s.language, locale));
+    o.format.optimise = s.flag(app::Flag::OptimisePoi);
+    o.format.signal_mark = s.flag(app::Flag::SignalMark);
+    o.format.ansi_code_page = s.ansi_code_page;
+    o.format.lng_first = s.flag(app::Flag::LngFirst);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        print_usage(stderr);
+        std::fputs(kUsage, stderr);
         return 2;
     }
-    const std::string_view arg = argv[1];
-    if (arg == "--help" || arg == "-h") {
-        print_usage(stdout);
+    const std::string_view command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::printf("orvane-cli - %s command-line converter\n\n%s",
+                    strings::text(strings::Language::En, str::kProgramTitle).c_str(), kUsage);
         return 0;
     }
-    if (arg == "--version") {
+    if (command == "--version") {
         std::printf("orvane-cli 0.1.0\n");
         return 0;
     }
-    std::fprintf(stderr, "orvane-cli: unknown command '%s' (see --help)\n", argv[1]);
-    return 2;
+    Options o;
+    load_settings(o, argv[0]);
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        auto value = [&](const char* what) -> std::string {
+            if (i + 1 >= argc) fail(std::string(what) + " needs a value", 2);
+            return argv[++i];
+        };
+        if (a == "--to") {
+            o.to = value("--to");
+        } else if (a == "--from") {
+            o.from = value("--from");
+        } else if (a == "--to-ov2") {
+            o.to_ov2 = true;
+        } else if (a == "--from-ov2") {
+            o.from_ov2 = value("--from-ov2");
+        } else if (a == "--overwrite") {
+            o.overwrite = value("--overwrite");
+        } else if (a == "--optimise" || a == "--optimize") {
+            o.format.optimise = true;
+        } else if (a == "--no-optimise" || a == "--no-optimize") {
+            o.format.optimise = false;
+        } else if (a == "--signal-mark") {
+            o.format.signal_mark = true;
+        } else if (a == "--code-page") {
+            const std::string v = value("--code-page");
+            char* end = nullptr;
+            const long cp = std::strtol(v.c_str(), &end, 10);
+            if (end == v.c_str() || *end != '\0' || cp <= 0 || cp > 65535) fail("--code-page takes a number", 2);
+            o.format.ansi_code_page = static_cast<int>(cp);
+        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+            fail("unknown option '" + std::string(a) + "' (see --help)", 2);
+        } else {
+            o.args.emplace_back(a);
+        }
+    }
+    if (command == "convert") return cmd_convert(o);
+    if (command == "convert-folder") return cmd_convert_folder(o);
+    if (command == "info") return cmd_info(o);
+    fail("unknown command '" + std::string(command) + "' (see --help)", 2);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,7 +88,10 @@ struct WriteContext {
     DocumentFormatState* state = nullptr;  // kind, coded flag, stamp (a fresh stamp is stored back)
     FormatOptions options;
     // Random source for fresh stamps (bytes 1..255); injectable for tests.
-    std::function<std::uint8_t()> random_byte;
+    std::function<std::uint8_t()> random_byte = [] {
+        thread_local std::mt19937 rng{std::random_device{}()};
+        return static_cast<std::uint8_t>(1 + rng() % 255);
+    };
     // Out: rows the format cannot carry and that were left out (KML/GPX rows
     // without a coordinate, phonebook rows without a phone).
     std::uint64_t left_out = 0;

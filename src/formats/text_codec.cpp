@@ -3,22 +3,14 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
 namespace orv::formats {
 
 namespace {
-
-void append_code_point(std::u16string& out, char32_t cp) {
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (cp >> 10));
-        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-        out += static_cast<char16_t>(cp);
-    }
-}
 
 // Decodes one UTF-8 sequence at i; returns its length, or 0 when invalid.
 std::size_t utf8_sequence(std::string_view s, std::size_t i, char32_t& cp) {
@@ -50,33 +42,45 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i, char32_t& cp) {
 }  // namespace
 
 std::u16string utf8_to_utf16(std::string_view s) {
-    std::u16string out;
-    out.reserve(s.size());
+    // Never more units than bytes: write in place, then trim.
+    std::u16string out(s.size(), u'\0');
+    char16_t* o = out.data();
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
-            out += static_cast<char16_t>(c);
+            *o++ = static_cast<char16_t>(c);
             ++i;
             continue;
         }
         char32_t cp;
         const std::size_t len = utf8_sequence(s, i, cp);
         if (len == 0) {
-            out += u'\uFFFD';
+            *o++ = u'\uFFFD';
             ++i;
+        } else if (cp >= 0x10000) {
+            cp -= 0x10000;
+            *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+            i += len;
         } else {
-            append_code_point(out, cp);
+            *o++ = static_cast<char16_t>(cp);
             i += len;
         }
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 
 void append_utf8(std::string& out, std::u16string_view t) {
+    // At most three bytes per unit (a surrogate pair takes four for two):
+    // write in place, then trim.
+    const std::size_t start = out.size();
+    out.resize(start + 3 * t.size());
+    char* o = out.data() + start;
     for (std::size_t i = 0; i < t.size(); ++i) {
         char32_t cp = t[i];
         if (cp < 0x80) {
-            out += static_cast<char>(cp);
+            *o++ = static_cast<char>(cp);
             continue;
         }
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 &&
@@ -87,17 +91,18 @@ void append_utf8(std::string& out, std::u16string_view t) {
             cp = 0xFFFD;
         }
         if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
+            *o++ = static_cast<char>(0xC0 | (cp >> 6));
         } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = static_cast<char>(0xE0 | (cp >> 12));
+            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = static_cast<char>(0xF0 | (cp >> 18));
+            *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         }
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
 std::string utf16_to_utf8(std::u16string_view text) {
@@ -122,8 +127,15 @@ bool is_valid_utf8(std::string_view s) {
 }
 
 bool has_non_ascii(std::string_view s) {
-    for (char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    // Eight bytes at a time: whole file images go through here.
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if ((w & 0x8080808080808080ull) != 0) return true;
+    }
+    for (; i < s.size(); ++i) {
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return true;
     }
     return false;
 }
@@ -179,9 +191,11 @@ bool code_page_supported(int code_page) {
 
 std::u16string decode_code_page(std::string_view bytes, int code_page) {
     std::u16string out;
-    bool ascii = true;
-    for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) return std::u16string(bytes.begin(), bytes.end());
+    if (!has_non_ascii(bytes)) {
+        out.resize(bytes.size());
+        for (std::size_t i = 0; i < bytes.size(); ++i) out[i] = static_cast<char16_t>(bytes[i]);
+        return out;
+    }
 
     std::lock_guard<std::mutex> lock(g_mutex);
     iconv_t cd = converter(code_page, true);
@@ -214,11 +228,11 @@ std::u16string decode_code_page(std::string_view bytes, int code_page) {
 
 std::string encode_code_page(std::u16string_view text, int code_page) {
     std::string out;
-    bool ascii = true;
-    for (char16_t c : text) ascii = ascii && c < 0x80;
-    if (ascii) {
-        out.reserve(text.size());
-        for (char16_t c : text) out += static_cast<char>(c);
+    char16_t all = 0;
+    for (char16_t c : text) all |= c;
+    if (all < 0x80) {
+        out.resize(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char>(text[i]);
         return out;
     }
     std::lock_guard<std::mutex> lock(g_mutex);

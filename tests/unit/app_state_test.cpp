@@ -149,7 +149,7 @@ TEST(AppState, NewDocumentResetsEverything) {
     load(app, {poi(u"a", 0, 0)}, table::TableKind::SpeedCamera);
     EXPECT_EQ(app.column_title_id(table::kColPhone), str::kColSpeedLimit);
     app.file().path = "/tmp/x/cams.ov2";
-    EXPECT_EQ(app.display_title(), "cams.ov2");
+    EXPECT_EQ(app.display_title(), "cams");
     app.doc().begin_command();
     app.doc().set_text(0, table::kColName, u"b");
     ASSERT_TRUE(app.execute(cmd::kNew));

@@ -1,0 +1,341 @@
+// The document side of the file commands: the central load/save routine with
+// its duplicate-name check, progress and mode tails, and New/Open/Save/
+// Save As/Import/Export over it.
+#include <algorithm>
+#include <filesystem>
+#include <unordered_set>
+
+#include "app/app_state.h"
+#include "app/ascii.h"
+#include "app/commands.h"
+#include "app/string_ids.h"
+#include "app/strings.h"
+#include "device/device_text.h"
+#include "formats/file_io.h"
+#include "formats/format_registry.h"
+#include "formats/text_codec.h"
+
+namespace orv::app {
+
+namespace fs = std::filesystem;
+using formats::DuplicateChoice;
+using formats::Mode;
+using table::TableKind;
+
+namespace {
+
+int progress_string(Mode mode, int index) {
+    if (index == formats::kFavourites) return str::kProgressReadingFavorites;
+    switch (mode) {
+        case Mode::Open: return str::kProgressReading;
+        case Mode::Save: return str::kProgressSaving;
+        case Mode::Import: return str::kProgressImporting;
+        case Mode::Export: return str::kProgressExporting;
+    }
+    return str::kProgressReading;
+}
+
+// Shows progress only when the percentage changes, and not at all during an
+// automatic save.
+class Progress {
+public:
+    Progress(formats::FileUi& ui, int string_id, bool quiet) : ui_(ui), id_(string_id), quiet_(quiet) {}
+    void operator()(std::uint64_t done, std::uint64_t total) {
+        if (quiet_ || total == 0) return;
+        const int percent = static_cast<int>(std::min<std::uint64_t>(100, done * 100 / total));
+        if (percent == last_) return;
+        last_ = percent;
+        ui_.progress(id_, percent);
+    }
+
+private:
+    formats::FileUi& ui_;
+    int id_;
+    bool quiet_;
+    int last_ = -1;
+};
+
+// Rows from a reader into the document: appended without undo records for
+// Open, as one undo step of selected inserts for Import; names checked for
+// duplicates when asked to.
+class DocumentSink : public formats::RowSink {
+public:
+    DocumentSink(table::Document& doc, Mode mode, bool check_name, formats::FileUi& ui, Progress& progress)
+        : doc_(doc), mode_(mode), check_(check_name), ui_(ui), progress_(progress) {
+        if (check_) {
+            for (const table::PoiRow& r : doc_.table().rows()) names_.insert(r.name());
+        }
+    }
+
+    bool drop_duplicate(std::u16string_view name) override {
+        if (!check_ || decision_ == DuplicateChoice::KeepAll) return false;
+        if (names_.find(name) == names_.end()) return false;
+        if (decision_ != DuplicateChoice::DropAll) decision_ = ui_.ask_duplicate(name);
+        if (decision_ == DuplicateChoice::Drop || decision_ == DuplicateChoice::DropAll) {
+            ++dropped_;
+            return true;
+        }
+        return false;
+    }
+
+    void add(table::PoiFields fields) override {
+        table::PoiTable& t = doc_.table();
+        if (mode_ == Mode::Open) {
+            t.append_bulk(std::move(fields));
+        } else {
+            doc_.insert_row(t.size(), std::move(fields), true);
+        }
+        if (check_) names_.insert(t.row(t.size() - 1).name());
+    }
+
+    void progress(std::uint64_t done, std::uint64_t total) override { progress_(done, total); }
+
+    int dropped() const { return dropped_; }
+
+private:
+    table::Document& doc_;
+    Mode mode_;
+    bool check_;
+    formats::FileUi& ui_;
+    Progress& progress_;
+    DuplicateChoice decision_ = DuplicateChoice::Keep;
+    int dropped_ = 0;
+    // Views into the rows' own text blocks, which stay put while rows move.
+    std::unordered_set<std::u16string_view> names_;
+};
+
+}  // namespace
+
+std::string AppState::display_name(const std::string& path) {
+    if (path.empty()) return strings::text(str::kUntitled);
+    const std::string stem = fs::path(path).stem().string();
+    return formats::utf16_to_utf8(device::decode_device_name(formats::utf8_to_utf16(stem)));
+}
+
+formats::FormatOptions AppState::format_options() const {
+    formats::FormatOptions o;
+    o.lng_first = settings_.flag(Flag::LngFirst);
+    o.signal_mark = settings_.flag(Flag::SignalMark);
+    o.optimise = settings_.flag(Flag::OptimisePoi);
+    o.ansi_code_page = settings_.ansi_code_page;
+    return o;
+}
+
+void AppState::add_recent(const std::string& path) {
+    if (!settings_.flag(Flag::RecentFile)) return;
+    auto& r = settings_.recent;
+    r.erase(std::remove(r.begin(), r.end(), path), r.end());
+    r.insert(r.begin(), path);
+    if (static_cast<int>(r.size()) > settings_.file_count) r.resize(static_cast<std::size_t>(settings_.file_count));
+}
+
+bool AppState::ask_keep_unsaved() {
+    if (!dirty()) return true;
+    const bool nothing = table().empty() || (table().size() == 1 && table().pinned());
+    switch (ui_->ask_unsaved(nothing, display_title())) {
+        case UnsavedChoice::Cancel: return false;
+        case UnsavedChoice::Discard: return true;
+        case UnsavedChoice::Save: return save() == SaveOutcome::Saved && !dirty();
+    }
+    return false;
+}
+
+bool AppState::read_document(Mode mode, const std::string& path, int index) {
+    const std::string shown = display_name(path);
+    std::string image;
+    if (int m = formats::read_whole_file(path, image); m != 0) {
+        ui_->message(m, shown, true);
+        return false;
+    }
+    auto& t = table();
+    const int rows_before = t.size();
+    formats::DocumentFormatState state;
+    if (mode == Mode::Open) {
+        doc_.clear();
+        t.set_show_distance(settings_.flag(Flag::ShowDistance));
+        t.set_adjacent(settings_.adjacent_distance);
+        t.reserve(image.size() / 24);
+        file_.coded_records = false;
+        file_.stamp.reset();
+        doc_.undo_log().set_mode(table::UndoLog::Mode::Off);
+    } else {
+        t.select_all(false);
+        state.kind = t.kind();
+        state.favourites = t.favourites();
+        state.coded_records = file_.coded_records;
+        state.stamp = file_.stamp;
+        doc_.begin_command();
+    }
+    formats::ReadContext ctx;
+    ctx.mode = mode;
+    ctx.format_index = index;
+    ctx.state = &state;
+    ctx.options = format_options();
+    Progress progress(*ui_, progress_string(mode, index), auto_save_running);
+    DocumentSink sink(doc_, mode, settings_.flag(Flag::CheckName), *ui_, progress);
+    const int m = formats::read_image(index, image, ctx, sink);
+    image.clear();
+    image.shrink_to_fit();
+    if (mode == Mode::Open) {
+        t.finish_bulk();
+        doc_.undo_log().set_mode(table::UndoLog::Mode::NewStep);
+        t.set_kind(state.kind);
+        t.set_favourites(state.favourites);
+        file_.coded_records = state.coded_records;
+        file_.stamp = state.stamp;
+    }
+    if (m != 0) {
+        ui_->message(m, shown, true);
+        if (mode == Mode::Import) {
+            // Rows read before the error stay; they form the import's step.
+            if (t.size() != rows_before) doc_.set_modified(true);
+        }
+        return false;
+    }
+    progress(1, 1);
+    if (t.show_distance() && t.kind() != TableKind::Phonebook) t.set_base_point(t.base_index());
+    if (sink.dropped() > 0) ui_->message(str::kMsgDuplicatesDropped, std::to_string(sink.dropped()), false);
+
+    if (mode == Mode::Open) {
+        ctx.format_index = ctx.format_index;  // the reader may have refined it
+        file_.format_index = ctx.format_index;
+        if (t.kind() == TableKind::Phonebook) t.set_show_distance(false);
+        if (!t.empty()) t.select_only(0);
+        doc_.set_modified(sink.dropped() > 0);
+    } else {
+        const int first = t.first_selected();
+        if (first >= 0) t.notify([&](table::DocumentListener& l) { l.make_visible(first); });
+        if (t.size() != rows_before) doc_.set_modified(true);
+    }
+    return true;
+}
+
+bool AppState::write_document(Mode mode, const std::string& requested, int index) {
+    std::string path = requested;
+    std::string untranslated;
+    if (index == formats::kOv2 && settings_.flag(Flag::TranslateName)) {
+        const std::string encoded =
+            formats::utf16_to_utf8(device::encode_device_name(formats::utf8_to_utf16(path)));
+        if (!iequals(encoded, path)) {
+            untranslated = path;
+            path = encoded;
+        }
+    }
+    const std::string shown = display_name(path);
+    if (formats::is_read_only_file(path)) {
+        if (!ui_->ask_read_only_retry(shown)) return false;
+        formats::clear_read_only(path);
+    }
+    // The rows: all but the pinned base-point row for Save, the selection for Export.
+    const auto& t = table();
+    formats::RowList rows;
+    rows.reserve(static_cast<std::size_t>(t.size()));
+    for (int r = 0; r < t.size(); ++r) {
+        if (mode == Mode::Export ? t.row(r).selected : !(t.pinned() && r == 0)) rows.push_back(&t.row(r).fields);
+    }
+    formats::DocumentFormatState state;
+    state.kind = t.kind();
+    state.favourites = t.favourites();
+    state.coded_records = file_.coded_records;
+    state.stamp = file_.stamp;
+    formats::WriteContext ctx;
+    ctx.mode = mode;
+    ctx.format_index = index;
+    ctx.state = &state;
+    ctx.options = format_options();
+    Progress progress(*ui_, progress_string(mode, index), auto_save_running);
+    ctx.progress = [&](std::uint64_t done, std::uint64_t total) { progress(done, total); };
+    const formats::AtomicWriteResult w = formats::write_file_atomic(
+        path, [&](formats::ByteSink& out) { return formats::write_rows(index, rows, ctx, out); });
+    last_left_out_ = ctx.left_out;
+    if (w.message != 0) {
+        ui_->message(w.message, shown, true);
+        return false;
+    }
+    // A fresh stamp made by this save belongs to the document from now on.
+    file_.stamp = state.stamp;
+    if (!untranslated.empty()) {
+        std::error_code ec;
+        if (fs::is_regular_file(untranslated, ec)) {
+            formats::clear_read_only(untranslated);
+            fs::remove(untranslated, ec);
+        }
+    }
+    if (ctx.left_out > 0) {
+        const int id = index == formats::kPhonebook ? str::kMsgLeftOutNoPhone : str::kMsgLeftOutNoCoordinates;
+        ui_->message(id, std::to_string(ctx.left_out) + "\n" + shown, false);
+    }
+    if (mode == Mode::Save) {
+        doc_.set_modified(false);
+        if (path != requested && file_.path == requested) file_.path = path;
+    }
+    written_path_ = path;
+    return true;
+}
+
+bool AppState::load_save(Mode mode, const std::string& path, int index) {
+    written_path_.clear();
+    const bool writing = mode == Mode::Save || mode == Mode::Export;
+    const bool ok = writing ? write_document(mode, path, index) : read_document(mode, path, index);
+    if (mode == Mode::Open && !ok) {
+        new_document();
+    }
+    if (mode != Mode::Export) title_refresh = true;
+    status_reset = true;
+    return ok;
+}
+
+bool AppState::open_file(const std::string& path, int index) {
+    if (!load_save(Mode::Open, path, index)) return false;
+    file_.path = path;
+    add_recent(path);
+    return true;
+}
+
+bool AppState::import_file(const std::string& path, int index) {
+    const bool ok = load_save(Mode::Import, path, index);
+    if (ok) add_recent(path);
+    return ok;
+}
+
+bool AppState::save_as(const std::string& path, int chosen_index) {
+    bool gpi = false;
+    const int index = formats::save_index(chosen_index, formats::extension_of(path), &gpi);
+    std::string target = path;
+    if (gpi) target = fs::path(path).replace_extension(".ov2").string();
+    if (!load_save(Mode::Save, target, index)) return false;
+    const std::string written = written_path_.empty() ? target : written_path_;
+    add_recent(written);
+    if (table().kind() != TableKind::Phonebook) {
+        file_.path = written;
+        file_.format_index = index;
+    }
+    return true;
+}
+
+bool AppState::export_file(const std::string& path, int chosen_index) {
+    bool gpi = false;
+    const int index = formats::save_index(chosen_index, formats::extension_of(path), &gpi);
+    std::string target = path;
+    if (gpi) target = fs::path(path).replace_extension(".ov2").string();
+    const bool ok = load_save(Mode::Export, target, index);
+    if (ok) add_recent(written_path_.empty() ? target : written_path_);
+    return ok;
+}
+
+SaveOutcome AppState::save() {
+    if (file_.path.empty() || file_.format_index == formats::kGpi || file_.format_index == formats::kFavourites) {
+        return SaveOutcome::NeedsSaveAs;
+    }
+    int index = file_.format_index;
+    // A delimited file read in any encoding is written in its ANSI variant.
+    if (index >= formats::kCsvAny && index <= formats::kTabAny) index = formats::save_index(index, formats::extension_of(file_.path));
+    return load_save(Mode::Save, file_.path, index) ? SaveOutcome::Saved : SaveOutcome::Failed;
+}
+
+bool AppState::open_by_name(const std::string& path) {
+    if (!ask_keep_unsaved()) return false;
+    return open_file(path, formats::index_for_extension(formats::extension_of(path)));
+}
+
+}  // namespace orv::app

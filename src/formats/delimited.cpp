@@ -1,0 +1,975 @@
+#include "formats/delimited.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/string_ids.h"
+#include "app/strings.h"
+#include "device/device_text.h"
+#include "formats/text_codec.h"
+#include "table/coord_text.h"
+#include "table/field_setters.h"
+#include "table/text_norm.h"
+
+namespace orv::formats {
+
+namespace {
+
+using table::kNoCoord;
+using table::TableKind;
+
+constexpr int kWriteFailed = str::kMsgDiskError;  // 14221
+constexpr int kPhonebookIndex = 2;
+constexpr int kFirstOutputIndex = 10;  // 10..21: csv, asc, poi, txt × ANSI, UTF-16, UTF-8
+
+// Longest line the readers take, counted in field characters plus one per
+// field separator; the rest of a longer line is ignored. The writers never
+// produce more than 557 of them per line.
+constexpr std::size_t kMaxLineChars = 578;
+
+// A phonebook name in the 16-bit form holds at most this many codes.
+constexpr std::size_t kMaxWideNameUnits = 530;
+
+// Output is converted and handed to the sink in chunks of about this many
+// UTF-16 units.
+constexpr std::size_t kChunkUnits = 1 << 15;
+
+enum class Flavour : int { Csv = 0, Asc = 1, Poi = 2, Tab = 3 };
+enum class TextEnc : int { Ansi = 0, Utf16 = 1, Utf8 = 2 };
+
+// Format indexes 6..9 name a family in any encoding; 10..21 a family and an
+// encoding.
+Flavour flavour_of(int index, Flavour fallback) {
+    if (index >= 6 && index <= 9) return static_cast<Flavour>(index - 6);
+    if (index >= kFirstOutputIndex && index <= 21) {
+        return static_cast<Flavour>((index - kFirstOutputIndex) / 3);
+    }
+    return fallback;
+}
+
+// The encoding to write; an index without one (6..9) writes UTF-8, which
+// carries every character.
+TextEnc write_encoding_of(int index) {
+    if (index >= kFirstOutputIndex && index <= 21) {
+        return static_cast<TextEnc>((index - kFirstOutputIndex) % 3);
+    }
+    return TextEnc::Utf8;
+}
+
+int output_index(Flavour f, TextEnc e) {
+    return kFirstOutputIndex + 3 * static_cast<int>(f) + static_cast<int>(e);
+}
+
+unsigned char byte_at(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+
+bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// ---------------------------------------------------------------- reading
+
+struct DecodedText {
+    std::u16string text;
+    TextEnc encoding = TextEnc::Ansi;
+};
+
+// The whole image as UTF-16, converted once. A byte-order mark decides; without
+// one, bytes that are valid UTF-8 and hold non-ASCII text are UTF-8 (a legacy
+// code page rarely forms valid multi-byte sequences), everything else is the
+// ANSI code page.
+DecodedText decode_text(std::string_view image, int ansi_code_page) {
+    DecodedText d;
+    if (image.size() >= 2 && byte_at(image, 0) == 0xFF && byte_at(image, 1) == 0xFE) {
+        d.text = utf16le_to_utf16(image.substr(2));
+        d.encoding = TextEnc::Utf16;
+    } else if (image.size() >= 3 && byte_at(image, 0) == 0xEF && byte_at(image, 1) == 0xBB &&
+               byte_at(image, 2) == 0xBF) {
+        d.text = utf8_to_utf16(image.substr(3));
+        d.encoding = TextEnc::Utf8;
+    } else if (has_non_ascii(image) && is_valid_utf8(image)) {
+        d.text = utf8_to_utf16(image);
+        d.encoding = TextEnc::Utf8;
+    } else {
+        d.text = decode_code_page(image, ansi_code_page);
+        d.encoding = TextEnc::Ansi;
+    }
+    return d;
+}
+
+// Reports progress about once per percent of the text, scaled to bytes of the
+// image.
+class ReadProgress {
+  public:
+    ReadProgress(RowSink& sink, std::uint64_t image_size, std::size_t text_size)
+        : sink_(sink),
+          image_size_(image_size),
+          text_size_(text_size),
+          step_(std::max<std::size_t>(1, text_size / 100)) {}
+
+    void at(std::size_t pos) {
+        if (pos < next_) return;
+        const double done = text_size_ == 0 ? 0.0
+                                            : static_cast<double>(pos) *
+                                                  static_cast<double>(image_size_) /
+                                                  static_cast<double>(text_size_);
+        sink_.progress(static_cast<std::uint64_t>(done), image_size_);
+        next_ = pos + step_;
+    }
+    void finish() { sink_.progress(image_size_, image_size_); }
+
+  private:
+    RowSink& sink_;
+    std::uint64_t image_size_;
+    std::size_t text_size_;
+    std::size_t step_;
+    std::size_t next_ = 0;
+};
+
+// The fields of one line: views into the line itself when it needs no
+// unquoting, else into a buffer the unquoted fields are built in.
+class Fields {
+  public:
+    std::size_t size() const { return views_.size(); }
+    std::u16string_view operator[](std::size_t i) const { return views_[i]; }
+    std::u16string_view get(std::size_t i) const {
+        return i < views_.size() ? views_[i] : std::u16string_view();
+    }
+
+    // Splits a line that is taken as it is.
+    void split_plain(std::u16string_view line, char16_t separator) {
+        line = line.substr(0, std::min(line.size(), kMaxLineChars));
+        views_.clear();
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == separator) {
+                views_.push_back(line.substr(start, i - start));
+                start = i + 1;
+            }
+        }
+        views_.push_back(line.substr(start));
+    }
+
+    // Building fields character by character.
+    void begin() {
+        buf_.clear();
+        ends_.clear();
+    }
+    std::size_t fields_ended() const { return ends_.size(); }
+    // Whether one more character fits the line limit (field separators count).
+    bool room() const { return buf_.size() + ends_.size() < kMaxLineChars; }
+    void put(char16_t c) { buf_.push_back(c); }
+    // Appends as much of the run as fits the line limit; returns what was taken.
+    std::u16string_view put_run(std::u16string_view run) {
+        const std::size_t used = buf_.size() + ends_.size();
+        const std::size_t take = std::min(run.size(), kMaxLineChars - used);
+        const std::size_t old = buf_.size();
+        buf_.resize(old + take);
+        std::copy_n(run.data(), take, buf_.data() + old);
+        return run.substr(0, take);
+    }
+    void end_field() { ends_.push_back(buf_.size()); }
+    void finish() {
+        end_field();
+        views_.clear();
+        std::size_t begin = 0;
+        for (std::size_t end : ends_) {
+            views_.push_back(std::u16string_view(buf_).substr(begin, end - begin));
+            begin = end;
+        }
+    }
+
+  private:
+    std::u16string buf_;
+    std::vector<std::size_t> ends_;
+    std::vector<std::u16string_view> views_;
+};
+
+// Empty lines and lines whose first non-blank character is ';' carry no row.
+bool blank_or_comment(std::u16string_view line) {
+    std::size_t k = 0;
+    while (k < line.size() && line[k] == u' ') ++k;
+    return k == line.size() || line[k] == u';';
+}
+
+// Splits a comma-separated line. Quoting follows the common convention: a
+// field that starts with a double quote (after blanks) is quoted, a doubled
+// quote inside it is one quote character, and a single quote ends the quoting.
+// Quotes in the middle of an unquoted field keep the loose reading other
+// programs' files rely on: a run of n quotes gives n/2 quote characters and an
+// odd run opens or closes quoting.
+// In asc files the coordinate fields (1 and 2) may carry degree-minute-second
+// marks: double quotes, apostrophes and colons there become blanks.
+void split_comma(std::u16string_view line, bool asc, Fields& f) {
+    const std::u16string_view special = asc ? std::u16string_view(u"\"':") : std::u16string_view(u"\"");
+    if (line.find_first_of(special) == std::u16string_view::npos) {
+        f.split_plain(line, u',');
+        return;
+    }
+    f.begin();
+    bool quoted = false;
+    bool fresh = true;  // nothing but blanks in the current field so far
+    const std::size_t n = line.size();
+    std::size_t i = 0;
+    while (i < n && f.room()) {
+        const char16_t c = line[i];
+        if (asc && f.fields_ended() < 2 && (c == u'"' || c == u'\'' || c == u':')) {
+            f.put(u' ');
+            ++i;
+            continue;
+        }
+        if (c == u'"') {
+            std::size_t run = 1;
+            while (i + run < n && line[i + run] == u'"') ++run;
+            i += run;
+            if (!quoted && fresh) {
+                quoted = true;
+                --run;
+            }
+            fresh = false;
+            for (std::size_t k = 0; k < run / 2 && f.room(); ++k) f.put(u'"');
+            if (run % 2 != 0) quoted = !quoted;
+            continue;
+        }
+        if (c == u',' && !quoted) {
+            ++i;
+            f.end_field();
+            fresh = true;
+            quoted = false;
+            continue;
+        }
+        // A run of ordinary characters is copied in one go.
+        const bool marks = asc && f.fields_ended() < 2;
+        std::size_t e = i + 1;
+        while (e < n && line[e] != u'"' && line[e] != u',' &&
+               !(marks && (line[e] == u'\'' || line[e] == u':'))) {
+            ++e;
+        }
+        const std::u16string_view part = f.put_run(line.substr(i, e - i));
+        if (fresh && part.find_first_not_of(u' ') != std::u16string_view::npos) fresh = false;
+        i = e;
+    }
+    f.finish();
+}
+
+bool phone_char(char16_t c) {
+    return is_digit(c) || c == u' ' || c == u'#' || c == u'*' || c == u'-';
+}
+
+// Where the phone number at the end of a memo starts (npos when none): the
+// trailing run of digits, blanks, '#', '*', '+', '-' and parentheses. '+'
+// and '(' start a new run; ')' continues a run only when that run began with
+// '('.
+std::size_t phone_run_start(std::u16string_view s) {
+    constexpr std::size_t npos = std::u16string_view::npos;
+    std::size_t start = npos;
+    bool paren = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i];
+        if (c == u'+') {
+            start = i;
+            paren = false;
+        } else if (c == u'(') {
+            start = i;
+            paren = true;
+        } else if (c == u')') {
+            if (!paren) start = npos;
+        } else if (phone_char(c)) {
+            if (start == npos) {
+                start = i;
+                paren = false;
+            }
+        } else {
+            start = npos;
+            paren = false;
+        }
+    }
+    return start;
+}
+
+// The coordinate setter on plain decimal text. Text made of nothing but an
+// optional leading sign, digits and one point is read here without copying;
+// anything else goes through the setter itself (same result, slower).
+std::int32_t plain_coord(std::u16string_view t, int axis) {
+    bool digit = false;
+    bool dot = false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i];
+        if (is_digit(c)) {
+            digit = true;
+        } else if (c == u'.' && !dot) {
+            dot = true;
+        } else if (!((c == u'-' || c == u'+') && i == 0)) {
+            return table::coord_value(t, axis);
+        }
+    }
+    if (!digit) return kNoCoord;
+    double v = table::read_decimal(t);
+    if (v > -0.000005 && v <= 0) v = 0;
+    return table::validate(v, axis).value_or(kNoCoord);
+}
+
+std::u16string_view trim_blanks(std::u16string_view t) {
+    while (!t.empty() && t.front() == u' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == u' ') t.remove_suffix(1);
+    return t;
+}
+
+bool has_digit(std::u16string_view t) {
+    return std::any_of(t.begin(), t.end(), is_digit);
+}
+
+// An asc coordinate: degrees-minutes-seconds or decimal text, rewritten as
+// "%.5f" and put through the coordinate setter. A field without any digit is
+// an empty cell (not 0).
+std::int32_t dms_coord(std::u16string_view t, int axis) {
+    t = trim_blanks(t);
+    if (!has_digit(t)) return kNoCoord;
+    const double v = table::read_cell(t, table::Notation{true, false});
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 5);
+    if (res.ec != std::errc()) return kNoCoord;
+    const std::u16string text(buf, res.ptr);
+    return plain_coord(text, axis);
+}
+
+bool ascii_iequals(std::u16string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i];
+        if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
+        if (x != static_cast<unsigned char>(b[i])) return false;
+    }
+    return true;
+}
+
+bool names_one_of(std::u16string_view field, std::initializer_list<std::string_view> names) {
+    field = trim_blanks(field);
+    return std::any_of(names.begin(), names.end(),
+                       [&](std::string_view n) { return ascii_iequals(field, n); });
+}
+
+// Columns named by a header line (files written by other programs put one
+// first: "No,Latitude,Longitude,Name,Description,...").
+struct ColumnMap {
+    bool active = false;
+    std::size_t lon = 0, lat = 0, name = 0;
+    std::size_t memo = SIZE_MAX, phone = SIZE_MAX;
+};
+
+// A header line: its first two fields hold text without any digit, where
+// rows have coordinates or nothing.
+bool looks_like_header(const Fields& f) {
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::u16string_view t = trim_blanks(f.get(i));
+        if (t.empty() || has_digit(t)) return false;
+    }
+    return true;
+}
+
+ColumnMap map_columns(const Fields& f) {
+    ColumnMap m;
+    bool lon = false, lat = false, name = false;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        const std::u16string_view t = f[i];
+        if (!lon && names_one_of(t, {"longitude", "lon", "lng", "long"})) {
+            m.lon = i;
+            lon = true;
+        } else if (!lat && names_one_of(t, {"latitude", "lat"})) {
+            m.lat = i;
+            lat = true;
+        } else if (!name && names_one_of(t, {"name"})) {
+            m.name = i;
+            name = true;
+        } else if (m.memo == SIZE_MAX &&
+                   names_one_of(t, {"description", "desc", "memo", "notes", "note", "comment",
+                                    "comments"})) {
+            m.memo = i;
+        } else if (m.phone == SIZE_MAX && names_one_of(t, {"phone", "telephone", "tel"})) {
+            m.phone = i;
+        }
+    }
+    m.active = lon && lat && name;
+    return m;
+}
+
+struct ReaderSetup {
+    TableKind kind = TableKind::Ordinary;
+    bool take_memo = true;
+};
+
+ReaderSetup reader_setup(const ReadContext& ctx) {
+    ReaderSetup s;
+    if (ctx.state != nullptr) {
+        s.kind = ctx.state->kind;
+        s.take_memo = !ctx.state->coded_records;
+    }
+    return s;
+}
+
+// The field setters, with a shortcut for values they would leave unchanged
+// (the usual case), so that most rows are read without extra copies.
+bool is_blank(char16_t c) { return c == u' ' || c == u'\u3000'; }
+
+bool already_normal(std::u16string_view t) {
+    if (!t.empty() && (is_blank(t.front()) || is_blank(t.back()))) return false;
+    return std::none_of(t.begin(), t.end(), [](char16_t c) {
+        return c < 0x20 || (c >= 0x200C && c <= 0x206F && table::is_removed_char(c));
+    });
+}
+
+std::u16string_view checked_name(std::u16string_view t, std::u16string& storage) {
+    if (t.size() <= table::kMaxNameChars && t.find_first_of(u">|") == std::u16string_view::npos &&
+        already_normal(t)) {
+        return t;
+    }
+    storage = table::check_name(t);
+    return storage;
+}
+
+bool plain_phone(std::u16string_view t) {
+    if (t.empty() || t.size() > table::kMaxPhoneChars || t.front() == u' ' || t.back() == u' ') {
+        return false;
+    }
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i];
+        const bool kept = is_digit(c) || c == u'+' || c == u'-' || c == u'*' || c == u'#';
+        if (!kept && !(c == u' ' && t[i - 1] != u' ')) return false;
+    }
+    return true;
+}
+
+std::u16string_view phone_cell(std::u16string_view t, TableKind kind, std::u16string& storage) {
+    if (t.empty() || (kind != TableKind::SpeedCamera && plain_phone(t))) return t;
+    storage = table::phone_value(t, kind);
+    return storage;
+}
+
+std::u16string_view memo_cell(std::u16string_view t, TableKind kind, std::u16string& storage) {
+    if (t.empty() ||
+        (kind == TableKind::Ordinary && t.size() <= table::kMaxMemoChars && already_normal(t))) {
+        return t;
+    }
+    storage = table::memo_value(t, kind);
+    return storage;
+}
+
+struct RowBuffers {
+    std::u16string name, phone, memo;
+};
+
+void add_row(RowSink& sink, std::u16string_view name, std::int32_t lon, std::int32_t lat,
+             std::u16string_view phone_text, std::u16string_view memo_text, const ReaderSetup& s,
+             RowBuffers& buffers) {
+    const std::u16string_view phone = phone_cell(phone_text, s.kind, buffers.phone);
+    const std::u16string_view memo =
+        s.take_memo ? memo_cell(memo_text, s.kind, buffers.memo) : std::u16string_view();
+    table::PoiFields fields;
+    fields.text = table::RowText(name, phone, memo);
+    fields.lon = lon;
+    fields.lat = lat;
+    sink.add(std::move(fields));
+}
+
+// Calls fn with every line of the text; CR, LF and CR LF all end a line (the
+// empty line between CR and LF is passed on and skipped by the callers).
+template <class Fn>
+void for_each_line(std::u16string_view text, ReadProgress& progress, Fn fn) {
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        progress.at(i);
+        std::size_t e = i;
+        while (e < n && text[e] != u'\n' && text[e] != u'\r') ++e;
+        fn(text.substr(i, e - i));
+        i = e + 1;
+    }
+}
+
+// ---------------------------------------------------------------- writing
+
+// Lines are built as UTF-16 and handed to the sink converted, a chunk at a time.
+class LineOutput {
+  public:
+    LineOutput(ByteSink& out, TextEnc enc, int code_page)
+        : out_(out), enc_(enc), code_page_(code_page) {
+        chunk_.reserve(kChunkUnits + 1024);
+    }
+
+    std::u16string& text() { return chunk_; }
+
+    bool write_mark() {
+        if (enc_ == TextEnc::Utf16) return out_.write("\xFF\xFE", 2);
+        if (enc_ == TextEnc::Utf8) return out_.write("\xEF\xBB\xBF", 3);
+        return true;
+    }
+
+    // Ends the current line; hands a full chunk to the sink.
+    bool end_line() {
+        chunk_ += u"\r\n";
+        return chunk_.size() < kChunkUnits || flush();
+    }
+
+    bool flush() {
+        if (chunk_.empty()) return true;
+        bytes_.clear();
+        switch (enc_) {
+            case TextEnc::Ansi:
+                bytes_ = encode_code_page(chunk_, code_page_);
+                break;
+            case TextEnc::Utf16:
+                append_utf16le(bytes_, chunk_);
+                break;
+            case TextEnc::Utf8:
+                append_utf8(bytes_, chunk_);
+                break;
+        }
+        chunk_.clear();
+        return out_.write(bytes_.data(), bytes_.size());
+    }
+
+  private:
+    ByteSink& out_;
+    TextEnc enc_;
+    int code_page_;
+    std::u16string chunk_;
+    std::string bytes_;
+};
+
+// Calls the context's progress about once per percent of the rows.
+class WriteProgress {
+  public:
+    WriteProgress(const WriteContext& ctx, std::uint64_t total)
+        : ctx_(ctx), total_(total), step_(std::max<std::uint64_t>(1, total / 100)) {}
+    void at(std::uint64_t done) {
+        if (!ctx_.progress || total_ == 0 || done < next_) return;
+        ctx_.progress(done, total_);
+        next_ = done + step_;
+    }
+    void finish() {
+        if (ctx_.progress && total_ != 0) ctx_.progress(total_, total_);
+    }
+
+  private:
+    const WriteContext& ctx_;
+    std::uint64_t total_;
+    std::uint64_t step_;
+    std::uint64_t next_ = 0;
+};
+
+std::u16string_view cell(std::u16string_view s) { return s.substr(0, std::min<std::size_t>(s.size(), 255)); }
+
+// "%.5f" of a grid value; nothing for an empty cell.
+void append_units(std::u16string& out, std::int32_t units) {
+    if (units == kNoCoord) return;
+    char16_t buf[16];
+    char16_t* end = buf + sizeof buf / sizeof buf[0];
+    char16_t* p = end;
+    const bool negative = units < 0;
+    std::uint32_t mag = negative ? static_cast<std::uint32_t>(-static_cast<std::int64_t>(units))
+                                 : static_cast<std::uint32_t>(units);
+    for (int i = 0; i < 5; ++i, mag /= 10) *--p = static_cast<char16_t>(u'0' + mag % 10);
+    *--p = u'.';
+    do {
+        *--p = static_cast<char16_t>(u'0' + mag % 10);
+        mag /= 10;
+    } while (mag != 0);
+    if (negative) *--p = u'-';
+    out.append(p, static_cast<std::size_t>(end - p));
+}
+
+// A line break inside a value would split the line; a cell never holds one,
+// but a blank is the safe fallback.
+char16_t safe_char(char16_t c, bool tab_too) {
+    if (c == u'\r' || c == u'\n' || (tab_too && c == u'\t')) return u' ';
+    return c;
+}
+
+void append_plain(std::u16string& out, std::u16string_view v, bool tab_too) {
+    if (std::none_of(v.begin(), v.end(), [](char16_t c) { return c < 0x20; })) {
+        out.append(v);
+        return;
+    }
+    for (char16_t c : v) out += safe_char(c, tab_too);
+}
+
+void append_quoted(std::u16string& out, std::u16string_view v) {
+    out += u'"';
+    if (std::none_of(v.begin(), v.end(), [](char16_t c) { return c == u'"' || c < 0x20; })) {
+        out.append(v);
+    } else {
+        for (char16_t c : v) {
+            if (c == u'"') out += u'"';
+            out += safe_char(c, false);
+        }
+    }
+    out += u'"';
+}
+
+bool needs_quotes(std::u16string_view v) {
+    return v.find_first_of(u",\"") != std::u16string_view::npos;
+}
+
+// ---------------------------------------------------------------- phonebook
+
+std::u16string latin1(std::string_view bytes) {
+    std::u16string s(bytes.size(), u'\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) s[i] = byte_at(bytes, i);
+    return s;
+}
+
+// Parses one phonebook line starting at i (not at a line end); returns the
+// position of its line end. fields[0..count) receive the raw field bytes;
+// wide tells whether field 0 is in the ">>" form.
+std::size_t parse_phonebook_line(std::string_view b, std::size_t i, std::vector<std::string>& fields,
+                                 std::size_t& count) {
+    const std::size_t n = b.size();
+    count = 0;
+    auto field = [&]() -> std::string& {
+        if (fields.size() <= count) fields.emplace_back();
+        return fields[count];
+    };
+    field().clear();
+    bool quoted = false;
+    bool wide = false;
+    while (i < n) {
+        const char c = b[i];
+        if (c == '\r' || c == '\n') break;
+        if (wide) {
+            // Codes come in byte pairs; a quote ends the field only before a
+            // comma (or the line end).
+            if (c == '"' && (i + 1 == n || b[i + 1] == ',' || b[i + 1] == '\r' || b[i + 1] == '\n')) {
+                quoted = false;
+                wide = false;
+                ++i;
+                continue;
+            }
+            if (c == ',' && !quoted) {
+                wide = false;
+                ++count;
+                field().clear();
+                ++i;
+                continue;
+            }
+            if (i + 1 < n) {
+                field() += c;
+                field() += b[i + 1];
+                i += 2;
+            } else {
+                ++i;  // an odd last byte carries no code
+            }
+            continue;
+        }
+        ++i;
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            ++count;
+            field().clear();
+        } else {
+            std::string& f = field();
+            f += c;
+            if (f.size() == 2 && f[0] == '>' && f[1] == '>') wide = true;
+        }
+    }
+    ++count;
+    return i;
+}
+
+}  // namespace
+
+int read_comma(std::string_view image, ReadContext& ctx, RowSink& sink) {
+    const Flavour flavour = flavour_of(ctx.format_index, Flavour::Csv);
+    const DecodedText decoded = decode_text(image, ctx.options.ansi_code_page);
+    ctx.format_index = output_index(flavour == Flavour::Tab ? Flavour::Csv : flavour, decoded.encoding);
+    const bool asc = flavour == Flavour::Asc;
+    const ReaderSetup setup = reader_setup(ctx);
+
+    ReadProgress progress(sink, image.size(), decoded.text.size());
+    Fields f;
+    RowBuffers buffers;
+    ColumnMap map;
+    bool header_checked = false;
+    for_each_line(decoded.text, progress, [&](std::u16string_view line) {
+        if (blank_or_comment(line)) return;
+        split_comma(line, asc, f);
+        if (f.size() < 3) return;
+        if (!header_checked) {
+            header_checked = true;
+            if (looks_like_header(f)) {
+                map = map_columns(f);
+                return;
+            }
+        }
+        std::u16string_view lon_text, lat_text, name_text, memo_text, phone_text;
+        if (map.active) {
+            name_text = f.get(map.name);
+            lon_text = f.get(map.lon);
+            lat_text = f.get(map.lat);
+            memo_text = f.get(map.memo);
+            phone_text = f.get(map.phone);
+        } else {
+            lon_text = f[0];
+            lat_text = f[1];
+            name_text = f[2];
+            if (f.size() >= 5) {
+                memo_text = f[3];
+                phone_text = f[4];
+            } else if (f.size() == 4) {
+                // One free field: a phone number at its end is split off.
+                const std::u16string_view last = f[3];
+                const std::size_t start = phone_run_start(last);
+                if (start == std::u16string_view::npos) {
+                    memo_text = last;
+                } else {
+                    memo_text = last.substr(0, start);
+                    phone_text = last.substr(start);
+                }
+            }
+        }
+        const std::u16string_view name = checked_name(name_text, buffers.name);
+        if (name.empty() || sink.drop_duplicate(name)) return;
+        const std::int32_t lon = asc ? dms_coord(lon_text, table::kAxisLongitude)
+                                     : plain_coord(lon_text, table::kAxisLongitude);
+        const std::int32_t lat = asc ? dms_coord(lat_text, table::kAxisLatitude)
+                                     : plain_coord(lat_text, table::kAxisLatitude);
+        add_row(sink, name, lon, lat, phone_text, memo_text, setup, buffers);
+    });
+    progress.finish();
+    return 0;
+}
+
+int read_tab(std::string_view image, ReadContext& ctx, RowSink& sink) {
+    if (!image.empty() && image[0] == '"') {
+        // A phonebook line is quoted fields and commas; a tab-separated file
+        // can also start with a quote (a name beginning with one), but then its
+        // first line has tabs.
+        const std::string_view first = image.substr(0, image.find_first_of("\r\n"));
+        if (first.find('\t') == std::string_view::npos) {
+            ctx.format_index = kPhonebookIndex;
+            return read_phonebook(image, ctx, sink);
+        }
+    }
+    const DecodedText decoded = decode_text(image, ctx.options.ansi_code_page);
+    ctx.format_index = output_index(Flavour::Tab, decoded.encoding);
+    const ReaderSetup setup = reader_setup(ctx);
+    const bool lng_first = ctx.options.lng_first;
+
+    ReadProgress progress(sink, image.size(), decoded.text.size());
+    Fields f;
+    RowBuffers buffers;
+    for_each_line(decoded.text, progress, [&](std::u16string_view line) {
+        if (blank_or_comment(line)) return;
+        f.split_plain(line, u'\t');
+        const std::u16string_view name = checked_name(f[0], buffers.name);
+        if (name.empty() || sink.drop_duplicate(name)) return;
+        // Columns 2 and 3 follow the display order.
+        const std::u16string_view lon_text = f.get(lng_first ? 1 : 2);
+        const std::u16string_view lat_text = f.get(lng_first ? 2 : 1);
+        add_row(sink, name, plain_coord(lon_text, table::kAxisLongitude),
+                plain_coord(lat_text, table::kAxisLatitude), f.get(3), f.get(4), setup, buffers);
+    });
+    progress.finish();
+    return 0;
+}
+
+int read_phonebook(std::string_view image, ReadContext& ctx, RowSink& sink) {
+    if (ctx.state != nullptr && ctx.mode == Mode::Open) ctx.state->kind = TableKind::Phonebook;
+    ReaderSetup setup = reader_setup(ctx);
+    if (ctx.state == nullptr) setup.kind = TableKind::Phonebook;
+
+    ReadProgress progress(sink, image.size(), image.size());
+    std::vector<std::string> fields;
+    RowBuffers buffers;
+    std::size_t count = 0;
+    const std::size_t n = image.size();
+    std::size_t i = 0;
+    while (i < n) {
+        progress.at(i);
+        if (image[i] == '\r' || image[i] == '\n') {
+            ++i;
+            continue;
+        }
+        i = parse_phonebook_line(image, i, fields, count);
+
+        const std::string& raw_name = fields[0];
+        std::u16string name;
+        if (raw_name.size() >= 2 && raw_name[0] == '>' && raw_name[1] == '>') {
+            name = device::decode_device_text(
+                std::string_view(raw_name).substr(0, 2 + 2 * kMaxWideNameUnits));
+        } else {
+            name = latin1(raw_name);
+        }
+        name = table::check_name(name);
+        if (name.empty() || sink.drop_duplicate(name)) continue;
+
+        std::u16string phone;
+        if (count >= 2) phone = latin1(fields[1]);
+        std::u16string memo;
+        if (setup.take_memo) {
+            const std::string keyword = count >= 3 ? table::normalize8(fields[2]) : std::string();
+            int type = 0;  // general, also for a missing or unknown keyword
+            for (int k = 0; k < table::kPhoneTypes; ++k) {
+                if (keyword == strings::text(str::kPhoneKeywordDefault + k)) type = k;
+            }
+            memo = table::phone_type_text(type);
+        }
+        add_row(sink, name, kNoCoord, kNoCoord, phone, memo, setup, buffers);
+    }
+    progress.finish();
+    return 0;
+}
+
+int write_comma(const RowList& rows, WriteContext& ctx, ByteSink& out) {
+    const Flavour flavour = flavour_of(ctx.format_index, Flavour::Csv);
+    LineOutput lines(out, write_encoding_of(ctx.format_index), ctx.options.ansi_code_page);
+    WriteProgress progress(ctx, rows.size());
+    if (!lines.write_mark()) return kWriteFailed;
+
+    std::uint64_t done = 0;
+    for (const table::PoiFields* row : rows) {
+        const std::u16string_view name = cell(row->text.name());
+        const std::u16string_view memo = cell(row->text.memo());
+        const std::u16string_view phone = cell(row->text.phone());
+
+        // Trailing empty fields are dropped. A memo that ends like a phone
+        // number keeps its empty phone field, since a four-field line would
+        // have that end split off as the phone when read.
+        int last = 1;
+        if (row->lon == kNoCoord && row->lat == kNoCoord) last = -1;
+        if (row->lat == kNoCoord && row->lon != kNoCoord) last = 0;
+        if (!name.empty()) last = 2;
+        if (!memo.empty()) last = 3;
+        if (!phone.empty() ||
+            (!memo.empty() && phone_run_start(memo) != std::u16string_view::npos)) {
+            last = 4;
+        }
+
+        std::u16string& t = lines.text();
+        auto text_field = [&](std::u16string_view v, bool always_quote) {
+            if (v.empty()) return;
+            if (always_quote || needs_quotes(v)) {
+                append_quoted(t, v);
+            } else {
+                append_plain(t, v, false);
+            }
+        };
+        for (int k = 0; k <= last; ++k) {
+            if (k > 0) t += u',';
+            switch (k) {
+                case 0:
+                    append_units(t, row->lon);
+                    break;
+                case 1:
+                    append_units(t, row->lat);
+                    break;
+                case 2:
+                    text_field(name, flavour != Flavour::Csv);
+                    break;
+                case 3:
+                    text_field(memo, flavour != Flavour::Csv);
+                    break;
+                default:
+                    text_field(phone, flavour == Flavour::Poi);
+                    break;
+            }
+        }
+        if (!lines.end_line()) return kWriteFailed;
+        progress.at(++done);
+    }
+    if (!lines.flush()) return kWriteFailed;
+    progress.finish();
+    return 0;
+}
+
+int write_tab(const RowList& rows, WriteContext& ctx, ByteSink& out) {
+    LineOutput lines(out, write_encoding_of(ctx.format_index), ctx.options.ansi_code_page);
+    WriteProgress progress(ctx, rows.size());
+    if (!lines.write_mark()) return kWriteFailed;
+    const bool lng_first = ctx.options.lng_first;
+
+    std::uint64_t done = 0;
+    for (const table::PoiFields* row : rows) {
+        const std::int32_t second = lng_first ? row->lon : row->lat;
+        const std::int32_t third = lng_first ? row->lat : row->lon;
+        const std::u16string_view name = cell(row->text.name());
+        const std::u16string_view phone = cell(row->text.phone());
+        const std::u16string_view memo = cell(row->text.memo());
+        int last = -1;
+        if (!name.empty()) last = 0;
+        if (second != kNoCoord) last = 1;
+        if (third != kNoCoord) last = 2;
+        if (!phone.empty()) last = 3;
+        if (!memo.empty()) last = 4;
+
+        std::u16string& t = lines.text();
+        for (int k = 0; k <= last; ++k) {
+            if (k > 0) t += u'\t';
+            switch (k) {
+                case 0:
+                    append_plain(t, name, true);
+                    break;
+                case 1:
+                    append_units(t, second);
+                    break;
+                case 2:
+                    append_units(t, third);
+                    break;
+                case 3:
+                    append_plain(t, phone, true);
+                    break;
+                default:
+                    append_plain(t, memo, true);
+                    break;
+            }
+        }
+        if (!lines.end_line()) return kWriteFailed;
+        progress.at(++done);
+    }
+    if (!lines.flush()) return kWriteFailed;
+    progress.finish();
+    return 0;
+}
+
+int write_phonebook(const RowList& rows, WriteContext& ctx, ByteSink& out) {
+    WriteProgress progress(ctx, rows.size());
+    std::string chunk;
+    std::u16string name;
+    std::uint64_t done = 0;
+    for (const table::PoiFields* row : rows) {
+        progress.at(done++);
+        const std::u16string_view phone = row->text.phone();
+        if (phone.empty()) {
+            // The device's phonebook has no entry without a number.
+            ++ctx.left_out;
+            continue;
+        }
+        name.assign(cell(row->text.name()));
+        for (char16_t& c : name) {
+            if (c == u'"') c = u'\'';
+            c = safe_char(c, false);
+        }
+        chunk += '"';
+        device::append_device_text(chunk, name, device::needs_wide_form(name));
+        chunk += "\",\"";
+        for (char16_t c : phone.substr(0, std::min<std::size_t>(phone.size(), table::kMaxPhoneChars))) {
+            const char16_t s = c == u'"' ? u'\'' : safe_char(c, false);
+            chunk += s < 0x100 ? static_cast<char>(s) : '?';
+        }
+        chunk += "\",\"";
+        const int type = table::phone_type_index(row->text.memo());
+        chunk += strings::text(str::kPhoneKeywordDefault + std::max(type, 0));
+        chunk += "\"\r\n";
+        if (chunk.size() >= kChunkUnits) {
+            if (!out.write(chunk)) return kWriteFailed;
+            chunk.clear();
+        }
+    }
+    if (!chunk.empty() && !out.write(chunk)) return kWriteFailed;
+    progress.finish();
+    return 0;
+}
+
+}  // namespace orv::formats

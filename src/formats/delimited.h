@@ -1,0 +1,38 @@
+// Line-oriented text formats: comma-separated text in three flavours (csv,
+// asc and the Opel Navi poi layout), tab-separated text, each in ANSI, UTF-16LE
+// or UTF-8, and the TomTom phonebook.
+//
+// Readers take the whole file image (without any terminator) and never fail
+// on content: malformed lines add nothing. Writers return 0 or 14221.
+#pragma once
+
+#include <string_view>
+
+#include "formats/codec.h"
+
+namespace orv::formats {
+
+// Comma-separated text. ctx.format_index picks the flavour: 6 or 10..12 csv,
+// 7 or 13..15 asc, 8 or 16..18 poi. On return it names the flavour and the
+// encoding found (10..18), so that a later Save writes the same variant.
+int read_comma(std::string_view image, ReadContext& ctx, RowSink& sink);
+
+// Tab-separated text (9 or 19..21). A file whose first byte is a double quote
+// and whose first line holds no tab is a phonebook: ctx.format_index becomes 2
+// and read_phonebook runs. Otherwise the index becomes 19..21 by encoding.
+int read_tab(std::string_view image, ReadContext& ctx, RowSink& sink);
+
+// The TomTom phonebook. During Open the table kind becomes Phonebook.
+int read_phonebook(std::string_view image, ReadContext& ctx, RowSink& sink);
+
+// Comma-separated text; flavour and encoding from ctx.format_index (10..18).
+int write_comma(const RowList& rows, WriteContext& ctx, ByteSink& out);
+
+// Tab-separated text (19..21); the coordinate order follows ctx.options.lng_first.
+int write_tab(const RowList& rows, WriteContext& ctx, ByteSink& out);
+
+// The TomTom phonebook. Rows without a phone cannot be carried: they are left
+// out and counted in ctx.left_out.
+int write_phonebook(const RowList& rows, WriteContext& ctx, ByteSink& out);
+
+}  // namespace orv::formats

@@ -1,0 +1,162 @@
+#include "formats/file_io.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <new>
+
+#include "app/string_ids.h"
+
+namespace orv::formats {
+
+namespace fs = std::filesystem;
+
+int read_whole_file(const fs::path& path, std::string& image) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return str::kMsgCannotOpenFile;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return str::kMsgCannotOpenFile;
+    }
+    try {
+        image.clear();
+        image.resize(static_cast<std::size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return str::kMsgFileOutOfMemory;
+    } catch (const std::length_error&) {
+        ::close(fd);
+        return str::kMsgFileOutOfMemory;
+    }
+    std::size_t got = 0;
+    while (got < image.size()) {
+        const ssize_t n = ::read(fd, image.data() + got, image.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return str::kMsgCannotReadFile;
+        }
+        if (n == 0) break;  // the file shrank while we read it
+        got += static_cast<std::size_t>(n);
+    }
+    image.resize(got);
+    // A file that grew while we read it: take the rest too.
+    char more[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, more, sizeof more);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return str::kMsgCannotReadFile;
+        }
+        if (n == 0) break;
+        image.append(more, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return 0;
+}
+
+FdSink::FdSink(int fd, std::size_t buffer) : fd_(fd), cap_(buffer) { buf_.reserve(cap_); }
+
+FdSink::~FdSink() = default;
+
+bool FdSink::flush() {
+    std::size_t off = 0;
+    while (!failed_ && off < buf_.size()) {
+        const ssize_t n = ::write(fd_, buf_.data() + off, buf_.size() - off);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed_ = true;
+            break;
+        }
+        off += static_cast<std::size_t>(n);
+    }
+    buf_.clear();
+    return !failed_;
+}
+
+bool FdSink::write(const char* data, std::size_t size) {
+    if (failed_) return false;
+    if (buf_.size() + size > cap_) {
+        if (!flush()) return false;
+        if (size >= cap_) {
+            // A large block goes straight to the file.
+            std::size_t off = 0;
+            while (off < size) {
+                const ssize_t n = ::write(fd_, data + off, size - off);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    failed_ = true;
+                    return false;
+                }
+                off += static_cast<std::size_t>(n);
+            }
+            return true;
+        }
+    }
+    buf_.append(data, size);
+    return true;
+}
+
+bool is_read_only_file(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return (st.st_mode & S_IWUSR) == 0;
+}
+
+bool clear_read_only(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    return ::chmod(path.c_str(), st.st_mode | S_IWUSR) == 0;
+}
+
+AtomicWriteResult write_file_atomic(const fs::path& path, const std::function<int(ByteSink&)>& produce) {
+    AtomicWriteResult result;
+    struct stat st {};
+    const bool existed = ::stat(path.c_str(), &st) == 0;
+    if (existed && S_ISDIR(st.st_mode)) {
+        result.message = str::kMsgCannotSaveFile;
+        return result;
+    }
+    fs::path dir = path.parent_path();
+    if (dir.empty()) dir = ".";
+    std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        result.message = str::kMsgCannotSaveFile;
+        return result;
+    }
+    const fs::path tmp = tmpl;
+    ::fchmod(fd, existed ? (st.st_mode & 07777) | S_IWUSR : 0644);
+    int message;
+    {
+        FdSink sink(fd);
+        message = produce(sink);
+        if (message == 0 && (!sink.flush() || sink.failed())) message = str::kMsgDiskError;
+    }
+    if (message == 0 && ::fsync(fd) != 0) message = str::kMsgDiskError;
+    if (::close(fd) != 0 && message == 0) message = str::kMsgDiskError;
+    if (message == 0 && existed) {
+        // Keep the target's permission bits, as they were.
+        ::chmod(tmp.c_str(), st.st_mode & 07777);
+    }
+    if (message == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) message = str::kMsgCannotSaveFile;
+    if (message != 0) {
+        ::unlink(tmp.c_str());
+        result.message = message;
+        return result;
+    }
+    // Make the rename itself durable.
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return result;
+}
+
+}  // namespace orv::formats

@@ -1,0 +1,52 @@
+// Reading a whole file into memory and writing a file so that a failure never
+// destroys the previous one: the new content goes to a temporary file in the
+// same folder, which is flushed to disk and then renamed over the target.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "formats/codec.h"
+
+namespace orv::formats {
+
+// Reads the whole file. Returns 0, 14217 (cannot open), 14218 (out of
+// memory) or 14216 (cannot read).
+int read_whole_file(const std::filesystem::path& path, std::string& image);
+
+// A ByteSink that buffers and writes to a file descriptor.
+class FdSink : public ByteSink {
+public:
+    explicit FdSink(int fd, std::size_t buffer = 1 << 20);
+    ~FdSink() override;
+    bool write(const char* data, std::size_t size) override;
+    bool flush();
+    bool failed() const { return failed_; }
+
+private:
+    int fd_;
+    std::string buf_;
+    std::size_t cap_;
+    bool failed_ = false;
+};
+
+// Whether the target exists and cannot be written by its owner (a read-only
+// file, which the user may agree to overwrite).
+bool is_read_only_file(const std::filesystem::path& path);
+// Gives the file its owner write permission back.
+bool clear_read_only(const std::filesystem::path& path);
+
+struct AtomicWriteResult {
+    int message = 0;  // 0, 14220 (cannot create or replace), 14221 (write failed), or the writer's id
+};
+
+// Writes `path` through `produce`, which gets a sink and returns 0 or a
+// message id. The content lands in a temporary file beside the target that is
+// renamed over it only when everything was written and flushed; otherwise
+// the temporary file is removed and the target is left as it was. The
+// target's permission bits are kept when it existed.
+AtomicWriteResult write_file_atomic(const std::filesystem::path& path,
+                                    const std::function<int(ByteSink&)>& produce);
+
+}  // namespace orv::formats

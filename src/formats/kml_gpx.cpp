@@ -1,0 +1,795 @@
+#include "formats/kml_gpx.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+#include "app/string_ids.h"
+#include "app/strings.h"
+#include "formats/text_codec.h"
+#include "table/coord_text.h"
+#include "table/field_setters.h"
+
+namespace orv::formats {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// HTML named character references.
+//
+// KML descriptions are HTML, and files written by hand or by web tools often
+// carry "&nbsp;" or "&eacute;" outside CDATA. XML declares only five entities;
+// the parser would keep the others as literal text. They are replaced before
+// parsing: "&nbsp;" by a plain space, the Latin-1 and common typographic names
+// by their characters. Unknown names stay as they are.
+
+struct NamedChar {
+    std::string_view name;
+    char32_t cp;
+};
+
+// Latin-1 names for U+00A1..U+00FF in code-point order.
+constexpr std::array<std::string_view, 95> kLatin1Names = {
+    "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
+    "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",
+    "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",
+    "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",
+    "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute",
+    "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
+    "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",
+    "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave",
+    "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",    "ntilde",
+    "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave", "uacute",
+    "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+
+constexpr NamedChar kOtherNames[] = {
+    {"nbsp", U' '},     {"OElig", 0x152},   {"oelig", 0x153},   {"Scaron", 0x160},
+    {"scaron", 0x161},  {"Yuml", 0x178},    {"fnof", 0x192},    {"circ", 0x2C6},
+    {"tilde", 0x2DC},   {"ensp", 0x2002},   {"emsp", 0x2003},   {"thinsp", 0x2009},
+    {"ndash", 0x2013},  {"mdash", 0x2014},  {"lsquo", 0x2018},  {"rsquo", 0x2019},
+    {"sbquo", 0x201A},  {"ldquo", 0x201C},  {"rdquo", 0x201D},  {"bdquo", 0x201E},
+    {"dagger", 0x2020}, {"Dagger", 0x2021}, {"bull", 0x2022},   {"hellip", 0x2026},
+    {"permil", 0x2030}, {"lsaquo", 0x2039}, {"rsaquo", 0x203A}, {"euro", 0x20AC},
+    {"trade", 0x2122}};
+
+constexpr std::size_t kMaxEntityName = 6;
+
+const std::vector<NamedChar>& entity_table() {
+    static const std::vector<NamedChar> table = [] {
+        std::vector<NamedChar> t;
+        for (std::size_t i = 0; i < kLatin1Names.size(); ++i) {
+            t.push_back({kLatin1Names[i], static_cast<char32_t>(0xA1 + i)});
+        }
+        for (const NamedChar& n : kOtherNames) t.push_back(n);
+        std::sort(t.begin(), t.end(),
+                  [](const NamedChar& a, const NamedChar& b) { return a.name < b.name; });
+        return t;
+    }();
+    return table;
+}
+
+char32_t lookup_entity(std::string_view name) {
+    const std::vector<NamedChar>& t = entity_table();
+    auto it = std::lower_bound(t.begin(), t.end(), name,
+                               [](const NamedChar& a, std::string_view b) { return a.name < b; });
+    return (it != t.end() && it->name == name) ? it->cp : 0;
+}
+
+// Writes cp (below U+10000) as UTF-8; returns the byte count.
+std::size_t put_utf8(char* out, char32_t cp) {
+    if (cp < 0x80) {
+        out[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+}
+
+bool is_alnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Copies `in` to `out` (which holds in.size() bytes) with the known HTML names
+// replaced. Every name in the table is at least three letters, so "&name;" is
+// at least five bytes and its character at most three: the output never grows.
+std::size_t replace_html_entities(std::string_view in, char* out) {
+    std::size_t i = 0;
+    std::size_t o = 0;
+    const std::size_t n = in.size();
+    while (i < n) {
+        const void* hit = std::memchr(in.data() + i, '&', n - i);
+        const std::size_t amp =
+            hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - in.data()) : n;
+        std::memcpy(out + o, in.data() + i, amp - i);
+        o += amp - i;
+        i = amp;
+        if (i >= n) break;
+        std::size_t k = i + 1;
+        while (k < n && k - i - 1 <= kMaxEntityName && is_alnum(in[k])) ++k;
+        if (k < n && in[k] == ';' && k > i + 1) {
+            const char32_t cp = lookup_entity(in.substr(i + 1, k - i - 1));
+            if (cp != 0) {
+                o += put_utf8(out + o, cp);
+                i = k + 1;
+                continue;
+            }
+        }
+        out[o++] = '&';
+        ++i;
+    }
+    return o;
+}
+
+// ---------------------------------------------------------------------------
+// The parsed image.
+
+class XmlImage {
+  public:
+    // False when the image holds no XML element at all.
+    bool parse(std::string_view image) {
+        if (image.empty()) return false;
+        buf_ = std::make_unique_for_overwrite<char[]>(image.size());
+        size_ = replace_html_entities(image, buf_.get());
+        // In-place parsing keeps names and text inside buf_: no copy per node.
+        result_ = doc_.load_buffer_inplace(buf_.get(), size_);
+        if (!doc_.document_element()) return false;
+        return true;
+    }
+    // Whether the whole image was well-formed (otherwise only the part before
+    // the fault was parsed).
+    bool complete() const { return result_.status == pugi::status_ok; }
+    pugi::xml_node root() const { return doc_; }
+    std::uint64_t size() const { return size_; }
+    // Position of a node in the (entity-replaced) image, for progress.
+    std::uint64_t offset(pugi::xml_node n) const {
+        const char* p = n.name();
+        if (p >= buf_.get() && p < buf_.get() + size_)
+            return static_cast<std::uint64_t>(p - buf_.get());
+        return 0;
+    }
+
+  private:
+    std::unique_ptr<char[]> buf_;
+    std::size_t size_ = 0;
+    pugi::xml_document doc_;
+    pugi::xml_parse_result result_;
+};
+
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether an element's name, without any namespace prefix, is `want`
+// (compared without regard to ASCII case; `want` is lower case).
+bool local_is(const char* name, std::string_view want) {
+    const char* local = name;
+    for (const char* p = name; *p; ++p) {
+        if (*p == ':') local = p + 1;
+    }
+    std::size_t i = 0;
+    for (; i < want.size(); ++i) {
+        if (local[i] == '\0' || lower(local[i]) != want[i]) return false;
+    }
+    return local[i] == '\0';
+}
+
+bool is_element(pugi::xml_node n, std::string_view want) {
+    return n.type() == pugi::node_element && local_is(n.name(), want);
+}
+
+pugi::xml_node child_element(pugi::xml_node parent, std::string_view want) {
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+        if (is_element(c, want)) return c;
+    }
+    return {};
+}
+
+// The next node in document order after n's subtree, staying inside `root`.
+pugi::xml_node next_after(pugi::xml_node n, pugi::xml_node root) {
+    while (n && n != root) {
+        if (pugi::xml_node s = n.next_sibling()) return s;
+        n = n.parent();
+    }
+    return {};
+}
+
+pugi::xml_node next_in_order(pugi::xml_node n, pugi::xml_node root) {
+    if (pugi::xml_node c = n.first_child()) return c;
+    return next_after(n, root);
+}
+
+pugi::xml_node descendant_element(pugi::xml_node root, std::string_view want) {
+    for (pugi::xml_node n = root.first_child(); n; n = next_in_order(n, root)) {
+        if (is_element(n, want)) return n;
+    }
+    return {};
+}
+
+// Whether anything was parsed after n's subtree: then n's end tag was read.
+bool closed(pugi::xml_node n) {
+    for (; n; n = n.parent()) {
+        if (n.next_sibling()) return true;
+    }
+    return false;
+}
+
+// Calls f(element) for every element named `want` in document order, without
+// looking inside them. After a parse fault the last one may be cut off: it is
+// passed on only when something was parsed after it. Returns f's first
+// non-zero result, 14224 for a damaged image, else 0.
+template <class F>
+int for_each_element(const XmlImage& xml, std::string_view want, F f) {
+    const pugi::xml_node root = xml.root();
+    pugi::xml_node pending;
+    for (pugi::xml_node n = root.first_child(); n;) {
+        if (is_element(n, want)) {
+            if (pending) {
+                if (int r = f(pending)) return r;
+            }
+            pending = n;
+            n = next_after(n, root);
+        } else {
+            n = next_in_order(n, root);
+        }
+    }
+    if (pending && (xml.complete() || closed(pending))) {
+        if (int r = f(pending)) return r;
+    }
+    return xml.complete() ? 0 : str::kMsgFileCorrupt;
+}
+
+// ---------------------------------------------------------------------------
+// Text of elements.
+
+bool is_xml_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view trim_xml_space(std::string_view s) {
+    while (!s.empty() && is_xml_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_xml_space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Decodes the XML entities and numeric references of raw markup text (the
+// HTML inside a CDATA section of a KML description).
+void append_unescaped(std::string& out, std::string_view s) {
+    static constexpr struct {
+        std::string_view name;
+        char c;
+    } kXml[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t amp = s.find('&', i);
+        if (amp == std::string_view::npos) {
+            out.append(s.substr(i));
+            break;
+        }
+        out.append(s.substr(i, amp - i));
+        i = amp + 1;
+        const std::size_t semi = s.find(';', i);
+        if (semi == std::string_view::npos || semi - i > 10) {
+            out += '&';
+            continue;
+        }
+        const std::string_view name = s.substr(i, semi - i);
+        bool done = false;
+        for (const auto& e : kXml) {
+            if (name == e.name) {
+                out += e.c;
+                done = true;
+            }
+        }
+        if (!done && name.size() >= 2 && name[0] == '#') {
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            char32_t cp = 0;
+            bool ok = name.size() > (hex ? 2u : 1u);
+            for (std::size_t k = hex ? 2 : 1; ok && k < name.size(); ++k) {
+                const char c = name[k];
+                int d = -1;
+                if (c >= '0' && c <= '9') d = c - '0';
+                if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+                if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+                if (d < 0) ok = false;
+                cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(d);
+                if (cp > 0x10FFFF) ok = false;
+            }
+            if (ok && cp != 0 && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+                char buf[4];
+                if (cp < 0x10000) {
+                    out.append(buf, put_utf8(buf, cp));
+                } else {
+                    out += static_cast<char>(0xF0 | (cp >> 18));
+                    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                    out += static_cast<char>(0x80 | (cp & 0x3F));
+                }
+                done = true;
+            }
+        }
+        if (done) {
+            i = semi + 1;
+        } else {
+            out += '&';
+        }
+    }
+}
+
+enum TextFlags : unsigned {
+    kPlain = 0,
+    kBreakAsLf = 1,    // a <br> element inside the text is a line break
+    kDecodeCdata = 2,  // CDATA holds markup whose entities are decoded
+};
+
+// The character data of an element and its descendants in document order,
+// at most about `cap` bytes. A single text child is returned as a view into the
+// parse buffer; otherwise the pieces are gathered in `scratch`.
+std::string_view element_text(pugi::xml_node e, std::string& scratch, std::size_t cap,
+                              unsigned flags = kPlain) {
+    if (!e) return {};
+    const pugi::xml_node first = e.first_child();
+    if (!first) return {};
+    if (!first.next_sibling() && (first.type() == pugi::node_pcdata ||
+                                  (first.type() == pugi::node_cdata && !(flags & kDecodeCdata)))) {
+        const char* v = first.value();
+        return {v, std::strlen(v)};
+    }
+    scratch.clear();
+    for (pugi::xml_node n = first; n && scratch.size() < cap; n = next_in_order(n, e)) {
+        const pugi::xml_node_type type = n.type();
+        if (type == pugi::node_pcdata || type == pugi::node_cdata) {
+            const std::string_view v(n.value(), std::strlen(n.value()));
+            if (type == pugi::node_cdata && (flags & kDecodeCdata)) {
+                append_unescaped(scratch, v.substr(0, cap));
+            } else {
+                scratch.append(v.substr(0, cap - scratch.size()));
+            }
+        } else if ((flags & kBreakAsLf) && is_element(n, "br")) {
+            scratch += '\n';
+        }
+    }
+    return scratch;
+}
+
+// UTF-8 to at most max_units UTF-16 units. Only a prefix of the bytes is
+// converted: a unit never takes more than three bytes, so 3 * max_units + 3
+// bytes always yield enough units (a sequence cut at the end lands beyond the
+// limit).
+std::u16string utf16_prefix(std::string_view utf8, std::size_t max_units) {
+    const std::size_t cap = 3 * max_units + 3;
+    std::u16string s = utf8_to_utf16(utf8.substr(0, std::min(utf8.size(), cap)));
+    if (s.size() > max_units) s.resize(max_units);
+    return s;
+}
+
+constexpr std::size_t kMaxDescriptionChars = 274;
+// Enough for every field, so that huge texts are not copied whole.
+constexpr std::size_t kTextCap = 3 * kMaxDescriptionChars + 16;
+
+// Shared per-read state: the document's list kind and coded-record flag.
+struct RowRules {
+    table::TableKind kind = table::TableKind::Ordinary;
+    bool memo_allowed = true;
+
+    explicit RowRules(const ReadContext& ctx) {
+        if (ctx.state != nullptr) {
+            kind = ctx.state->kind;
+            memo_allowed = !ctx.state->coded_records;
+        }
+    }
+};
+
+// ASCII coordinate text to a value through the coordinate setter.
+std::int32_t coord_from(std::string_view text, int axis) {
+    char16_t small[48];
+    std::u16string big;
+    char16_t* w = small;
+    if (text.size() > std::size(small)) {
+        big.resize(text.size());
+        w = big.data();
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) w[i] = static_cast<unsigned char>(text[i]);
+    return table::coord_value(std::u16string_view(w, text.size()), axis);
+}
+
+// "<br" (any case), optional blanks, an optional '/', then '>': the tag's
+// characters become blanks and its '>' a line break.
+void replace_line_break_tags(std::u16string& s) {
+    for (std::size_t i = 0; i + 3 < s.size(); ++i) {
+        if (s[i] != u'<' || (s[i + 1] != u'b' && s[i + 1] != u'B') ||
+            (s[i + 2] != u'r' && s[i + 2] != u'R')) {
+            continue;
+        }
+        std::size_t k = i + 3;
+        while (k < s.size() && s[k] == u' ') ++k;
+        if (k < s.size() && s[k] == u'/') ++k;
+        if (k < s.size() && s[k] == u'>') {
+            std::fill(s.begin() + static_cast<std::ptrdiff_t>(i),
+                      s.begin() + static_cast<std::ptrdiff_t>(k), u' ');
+            s[k] = u'\n';
+            i = k;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// KML
+
+struct KmlReader {
+    const XmlImage& xml;
+    RowSink& sink;
+    RowRules rules;
+    std::string scratch;
+
+    int placemark(pugi::xml_node pm) {
+        // Lines and polygons have no point: nothing to take.
+        const pugi::xml_node point = descendant_element(pm, "point");
+        if (!point) return 0;
+        const pugi::xml_node coords = descendant_element(point, "coordinates");
+        if (!coords) return str::kMsgFileCorrupt;
+
+        const std::string_view raw_name =
+            trim_xml_space(element_text(child_element(pm, "name"), scratch, kTextCap));
+        std::u16string name = table::check_name(utf16_prefix(raw_name, table::kMaxNameChars));
+        if (name.empty() || sink.drop_duplicate(name)) return 0;
+
+        table::PoiFields f;
+        // "lon,lat[,alt]": the longitude runs to the first comma, the latitude
+        // to the next comma or blank.
+        const std::string_view c = element_text(coords, scratch, kTextCap);
+        const std::size_t comma = c.find(',');
+        if (comma == std::string_view::npos) {
+            f.lon = coord_from(c, table::kAxisLongitude);
+        } else {
+            f.lon = coord_from(c.substr(0, comma), table::kAxisLongitude);
+            std::string_view rest = c.substr(comma + 1);
+            while (!rest.empty() && is_xml_space(rest.front())) rest.remove_prefix(1);
+            const std::size_t end = rest.find_first_of(", \t\r\n");
+            f.lat = coord_from(rest.substr(0, end), table::kAxisLatitude);
+        }
+
+        std::u16string phone;
+        std::u16string memo;
+        if (const pugi::xml_node desc = child_element(pm, "description")) {
+            split_description(element_text(desc, scratch, kTextCap, kBreakAsLf | kDecodeCdata),
+                              phone, memo);
+        }
+        f.text = table::RowText(
+            name, table::phone_value(phone, rules.kind),
+            rules.memo_allowed ? table::memo_value(memo, rules.kind) : std::u16string());
+        sink.add(std::move(f));
+        sink.progress(xml.offset(pm), xml.size());
+        return 0;
+    }
+
+    // The first line of a description is the phone, the rest the memo. A
+    // description that starts with a line break and has a second one holds the
+    // phone on its second line. Without any line break it is all phone.
+    static void split_description(std::string_view text, std::u16string& phone,
+                                  std::u16string& memo) {
+        std::u16string d = utf16_prefix(text, kMaxDescriptionChars);
+        replace_line_break_tags(d);
+        const std::size_t lf = d.find(u'\n');
+        if (lf == std::u16string::npos) {
+            phone = d;
+            return;
+        }
+        if (lf == 0) {
+            const std::size_t lf2 = d.find(u'\n', 1);
+            if (lf2 != std::u16string::npos) {
+                phone = d.substr(1, lf2 - 1);
+                memo = d.substr(lf2 + 1);
+                return;
+            }
+        }
+        phone = d.substr(0, lf);
+        memo = d.substr(lf + 1);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// GPX
+
+struct GpxReader {
+    const XmlImage& xml;
+    RowSink& sink;
+    RowRules rules;
+    std::string scratch;
+
+    int waypoint(pugi::xml_node wpt) {
+        pugi::xml_attribute lat;
+        pugi::xml_attribute lon;
+        for (pugi::xml_attribute a = wpt.first_attribute(); a; a = a.next_attribute()) {
+            if (!lat && local_is(a.name(), "lat")) lat = a;
+            if (!lon && local_is(a.name(), "lon")) lon = a;
+        }
+        if (!lat || !lon) return str::kMsgFileCorrupt;
+
+        pugi::xml_node name_el;
+        pugi::xml_node cmt_el;
+        pugi::xml_node desc_el;
+        for (pugi::xml_node c = wpt.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element) continue;
+            if (!name_el && local_is(c.name(), "name")) name_el = c;
+            if (!cmt_el && local_is(c.name(), "cmt")) cmt_el = c;
+            if (!desc_el && local_is(c.name(), "desc")) desc_el = c;
+        }
+
+        const std::string_view raw_name = trim_xml_space(element_text(name_el, scratch, kTextCap));
+        std::u16string name = table::check_name(utf16_prefix(raw_name, table::kMaxNameChars));
+        if (name.empty() || sink.drop_duplicate(name)) return 0;
+
+        table::PoiFields f;
+        f.lon = coord_from(trim_xml_space(lon.value()), table::kAxisLongitude);
+        f.lat = coord_from(trim_xml_space(lat.value()), table::kAxisLatitude);
+        std::u16string phone;
+        if (cmt_el) {
+            phone = table::phone_value(
+                utf16_prefix(trim_xml_space(element_text(cmt_el, scratch, kTextCap)),
+                             table::kMaxPhoneChars),
+                rules.kind);
+        }
+        std::u16string memo;
+        if (desc_el && rules.memo_allowed) {
+            memo = table::memo_value(
+                utf16_prefix(trim_xml_space(element_text(desc_el, scratch, kTextCap)),
+                             table::kMaxMemoChars),
+                rules.kind);
+        }
+        f.text = table::RowText(name, phone, memo);
+        sink.add(std::move(f));
+        sink.progress(xml.offset(wpt), xml.size());
+        return 0;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Writing
+
+// Output gathered in one buffer and handed to the sink in large pieces.
+class Output {
+  public:
+    explicit Output(ByteSink& sink) : sink_(sink) { buf_.reserve(kChunk + 4096); }
+    std::string& buf() { return buf_; }
+    // Hands the buffer over once it is large; false after a failed write.
+    bool maybe_flush() { return buf_.size() < kChunk || flush(); }
+    bool flush() {
+        if (!buf_.empty()) {
+            ok_ = ok_ && sink_.write(buf_.data(), buf_.size());
+            buf_.clear();
+        }
+        return ok_;
+    }
+
+  private:
+    static constexpr std::size_t kChunk = 1 << 20;
+    ByteSink& sink_;
+    std::string buf_;
+    bool ok_ = true;
+};
+
+// A row template split at its "%s" slots: slots() + 1 literal pieces.
+class Template {
+  public:
+    explicit Template(int id) {
+        const std::string& t = strings::text(id);
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t p = t.find("%s", start);
+            if (p == std::string::npos) break;
+            pieces_.push_back(std::string_view(t).substr(start, p - start));
+            start = p + 2;
+        }
+        pieces_.push_back(std::string_view(t).substr(start));
+    }
+    // The literal before slot i (i == slots(): after the last slot). A
+    // template with fewer slots than expected gives empty pieces.
+    std::string_view piece(std::size_t i) const {
+        return i < pieces_.size() ? pieces_[i] : std::string_view();
+    }
+
+  private:
+    std::vector<std::string_view> pieces_;
+};
+
+// Appends text as UTF-8 with the markup characters escaped; at most
+// max_units units (a surrogate pair is never split). Control characters that
+// XML cannot carry are dropped.
+void append_escaped(std::string& out, std::u16string_view t, std::size_t max_units) {
+    if (t.size() > max_units) {
+        std::size_t n = max_units;
+        if (n > 0 && t[n - 1] >= 0xD800 && t[n - 1] <= 0xDBFF) --n;
+        t = t.substr(0, n);
+    }
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        char32_t cp = t[i];
+        if (cp < 0x80) {
+            switch (cp) {
+                case '&':
+                    out.append("&amp;");
+                    break;
+                case '<':
+                    out.append("&lt;");
+                    break;
+                case '>':
+                    out.append("&gt;");
+                    break;
+                case '"':
+                    out.append("&quot;");
+                    break;
+                case '\t':
+                case '\n':
+                case '\r':
+                    out += static_cast<char>(cp);
+                    break;
+                default:
+                    if (cp >= 0x20) out += static_cast<char>(cp);
+            }
+            continue;
+        }
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 &&
+            t[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00);
+            ++i;
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+            continue;
+        }
+        if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;  // a lone surrogate
+        char buf[3];
+        out.append(buf, put_utf8(buf, cp));
+    }
+}
+
+// "%.5f" of a grid value in degrees, written straight into the buffer.
+void append_degrees(std::string& out, std::int32_t units) {
+    std::uint32_t mag = static_cast<std::uint32_t>(units);
+    if (units < 0) {
+        out += '-';
+        mag = 0u - mag;
+    }
+    char tmp[16];
+    int k = 0;
+    std::uint32_t whole = mag / 100000u;
+    do {
+        tmp[k++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    while (k > 0) out += tmp[--k];
+    out += '.';
+    std::uint32_t frac = mag % 100000u;
+    char digits[5];
+    for (int i = 4; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + frac % 10);
+        frac /= 10;
+    }
+    out.append(digits, 5);
+}
+
+bool writable(const table::PoiFields& f) {
+    return f.lon != table::kNoCoord && f.lat != table::kNoCoord;
+}
+
+void report(WriteContext& ctx, std::uint64_t done, std::uint64_t total) {
+    if (ctx.progress) ctx.progress(done, total);
+}
+
+}  // namespace
+
+int read_kml(std::string_view image, ReadContext& ctx, RowSink& sink) {
+    XmlImage xml;
+    if (!xml.parse(image)) return str::kMsgFileCorrupt;
+    KmlReader reader{xml, sink, RowRules(ctx), {}};
+    return for_each_element(xml, "placemark",
+                            [&](pugi::xml_node pm) { return reader.placemark(pm); });
+}
+
+int read_gpx(std::string_view image, ReadContext& ctx, RowSink& sink) {
+    XmlImage xml;
+    if (!xml.parse(image)) return str::kMsgFileCorrupt;
+    GpxReader reader{xml, sink, RowRules(ctx), {}};
+    return for_each_element(xml, "wpt", [&](pugi::xml_node w) { return reader.waypoint(w); });
+}
+
+int write_kml(const RowList& rows, WriteContext& ctx, ByteSink& sink) {
+    Output out(sink);
+    std::string& b = out.buf();
+    b.append(strings::text(str::kKmlHeader));
+    const Template row(str::kKmlPlacemark);
+    const std::string& open = strings::text(str::kKmlTagDescription);
+    const std::string& close = strings::text(str::kKmlTagDescriptionEnd);
+    const std::uint64_t total = rows.size();
+    std::uint64_t done = 0;
+    for (const table::PoiFields* f : rows) {
+        ++done;
+        if (!writable(*f)) {
+            ++ctx.left_out;
+            report(ctx, done, total);
+            continue;
+        }
+        const std::u16string_view phone = f->text.phone();
+        const std::u16string_view memo = f->text.memo();
+        const bool described = !phone.empty() || !memo.empty();
+        b.append(row.piece(0));
+        append_escaped(b, f->text.name(), table::kMaxNameChars);
+        b.append(row.piece(1));
+        if (described) b.append(open);
+        b.append(row.piece(2));
+        append_escaped(b, phone, table::kMaxPhoneChars);
+        b.append(row.piece(3));
+        if (!memo.empty()) b += '\n';
+        b.append(row.piece(4));
+        append_escaped(b, memo, table::kMaxMemoChars);
+        b.append(row.piece(5));
+        if (described) b.append(close);
+        b.append(row.piece(6));
+        append_degrees(b, f->lon);
+        b.append(row.piece(7));
+        append_degrees(b, f->lat);
+        b.append(row.piece(8));
+        if (!out.maybe_flush()) return str::kMsgDiskError;
+        report(ctx, done, total);
+    }
+    b.append(strings::text(str::kKmlTrailer));
+    return out.flush() ? 0 : str::kMsgDiskError;
+}
+
+int write_gpx(const RowList& rows, WriteContext& ctx, ByteSink& sink) {
+    Output out(sink);
+    std::string& b = out.buf();
+    b.append(strings::text(str::kGpxHeader));
+    const Template wpt(str::kGpxWpt);
+    const Template name(str::kGpxName);
+    const Template cmt(str::kGpxCmt);
+    const Template desc(str::kGpxDesc);
+    const std::string& end = strings::text(str::kGpxWptEnd);
+    const std::uint64_t total = rows.size();
+    std::uint64_t done = 0;
+    for (const table::PoiFields* f : rows) {
+        ++done;
+        if (!writable(*f)) {
+            ++ctx.left_out;
+            report(ctx, done, total);
+            continue;
+        }
+        b.append(wpt.piece(0));
+        append_degrees(b, f->lat);
+        b.append(wpt.piece(1));
+        append_degrees(b, f->lon);
+        b.append(wpt.piece(2));
+        b.append(name.piece(0));
+        append_escaped(b, f->text.name(), table::kMaxNameChars);
+        b.append(name.piece(1));
+        if (!f->text.phone().empty()) {
+            b.append(cmt.piece(0));
+            append_escaped(b, f->text.phone(), table::kMaxPhoneChars);
+            b.append(cmt.piece(1));
+        }
+        if (!f->text.memo().empty()) {
+            b.append(desc.piece(0));
+            append_escaped(b, f->text.memo(), table::kMaxMemoChars);
+            b.append(desc.piece(1));
+        }
+        b.append(end);
+        if (!out.maybe_flush()) return str::kMsgDiskError;
+        report(ctx, done, total);
+    }
+    b.append(strings::text(str::kGpxTrailer));
+    return out.flush() ? 0 : str::kMsgDiskError;
+}
+
+}  // namespace orv::formats

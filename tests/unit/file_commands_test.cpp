@@ -1,0 +1,275 @@
+// The file commands over the central load/save routine, with scripted answers.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <deque>
+
+#include "app/app_state.h"
+#include "app/commands.h"
+#include "app/string_ids.h"
+#include "formats/format_registry.h"
+#include "temp_dir.h"
+
+using namespace orv;
+using namespace orv::app;
+using formats::DuplicateChoice;
+using formats::Mode;
+using table::PoiFields;
+using table::RowText;
+
+namespace {
+
+// Answers from a script and a record of what was asked and shown.
+struct ScriptedUi : Ui {
+    std::deque<DuplicateChoice> duplicates;
+    std::deque<UnsavedChoice> unsaved;
+    bool read_only_answer = false;
+    std::vector<int> messages;
+    std::vector<std::string> message_args;
+    int duplicate_questions = 0, read_only_questions = 0;
+
+    DuplicateChoice ask_duplicate(std::u16string_view) override {
+        ++duplicate_questions;
+        DuplicateChoice c = duplicates.empty() ? DuplicateChoice::Keep : duplicates.front();
+        if (!duplicates.empty()) duplicates.pop_front();
+        return c;
+    }
+    bool ask_read_only_retry(const std::string&) override {
+        ++read_only_questions;
+        return read_only_answer;
+    }
+    UnsavedChoice ask_unsaved(bool, const std::string&) override {
+        UnsavedChoice c = unsaved.empty() ? UnsavedChoice::Cancel : unsaved.front();
+        if (!unsaved.empty()) unsaved.pop_front();
+        return c;
+    }
+    void message(int id, const std::string& arg, bool) override {
+        messages.push_back(id);
+        message_args.push_back(arg);
+    }
+};
+
+PoiFields poi(std::u16string name, std::int32_t lon, std::int32_t lat, std::u16string phone = {},
+              std::u16string memo = {}) {
+    return PoiFields{RowText(name, phone, memo), lon, lat};
+}
+
+void fill(AppState& app, std::vector<PoiFields> rows) {
+    app.execute(cmd::kNew);
+    for (auto& r : rows) app.table().append_bulk(std::move(r));
+    app.table().finish_bulk();
+    app.doc().set_modified(true);
+}
+
+std::vector<PoiFields> sample() {
+    return {poi(u"Café du Nord", 233000, 4886000, u"+33 1 23", u"open late"),
+            poi(u"台北車站", 12151700, 2504780), poi(u"Dup", -7400000, 4070000),
+            poi(u"Dup", -7400100, 4070100, u"", u"second"), poi(u"No coords", table::kNoCoord, 100)};
+}
+
+std::vector<PoiFields> rows_of(const AppState& app) {
+    std::vector<PoiFields> out;
+    for (const auto& r : app.table().rows()) out.push_back(r.fields);
+    return out;
+}
+
+}  // namespace
+
+TEST(FileCommands, SaveAsThenOpenEveryWritableFormat) {
+    test::TempDir dir;
+    struct C {
+        const char* file;
+        int chosen;  // the save dialog's entry, as a format index
+        std::size_t rows_back;
+    } cases[] = {{"a.ov2", formats::kOv2, 5},     {"b.csv", 12, 5},  {"c.asc", 14, 5},
+                 {"d.poi", 17, 5},                {"e.txt", 21, 5},  {"f.kml", formats::kKml, 4},
+                 {"g.gpx", formats::kGpx, 4}};
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScriptedUi ui;
+        AppState app;
+        app.set_ui(&ui);
+        fill(app, sample());
+        const auto before = rows_of(app);
+        ASSERT_TRUE(app.save_as((dir / c.file).string(), c.chosen));
+        EXPECT_FALSE(app.dirty());
+        EXPECT_EQ(app.file().path, (dir / c.file).string());
+        EXPECT_EQ(app.display_title(), std::filesystem::path(c.file).stem().string());
+
+        AppState back;
+        back.set_ui(&ui);
+        ASSERT_TRUE(back.open_by_name((dir / c.file).string()));
+        EXPECT_FALSE(back.dirty());
+        const auto got = rows_of(back);
+        ASSERT_EQ(got.size(), c.rows_back);
+        // Every row that came back is one of the rows written.
+        for (const auto& r : got) EXPECT_NE(std::find(before.begin(), before.end(), r), before.end());
+        if (c.rows_back < before.size()) {
+            // The row without a coordinate was left out and the user was told.
+            EXPECT_EQ(app.last_left_out(), 1u);
+            EXPECT_NE(std::find(ui.messages.begin(), ui.messages.end(), str::kMsgLeftOutNoCoordinates),
+                      ui.messages.end());
+        }
+    }
+}
+
+TEST(FileCommands, DuplicateDecisionsDuringOpen) {
+    test::TempDir dir;
+    const std::string path = (dir / "dups.ov2").string();
+    {
+        AppState app;
+        fill(app, {poi(u"A", 1, 1), poi(u"A", 2, 2), poi(u"B", 3, 3), poi(u"A", 4, 4), poi(u"B", 5, 5)});
+        ASSERT_TRUE(app.save_as(path, formats::kOv2));
+    }
+    struct C {
+        std::deque<DuplicateChoice> answers;
+        int rows, questions;
+        bool dropped_message;
+    } cases[] = {
+        {{DuplicateChoice::KeepAll}, 5, 1, false},
+        {{DuplicateChoice::DropAll}, 2, 1, true},
+        {{DuplicateChoice::Drop, DuplicateChoice::Keep, DuplicateChoice::Drop}, 3, 3, true},
+    };
+    for (const C& c : cases) {
+        ScriptedUi ui;
+        ui.duplicates = c.answers;
+        AppState app;
+        app.set_ui(&ui);
+        app.settings().set_flag(Flag::CheckName, true);
+        ASSERT_TRUE(app.open_by_name(path));
+        EXPECT_EQ(app.table().size(), c.rows);
+        EXPECT_EQ(ui.duplicate_questions, c.questions);
+        const bool shown = std::find(ui.messages.begin(), ui.messages.end(), str::kMsgDuplicatesDropped) != ui.messages.end();
+        EXPECT_EQ(shown, c.dropped_message);
+        // Dropping rows during Open leaves the document modified.
+        EXPECT_EQ(app.dirty(), c.dropped_message);
+    }
+}
+
+TEST(FileCommands, FailedOpenLeavesAnEmptyUntitledDocument) {
+    test::TempDir dir;
+    test::write_file(dir / "bad.ov2", std::string("\x02\xFF\x00\x00\x00", 5));
+    ScriptedUi ui;
+    AppState app;
+    app.set_ui(&ui);
+    fill(app, sample());
+    app.doc().set_modified(false);
+    EXPECT_FALSE(app.open_by_name((dir / "bad.ov2").string()));
+    EXPECT_TRUE(app.table().empty());
+    EXPECT_FALSE(app.dirty());
+    EXPECT_TRUE(app.file().path.empty());
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back(), str::kMsgFileCorrupt);
+    EXPECT_EQ(ui.message_args.back(), "bad");
+
+    EXPECT_FALSE(app.open_by_name((dir / "missing.ov2").string()));
+    EXPECT_EQ(ui.messages.back(), str::kMsgCannotOpenFile);
+}
+
+TEST(FileCommands, ImportIsOneUndoStepAndSelectsTheNewRows) {
+    test::TempDir dir;
+    const std::string path = (dir / "more.csv").string();
+    test::write_file(path, "1.5,2.5,One\r\n3.5,4.5,Two\r\n");
+    ScriptedUi ui;
+    AppState app;
+    app.set_ui(&ui);
+    fill(app, {poi(u"Existing", 0, 0)});
+    app.doc().set_modified(false);
+    app.table().select_only(0);
+    ASSERT_TRUE(app.import_file(path, formats::kCsvAny));
+    ASSERT_EQ(app.table().size(), 3);
+    EXPECT_FALSE(app.table().row(0).selected);
+    EXPECT_TRUE(app.table().row(1).selected && app.table().row(2).selected);
+    EXPECT_TRUE(app.dirty());
+    EXPECT_TRUE(app.file().path.empty());  // Import keeps the document's name
+    ASSERT_TRUE(app.execute(cmd::kUndo));
+    EXPECT_EQ(app.table().size(), 1);
+    EXPECT_FALSE(app.dirty());
+    EXPECT_FALSE(app.doc().can_undo());
+}
+
+TEST(FileCommands, SaveNeedsSaveAsForUntitledAndGpi) {
+    ScriptedUi ui;
+    AppState app;
+    app.set_ui(&ui);
+    fill(app, sample());
+    EXPECT_EQ(app.save(), SaveOutcome::NeedsSaveAs);
+    app.file().path = "/tmp/x.gpi";
+    app.file().format_index = formats::kGpi;
+    EXPECT_EQ(app.save(), SaveOutcome::NeedsSaveAs);
+}
+
+TEST(FileCommands, SaveAsGpiWritesOv2AndExportWritesTheSelection) {
+    test::TempDir dir;
+    ScriptedUi ui;
+    AppState app;
+    app.set_ui(&ui);
+    fill(app, sample());
+    ASSERT_TRUE(app.save_as((dir / "x.gpi").string(), formats::kGpx));
+    EXPECT_TRUE(std::filesystem::exists(dir / "x.ov2"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.gpi"));
+    EXPECT_EQ(app.file().format_index, formats::kOv2);
+
+    app.table().select_only(1);
+    app.doc().set_modified(true);
+    ASSERT_TRUE(app.export_file((dir / "one.csv").string(), formats::kOv2));
+    EXPECT_TRUE(app.dirty());                                  // Export changes nothing
+    EXPECT_EQ(app.file().path, (dir / "x.ov2").string());
+    const std::string csv = test::read_file(dir / "one.csv");
+    EXPECT_NE(csv.find("121.51700,25.04780,"), std::string::npos);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1);
+}
+
+TEST(FileCommands, ReadOnlyTargetAsksBeforeOverwriting) {
+    test::TempDir dir;
+    const std::string path = (dir / "ro.ov2").string();
+    test::write_file(path, "old");
+    ::chmod(path.c_str(), 0444);
+    ScriptedUi ui;
+    AppState app;
+    app.set_ui(&ui);
+    fill(app, sample());
+    ui.read_only_answer = false;
+    EXPECT_FALSE(app.save_as(path, formats::kOv2));
+    EXPECT_EQ(test::read_file(path), "old");
+    EXPECT_TRUE(ui.messages.empty());  // cancelled quietly
+    ui.read_only_answer = true;
+    EXPECT_TRUE(app.save_as(path, formats::kOv2));
+    EXPECT_EQ(ui.read_only_questions, 2);
+    EXPECT_NE(test::read_file(path), "old");
+}
+
+TEST(FileCommands, TranslateNameSavesUnderTheDeviceName) {
+    test::TempDir dir;
+    ScriptedUi ui;
+    AppState app;
+    app.set_ui(&ui);
+    app.settings().set_flag(Flag::TranslateName, true);
+    fill(app, sample());
+    const std::string chosen = (dir / "中文.ov2").string();
+    test::write_file(chosen, "stale copy under the plain name");
+    ASSERT_TRUE(app.save_as(chosen, formats::kOv2));
+    EXPECT_TRUE(std::filesystem::exists(dir / "}J+O}O9W.ov2"));
+    EXPECT_FALSE(std::filesystem::exists(chosen));
+    EXPECT_EQ(app.file().path, (dir / "}J+O}O9W.ov2").string());
+    EXPECT_EQ(app.display_title(), "中文");
+}
+
+TEST(FileCommands, UnsavedWorkPrompt) {
+    test::TempDir dir;
+    const std::string path = (dir / "k.ov2").string();
+    ScriptedUi ui;
+    AppState app;
+    app.set_ui(&ui);
+    fill(app, sample());
+    ASSERT_TRUE(app.save_as(path, formats::kOv2));
+    app.doc().begin_command();
+    app.doc().set_text(0, table::kColName, u"Edited");
+    ui.unsaved = {UnsavedChoice::Cancel};
+    EXPECT_FALSE(app.open_by_name(path));
+    EXPECT_EQ(app.table().row(0).name(), u"Edited");
+    ui.unsaved = {UnsavedChoice::Save};
+    EXPECT_TRUE(app.open_by_name(path));
+    EXPECT_EQ(app.table().row(0).name(), u"Edited");  // saved, then reopened
+    EXPECT_FALSE(app.dirty());
+}

@@ -1,0 +1,65 @@
+// The format table: extension rules and the file dialogs' index arithmetic.
+#include <gtest/gtest.h>
+
+#include "formats/format_registry.h"
+
+using namespace orv::formats;
+
+TEST(FormatRegistry, SaveIndexFromEntryAndExtension) {
+    struct C {
+        int chosen;
+        const char* ext;
+        int index;
+        bool gpi;
+    } cases[] = {
+        {index_from_save_position(7), "asc", 15, false},  // CSV UTF-8 entry, x.asc
+        {kGpx, "csv", kCsvAnsi, false},                     // GPX entry, x.csv: CSV in ANSI
+        {kOv2, "gpi", kOv2, true},                          // any entry, x.gpi: OV2 as x.ov2
+        {kKml, "GPI", kOv2, true},
+        {kPhonebook, "csv", kPhonebook, false},             // the phonebook entry keeps itself
+        {kOv2, "KML", kKml, false},
+        {index_from_save_position(12), "txt", 20, false},   // poi Unicode entry, x.txt: tab Unicode
+        {index_from_save_position(13), "", 21, false},      // no extension: tab-separated
+        {kCsvAnsi + 1, "poi", 17, false},
+    };
+    for (const C& c : cases) {
+        bool gpi = false;
+        EXPECT_EQ(save_index(c.chosen, c.ext, &gpi), c.index) << c.chosen << " " << c.ext;
+        EXPECT_EQ(gpi, c.gpi) << c.chosen << " " << c.ext;
+    }
+}
+
+TEST(FormatRegistry, DialogPositions) {
+    struct C {
+        int index, open, save;
+    } cases[] = {{1, 1, 1}, {2, 2, 2}, {4, 4, 4}, {5, 5, 1}, {10, 6, 5},
+                 {14, 7, 9}, {18, 8, 13}, {21, 9, 16}, {6, 6, 5}, {9, 9, 14}};
+    for (const C& c : cases) {
+        EXPECT_EQ(open_position(c.index), c.open) << c.index;
+        EXPECT_EQ(save_position(c.index), c.save) << c.index;
+    }
+    for (int pos = 1; pos <= 16; ++pos) EXPECT_EQ(save_position(index_from_save_position(pos)), pos);
+    EXPECT_EQ(open_filters().size(), 9u);
+    EXPECT_EQ(save_filters().size(), 16u);
+    EXPECT_EQ(save_filters()[15].pattern, "*.txt");
+    EXPECT_EQ(save_filters()[4].pattern, "*.csv");
+    EXPECT_EQ(open_filters()[4].pattern, "*.gpi");
+}
+
+TEST(FormatRegistry, ExtensionsAndNames) {
+    EXPECT_EQ(index_for_extension("OV2"), kOv2);
+    EXPECT_EQ(index_for_extension("txt"), kTabAny);
+    EXPECT_EQ(index_for_extension(""), kTabAny);
+    EXPECT_EQ(index_for_extension("Csv"), kCsvAny);
+    EXPECT_EQ(extension_of("/a.b/c"), "");
+    EXPECT_EQ(extension_of("/a/c.tar.OV2"), "OV2");
+    EXPECT_EQ(index_for_name("csv", true), 12);
+    EXPECT_EQ(index_for_name("csv", false), kCsvAny);
+    EXPECT_EQ(index_for_name("txt-utf16", true), 20);
+    EXPECT_EQ(index_for_name("gpi", false), kGpi);
+    EXPECT_EQ(index_for_name("gpi", true), std::nullopt);
+    EXPECT_EQ(index_for_name("MapSettings", false), kFavourites);
+    EXPECT_EQ(index_for_name("xls", false), std::nullopt);
+    EXPECT_EQ(read_index(15), kAscAny);
+    EXPECT_EQ(encoding_of(17), Encoding::Utf16);
+}

@@ -1,0 +1,583 @@
+// KML and GPX: golden reads, exact writer output, round trips, the tolerance
+// of the readers, damaged input, and files written by other programs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/string_ids.h"
+#include "formats/kml_gpx.h"
+#include "formats/text_codec.h"
+#include "table/coord_text.h"
+#include "temp_dir.h"
+
+using namespace orv;
+using namespace orv::formats;
+
+namespace {
+
+const std::string kData = ORVANE_TEST_DATA "/kml_gpx/";
+const std::string kInterop = ORVANE_SOURCE_DIR "/../shared/interop/";
+
+struct VectorSink : RowSink {
+    std::vector<table::PoiFields> rows;
+    std::set<std::u16string> drop;  // names the duplicate check drops
+    bool drop_duplicate(std::u16string_view name) override {
+        return drop.count(std::u16string(name)) != 0;
+    }
+    void add(table::PoiFields f) override { rows.push_back(std::move(f)); }
+};
+
+enum class Fmt { Kml, Gpx };
+
+struct ReadResult {
+    int rc = -1;
+    std::vector<table::PoiFields> rows;
+};
+
+ReadResult read(Fmt fmt, std::string_view image, DocumentFormatState* state = nullptr) {
+    VectorSink sink;
+    ReadContext ctx;
+    ctx.state = state;
+    ReadResult r;
+    r.rc = fmt == Fmt::Kml ? read_kml(image, ctx, sink) : read_gpx(image, ctx, sink);
+    r.rows = std::move(sink.rows);
+    return r;
+}
+
+std::string write(Fmt fmt, const std::vector<table::PoiFields>& rows,
+                  std::uint64_t* left_out = nullptr) {
+    RowList list;
+    for (const auto& r : rows) list.push_back(&r);
+    WriteContext ctx;
+    StringSink sink;
+    const int rc = fmt == Fmt::Kml ? write_kml(list, ctx, sink) : write_gpx(list, ctx, sink);
+    EXPECT_EQ(rc, 0);
+    if (left_out) *left_out = ctx.left_out;
+    return sink.out;
+}
+
+// One line per row: name|longitude|latitude|phone|memo.
+std::string dump(const std::vector<table::PoiFields>& rows) {
+    std::string out;
+    for (const auto& f : rows) {
+        out += utf16_to_utf8(f.text.name()) + "|" + table::plain_decimal8(f.lon) + "|" +
+               table::plain_decimal8(f.lat) + "|" + utf16_to_utf8(f.text.phone()) + "|" +
+               utf16_to_utf8(f.text.memo()) + "\n";
+    }
+    return out;
+}
+
+table::PoiFields row(std::u16string name, std::int32_t lon, std::int32_t lat,
+                     std::u16string phone = {}, std::u16string memo = {}) {
+    table::PoiFields f;
+    f.text = table::RowText(name, phone, memo);
+    f.lon = lon;
+    f.lat = lat;
+    return f;
+}
+
+std::string wrap_gpx(const std::string& body) {
+    return "<?xml version=\"1.0\"?><gpx version=\"1.1\" "
+           "xmlns=\"http://www.topografix.com/GPX/1/1\">" +
+           body + "</gpx>";
+}
+
+std::string wrap_kml(const std::string& body) {
+    return "<?xml version=\"1.0\"?><kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>" +
+           body + "</Document></kml>";
+}
+
+std::string placemark(const std::string& inner) {
+    return "<Placemark>" + inner + "</Placemark>";
+}
+
+}  // namespace
+
+TEST(KmlGpx, GoldenFilesReadToTheirDump) {
+    for (const char* name : {"sample.kml", "sample.gpx"}) {
+        SCOPED_TRACE(name);
+        const std::string image = test::read_file(kData + name);
+        ASSERT_FALSE(image.empty());
+        const ReadResult r = read(std::string(name).ends_with("kml") ? Fmt::Kml : Fmt::Gpx, image);
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_EQ(dump(r.rows), test::read_file(kData + name + ".dump"));
+    }
+}
+
+TEST(KmlGpx, WritersEmitTheTemplatesByteForByte) {
+    const std::vector<table::PoiFields> rows = {
+        row(u"A & B <\"x'\">", 12150000, -2503396, u"02 8101", u"Open <late>"),
+        row(u"Plain", -1, 0),
+        row(u"Memo only", 100, 200, u"", u"m"),
+    };
+    EXPECT_EQ(write(Fmt::Kml, rows),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+              "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n<Document>\r\n"
+              "<Placemark><name>A &amp; B &lt;&quot;x'&quot;&gt;</name><description>02 8101\n"
+              "Open &lt;late&gt;</description><Point><coordinates>121.50000,-25.03396"
+              "</coordinates></Point></Placemark>\r\n"
+              "<Placemark><name>Plain</name><Point><coordinates>-0.00001,0.00000</coordinates>"
+              "</Point></Placemark>\r\n"
+              "<Placemark><name>Memo only</name><description>\nm</description><Point>"
+              "<coordinates>0.00100,0.00200</coordinates></Point></Placemark>\r\n"
+              "</Document>\r\n</kml>\r\n");
+    EXPECT_EQ(write(Fmt::Gpx, rows),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+              "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" "
+              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+              "xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 "
+              "http://www.topografix.com/GPX/1/1/gpx.xsd\">\r\n"
+              "<wpt lat=\"-25.03396\" lon=\"121.50000\">\r\n"
+              "<name>A &amp; B &lt;&quot;x'&quot;&gt;</name>\r\n<cmt>02 8101</cmt>\r\n"
+              "<desc>Open &lt;late&gt;</desc>\r\n</wpt>\r\n"
+              "<wpt lat=\"0.00000\" lon=\"-0.00001\">\r\n<name>Plain</name>\r\n</wpt>\r\n"
+              "<wpt lat=\"0.00200\" lon=\"0.00100\">\r\n<name>Memo only</name>\r\n"
+              "<desc>m</desc>\r\n</wpt>\r\n"
+              "</gpx>\r\n");
+}
+
+TEST(KmlGpx, CoordinatesAreWrittenAsPlainDecimals) {
+    // The hand-formatted writer must give exactly the text of the table's
+    // plain-decimal conversion.
+    const std::int32_t values[] = {0,        1,         -1,      99999,    -99999,   100000,
+                                   -100000,  123456,    -123456, 9000000,  -9000000, 17999999,
+                                   18000000, -18000000, 4243999, -7112092, 50};
+    for (std::int32_t v : values) {
+        const std::string gpx = write(Fmt::Gpx, {row(u"p", v, v)});
+        const std::string expected = "<wpt lat=\"" + table::plain_decimal8(v) + "\" lon=\"" +
+                                     table::plain_decimal8(v) + "\">";
+        EXPECT_NE(gpx.find(expected), std::string::npos) << v;
+    }
+}
+
+TEST(KmlGpx, WriteReadWriteRoundTrips) {
+    const std::vector<table::PoiFields> rows = {
+        row(u"Café \"Zürich\" & <Bar", 854169, 4737689, u"+41 44 123", u"Open <daily> & 'late'"),
+        row(u"台北 101", 12156450, 2503396, u"02 8101 8800", u""),
+        row(u"Emoji \U0001F600 spot", -7066667, -3345000, u"", u"Memo with \U0001F600"),
+        row(u"Edge", -18000000, 9000000, u"*#123", u"x"),
+        row(u"Edge 2", 18000000, -9000000),
+        row(u"Zero", 0, 0),
+    };
+    for (Fmt fmt : {Fmt::Kml, Fmt::Gpx}) {
+        SCOPED_TRACE(fmt == Fmt::Kml ? "kml" : "gpx");
+        const std::string first = write(fmt, rows);
+        const ReadResult back = read(fmt, first);
+        ASSERT_EQ(back.rc, 0);
+        EXPECT_EQ(dump(back.rows), dump(rows));
+        EXPECT_EQ(write(fmt, back.rows), first);
+    }
+}
+
+TEST(KmlGpx, RowsWithoutCoordinatesAreLeftOutAndCounted) {
+    const std::vector<table::PoiFields> rows = {
+        row(u"No longitude", table::kNoCoord, 100),
+        row(u"Kept", 100, 200),
+        row(u"No latitude", 100, table::kNoCoord),
+        row(u"Neither", table::kNoCoord, table::kNoCoord),
+    };
+    for (Fmt fmt : {Fmt::Kml, Fmt::Gpx}) {
+        std::uint64_t left_out = 0;
+        const std::string text = write(fmt, rows, &left_out);
+        EXPECT_EQ(left_out, 3u);
+        const ReadResult back = read(fmt, text);
+        ASSERT_EQ(back.rc, 0);
+        EXPECT_EQ(dump(back.rows), "Kept|0.00100|0.00200||\n");
+    }
+}
+
+TEST(KmlGpx, FailedWriteGives14221) {
+    struct FailingSink : ByteSink {
+        bool write(const char*, std::size_t) override { return false; }
+    } sink;
+    const table::PoiFields r = row(u"x", 1, 1);
+    RowList list = {&r};
+    WriteContext ctx;
+    EXPECT_EQ(write_kml(list, ctx, sink), str::kMsgDiskError);
+    EXPECT_EQ(write_gpx(list, ctx, sink), str::kMsgDiskError);
+}
+
+// Well-formed files in every spelling XML allows read the same.
+TEST(KmlGpx, ReadersTolerateAnyWellFormedSpelling) {
+    struct Case {
+        const char* what;
+        Fmt fmt;
+        std::string image;
+        std::string dump;
+    };
+    const Case cases[] = {
+        {"lon before lat", Fmt::Gpx, wrap_gpx("<wpt lon=\"2.5\" lat=\"1.5\"><name>A</name></wpt>"),
+         "A|2.50000|1.50000||\n"},
+        {"single quotes", Fmt::Gpx, wrap_gpx("<wpt lat='1.5' lon='2.5'><name>A</name></wpt>"),
+         "A|2.50000|1.50000||\n"},
+        {"extra attribute", Fmt::Gpx,
+         wrap_gpx("<wpt elevation=\"12\" lat=\"1.5\" lon=\"2.5\" x:y=\"z\"><name>A</name></wpt>"),
+         "A|2.50000|1.50000||\n"},
+        {"elevation element", Fmt::Gpx,
+         wrap_gpx("<wpt lat=\"1.5\" lon=\"2.5\"><ele>100</ele><name>A</name></wpt>"),
+         "A|2.50000|1.50000||\n"},
+        {"CDATA", Fmt::Gpx,
+         wrap_gpx("<wpt lat=\"1\" lon=\"2\"><name><![CDATA[A & <B]]></name>"
+                  "<desc>x <![CDATA[& y]]> z</desc></wpt>"),
+         "A & <B|2.00000|1.00000||x & y z\n"},
+        {"numeric references", Fmt::Gpx,
+         wrap_gpx("<wpt lat=\"1\" lon=\"2\"><name>Caf&#233; &#x4E2D;&#x6587;</name></wpt>"),
+         "Café 中文|2.00000|1.00000||\n"},
+        {"HTML entities", Fmt::Gpx,
+         wrap_gpx("<wpt lat=\"1\" lon=\"2\"><name>A&nbsp;B&eacute;&euro;&bogus;&amp;nbsp;</name>"
+                  "</wpt>"),
+         "A Bé€&bogus;&nbsp;|2.00000|1.00000||\n"},
+        {"namespace prefix", Fmt::Gpx,
+         "<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/1\"><g:wpt lat=\"1\" lon=\"2\">"
+         "<g:name>A</g:name><g:cmt>0212345</g:cmt></g:wpt></g:gpx>",
+         "A|2.00000|1.00000|0212345|\n"},
+        {"GPX 1.0", Fmt::Gpx,
+         "<gpx version=\"1.0\" xmlns=\"http://www.topografix.com/GPX/1/0\"><wpt lat=\"1\" "
+         "lon=\"2\"><name>A</name><desc>d</desc></wpt></gpx>",
+         "A|2.00000|1.00000||d\n"},
+        {"byte-order mark and CRLF", Fmt::Gpx,
+         "\xEF\xBB\xBF<gpx>\r\n<wpt lat=\"1\" lon=\"2\">\r\n<name>\r\n  A  \r\n</name>\r\n</wpt>"
+         "\r\n</gpx>\r\n",
+         "A|2.00000|1.00000||\n"},
+        {"no name: skipped", Fmt::Gpx,
+         wrap_gpx("<wpt lat=\"1\" lon=\"2\"/><wpt lat=\"3\" lon=\"4\"><name>B</name></wpt>"),
+         "B|4.00000|3.00000||\n"},
+        {"KML prefix", Fmt::Kml,
+         "<kml:kml xmlns:kml=\"http://www.opengis.net/kml/2.2\"><kml:Placemark><kml:name>A"
+         "</kml:name><kml:Point><kml:coordinates>2,1</kml:coordinates></kml:Point>"
+         "</kml:Placemark></kml:kml>",
+         "A|2.00000|1.00000||\n"},
+        {"KML coordinates layout", Fmt::Kml,
+         wrap_kml(placemark("<name>A</name><Point><coordinates>\n\t 2.5,1.5,100 \n"
+                            "</coordinates></Point>")),
+         "A|2.50000|1.50000||\n"},
+        {"KML point inside MultiGeometry", Fmt::Kml,
+         wrap_kml(placemark("<name>A</name><MultiGeometry><Point><coordinates>2,1</coordinates>"
+                            "</Point></MultiGeometry>")),
+         "A|2.00000|1.00000||\n"},
+        {"KML line: skipped", Fmt::Kml,
+         wrap_kml(placemark("<name>Line</name><LineString><coordinates>1,2 3,4</coordinates>"
+                            "</LineString>") +
+                  placemark("<name>A</name><Point><coordinates>2,1</coordinates></Point>")),
+         "A|2.00000|1.00000||\n"},
+        {"KML attributes on everything", Fmt::Kml,
+         wrap_kml("<Placemark id='p' targetId=\"t\"><name xml:lang='en'>A</name>"
+                  "<Point id=\"x\"><coordinates>2,1</coordinates></Point></Placemark>"),
+         "A|2.00000|1.00000||\n"},
+        {"UTF-16 file", Fmt::Gpx, "", "A é|2.00000|1.00000||\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string image = c.image;
+        if (image.empty()) {
+            image = "\xFF\xFE";
+            append_utf16le(image, u"<gpx><wpt lat=\"1\" lon=\"2\"><name>A é</name></wpt></gpx>");
+        }
+        const ReadResult r = read(c.fmt, image);
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_EQ(dump(r.rows), c.dump);
+    }
+}
+
+TEST(KmlGpx, DescriptionSplitsIntoPhoneAndMemo) {
+    struct Case {
+        const char* description;
+        const char* phone;
+        const char* memo;
+    };
+    const Case cases[] = {
+        {"02 1234&lt;br&gt;Open daily", "02 1234", "Open daily"},
+        {"02 1234&lt;BR /&gt;Open daily", "02 1234", "Open daily"},
+        {"02 1234<br/>Open daily", "02 1234", "Open daily"},  // markup left unescaped
+        {"<![CDATA[02 1234<br>Open &amp; daily]]>", "02 1234", "Open & daily"},
+        {"02 1234\nOpen\ndaily", "02 1234", "Open daily"},
+        {"Call 02-1234 now", "02-1234", ""},  // no break: all phone, filtered
+        {"\nOnly a memo", "", "Only a memo"},
+        {"\n02 1234\nMemo after the phone", "02 1234", "Memo after the phone"},
+        {"&lt;bread&gt;", "", ""},  // not a line-break tag
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        const ReadResult r =
+            read(Fmt::Kml,
+                 wrap_kml(placemark(std::string("<name>A</name><description>") + c.description +
+                                    "</description><Point><coordinates>2,1</coordinates>"
+                                    "</Point>")));
+        ASSERT_EQ(r.rc, 0);
+        ASSERT_EQ(r.rows.size(), 1u);
+        EXPECT_EQ(utf16_to_utf8(r.rows[0].text.phone()), c.phone);
+        EXPECT_EQ(utf16_to_utf8(r.rows[0].text.memo()), c.memo);
+    }
+}
+
+TEST(KmlGpx, CodedRecordsAndSpeedCameraListsFilterTheFields) {
+    const std::string gpx =
+        wrap_gpx("<wpt lat=\"1\" lon=\"2\"><name>A</name><cmt>85</cmt><desc>memo</desc></wpt>");
+    DocumentFormatState coded;
+    coded.coded_records = true;
+    EXPECT_EQ(dump(read(Fmt::Gpx, gpx, &coded).rows), "A|2.00000|1.00000|85|\n");
+    DocumentFormatState camera;
+    camera.kind = table::TableKind::SpeedCamera;
+    // A speed limit is rounded down to tens; a memo that is not a camera kind
+    // is refused.
+    EXPECT_EQ(dump(read(Fmt::Gpx, gpx, &camera).rows), "A|2.00000|1.00000|80|\n");
+}
+
+TEST(KmlGpx, DuplicateCheckDropsRows) {
+    VectorSink sink;
+    sink.drop = {u"B"};
+    ReadContext ctx;
+    const std::string gpx = wrap_gpx(
+        "<wpt lat=\"1\" lon=\"2\"><name>A</name></wpt><wpt lat=\"1\" lon=\"2\"><name>B</name>"
+        "</wpt><wpt lat=\"3\" lon=\"4\"><name>C</name></wpt>");
+    EXPECT_EQ(read_gpx(gpx, ctx, sink), 0);
+    EXPECT_EQ(dump(sink.rows), "A|2.00000|1.00000||\nC|4.00000|3.00000||\n");
+}
+
+TEST(KmlGpx, DamagedInputGives14224) {
+    const std::string two_good =
+        placemark("<name>A</name><Point><coordinates>2,1</coordinates></Point>") +
+        placemark("<name>B</name><Point><coordinates>4,3</coordinates></Point>");
+    struct Case {
+        const char* what;
+        Fmt fmt;
+        std::string image;
+        std::string rows_kept;
+    };
+    const Case cases[] = {
+        {"empty", Fmt::Kml, "", ""},
+        {"plain text", Fmt::Gpx, "Name,Latitude,Longitude\nA,1,2\n", ""},
+        {"binary", Fmt::Kml, std::string("\x00\x01\x02\xFF<\x00", 6), ""},
+        {"declaration only", Fmt::Gpx, "<?xml version=\"1.0\"?>", ""},
+        {"last placemark cut off", Fmt::Kml,
+         "<kml><Document>" + two_good + "<Placemark><name>C</name><Point><coordinates>6,5",
+         "A|2.00000|1.00000||\nB|4.00000|3.00000||\n"},
+        {"placemark without end tag", Fmt::Kml,
+         "<kml><Document>" + two_good + "<Placemark><name>C</name></Document></kml>",
+         "A|2.00000|1.00000||\nB|4.00000|3.00000||\n"},
+        {"fault after the last placemark", Fmt::Kml,
+         "<kml><Document>" + two_good + "</Documen></kml>", "A|2.00000|1.00000||\n"},
+        {"point without coordinates", Fmt::Kml,
+         wrap_kml(two_good + placemark("<name>C</name><Point></Point>")),
+         "A|2.00000|1.00000||\nB|4.00000|3.00000||\n"},
+        {"waypoint without lat", Fmt::Gpx,
+         wrap_gpx("<wpt lat=\"1\" lon=\"2\"><name>A</name></wpt><wpt lon=\"2\"><name>B</name>"
+                  "</wpt>"),
+         "A|2.00000|1.00000||\n"},
+        {"GPX cut off inside a waypoint", Fmt::Gpx,
+         "<gpx><wpt lat=\"1\" lon=\"2\"><name>A</name></wpt><wpt lat=\"3\" lon=\"4\"><name>B",
+         "A|2.00000|1.00000||\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ReadResult r = read(c.fmt, c.image);
+        EXPECT_EQ(r.rc, str::kMsgFileCorrupt);
+        EXPECT_EQ(dump(r.rows), c.rows_kept);
+    }
+}
+
+TEST(KmlGpx, EveryTruncationOfAGoodFileIsHandled) {
+    // Reading any prefix of a file must neither crash nor invent rows: the
+    // rows read are always a prefix of the whole file's rows.
+    for (const char* name : {"sample.kml", "sample.gpx"}) {
+        const Fmt fmt = std::string(name).ends_with("kml") ? Fmt::Kml : Fmt::Gpx;
+        const std::string image = test::read_file(kData + name);
+        const std::string all = dump(read(fmt, image).rows);
+        for (std::size_t n = 0; n < image.size(); ++n) {
+            const ReadResult r = read(fmt, std::string_view(image).substr(0, n));
+            ASSERT_TRUE(r.rc == 0 || r.rc == str::kMsgFileCorrupt) << name << " " << n;
+            const std::string got = dump(r.rows);
+            ASSERT_EQ(all.compare(0, got.size(), got), 0) << name << " at " << n << ":\n" << got;
+        }
+    }
+}
+
+// ---- files written by other programs ----
+
+namespace {
+
+std::string interop(const std::string& name) {
+    return test::read_file(kInterop + name);
+}
+
+bool have_interop() {
+    return std::filesystem::exists(kInterop + "README.md");
+}
+
+}  // namespace
+
+TEST(KmlGpxInterop, FilesOfOtherProgramsRead) {
+    if (!have_interop()) GTEST_SKIP() << "no interop folder";
+    struct Case {
+        const char* file;
+        std::size_t rows;
+        const char* first;  // dump of the first row
+    };
+    const Case cases[] = {
+        {"kml-points.kml", 9, "GCEBB|-87.13470|35.97203||"},
+        {"xsddatetime.kml", 5, nullptr},
+        {"Placemark-Track-1.kml", 0, nullptr},
+        {"basecamp.gpx", 2, nullptr},
+        {"geocaching.gpx", 9, nullptr},
+        {"metadata.gpx", 2, nullptr},
+        {"unknowntag.gpx", 0, nullptr},
+        {"wptsequence.gpx", 1, nullptr},
+        {"tomtom.gpx", 54, nullptr},
+        {"garmin_gpi.gpx", 86, "5058ROAD|-71.12092|42.43999||ROAD CROSSING\n"},
+        {"garmin_gpi_encoding.gpx", 1, "€|4.35000|50.85000||™\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string image = interop(c.file);
+        ASSERT_FALSE(image.empty());
+        const ReadResult r =
+            read(std::string(c.file).ends_with("kml") ? Fmt::Kml : Fmt::Gpx, image);
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_EQ(r.rows.size(), c.rows);
+        if (c.first != nullptr && !r.rows.empty()) {
+            EXPECT_EQ(dump({r.rows[0]}).substr(0, std::strlen(c.first)), c.first);
+        }
+    }
+}
+
+TEST(KmlGpxInterop, KmlPointsMatchTheirCsv) {
+    if (!have_interop()) GTEST_SKIP() << "no interop folder";
+    // kml-points.txt: No,Latitude,Longitude,Name,Description
+    std::set<std::string> expected;
+    std::istringstream csv(interop("kml-points.txt"));
+    std::string line;
+    std::getline(csv, line);
+    while (std::getline(csv, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        std::vector<std::string> f;
+        std::istringstream ls(line);
+        for (std::string cell; f.size() < 4 && std::getline(ls, cell, ',');) f.push_back(cell);
+        ASSERT_EQ(f.size(), 4u) << line;
+        const std::string name = f[3].substr(1, f[3].size() - 2);
+        const auto units = [](const std::string& s) {
+            return table::plain_decimal8(
+                static_cast<std::int32_t>(std::lround(std::stod(s) * 1e5)));
+        };
+        expected.insert(name + "|" + units(f[2]) + "|" + units(f[1]));
+    }
+    const ReadResult r = read(Fmt::Kml, interop("kml-points.kml"));
+    std::set<std::string> got;
+    for (const auto& f : r.rows) {
+        got.insert(utf16_to_utf8(f.text.name()) + "|" + table::plain_decimal8(f.lon) + "|" +
+                   table::plain_decimal8(f.lat));
+    }
+    EXPECT_EQ(got.size(), 9u);
+    EXPECT_EQ(got, expected);
+}
+
+TEST(KmlGpxInterop, AccentedNamesOfTomTomGpx) {
+    if (!have_interop()) GTEST_SKIP() << "no interop folder";
+    const ReadResult r = read(Fmt::Gpx, interop("tomtom.gpx"));
+    ASSERT_EQ(r.rc, 0);
+    // Every name must have been decoded from UTF-8 without loss.
+    std::size_t accented = 0;
+    for (const auto& f : r.rows) {
+        const std::u16string_view n = f.text.name();
+        EXPECT_EQ(n.find(u'\uFFFD'), std::u16string_view::npos);
+        if (std::any_of(n.begin(), n.end(), [](char16_t c) { return c >= 0xC0 && c <= 0xFF; })) {
+            ++accented;
+        }
+        EXPECT_NE(f.lon, table::kNoCoord);
+        EXPECT_NE(f.lat, table::kNoCoord);
+    }
+    EXPECT_GT(accented, 0u);
+}
+
+// ---- an independent reader ----
+
+namespace {
+
+bool have_gpsbabel() {
+    return std::system("command -v gpsbabel >/dev/null 2>&1") == 0;
+}
+
+// Splits one line of GPSBabel's unicsv output (quoted cells, "" for a quote).
+std::vector<std::string> csv_cells(const std::string& line) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                cells.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                cells.back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            cells.emplace_back();
+        } else if (c != '\r') {
+            cells.back() += c;
+        }
+    }
+    return cells;
+}
+
+}  // namespace
+
+TEST(KmlGpxInterop, GpsbabelReadsTheGpxWeWrite) {
+    if (!have_gpsbabel()) GTEST_SKIP() << "gpsbabel not on PATH";
+    const std::vector<table::PoiFields> rows = {
+        row(u"Café \"Zürich\" & <Bar", 854169, 4737689, u"+41 44 123", u"Open <daily>"),
+        row(u"台北 101", 12156450, 2503396, u"02 8101 8800"),
+        row(u"South-west", -7066667, -3345000, u"", u"memo"),
+        row(u"Far east", 18000000, -9000000),
+        row(u"Zero", 0, 0),
+        row(u"Dropped", table::kNoCoord, 100),
+    };
+    test::TempDir dir;
+    const auto gpx = dir / "out.gpx";
+    const auto csv = dir / "out.csv";
+    test::write_file(gpx, write(Fmt::Gpx, rows));
+    const std::string cmd =
+        "gpsbabel -i gpx -f '" + gpx.string() + "' -o unicsv -F '" + csv.string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+
+    std::istringstream in(test::read_file(csv));
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    const std::vector<std::string> head = csv_cells(line);
+    const auto column = [&](const char* name) {
+        return static_cast<std::size_t>(std::find(head.begin(), head.end(), name) - head.begin());
+    };
+    const std::size_t c_lat = column("Latitude"), c_lon = column("Longitude"),
+                      c_name = column("Name");
+    ASSERT_LT(std::max({c_lat, c_lon, c_name}), head.size()) << line;
+
+    std::multiset<std::string> theirs;
+    while (std::getline(in, line)) {
+        if (line.empty() || line == "\r") continue;
+        const std::vector<std::string> cells = csv_cells(line);
+        ASSERT_LT(std::max({c_lat, c_lon, c_name}), cells.size()) << line;
+        const auto units = [](const std::string& s) {
+            return table::plain_decimal8(
+                static_cast<std::int32_t>(std::lround(std::stod(s) * 1e5)));
+        };
+        theirs.insert(cells[c_name] + "|" + units(cells[c_lon]) + "|" + units(cells[c_lat]));
+    }
+    std::multiset<std::string> ours;
+    for (const auto& f : rows) {
+        if (f.lon == table::kNoCoord || f.lat == table::kNoCoord) continue;
+        ours.insert(utf16_to_utf8(f.text.name()) + "|" + table::plain_decimal8(f.lon) + "|" +
+                    table::plain_decimal8(f.lat));
+    }
+    EXPECT_EQ(theirs, ours);
+}
