@@ -193,7 +193,10 @@ int cmd_convert(const Options& o) {
         for (char& c : text) c = c == '\n' ? ' ' : c;
         std::fprintf(stderr, "orvane-cli: warning: %s\n", text.c_str());
     }
-    return 0;
+    // The output is complete and on disk: leave without freeing a million
+    // rows one by one.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 int cmd_convert_folder(const Options& o) {

@@ -65,9 +65,13 @@ int output_index(Flavour f, TextEnc e) {
     return kFirstOutputIndex + 3 * static_cast<int>(f) + static_cast<int>(e);
 }
 
-unsigned char byte_at(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+unsigned char byte_at(std::string_view s, std::size_t i) {
+    return static_cast<unsigned char>(s[i]);
+}
 
-bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool is_digit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
 
 // ---------------------------------------------------------------- reading
 
@@ -111,10 +115,10 @@ class ReadProgress {
 
     void at(std::size_t pos) {
         if (pos < next_) return;
-        const double done = text_size_ == 0 ? 0.0
-                                            : static_cast<double>(pos) *
-                                                  static_cast<double>(image_size_) /
-                                                  static_cast<double>(text_size_);
+        const double done = text_size_ == 0
+                                ? 0.0
+                                : static_cast<double>(pos) * static_cast<double>(image_size_) /
+                                      static_cast<double>(text_size_);
         sink_.progress(static_cast<std::uint64_t>(done), image_size_);
         next_ = pos + step_;
     }
@@ -203,7 +207,8 @@ bool blank_or_comment(std::u16string_view line) {
 // In asc files the coordinate fields (1 and 2) may carry degree-minute-second
 // marks: double quotes, apostrophes and colons there become blanks.
 void split_comma(std::u16string_view line, bool asc, Fields& f) {
-    const std::u16string_view special = asc ? std::u16string_view(u"\"':") : std::u16string_view(u"\"");
+    const std::u16string_view special =
+        asc ? std::u16string_view(u"\"':") : std::u16string_view(u"\"");
     if (line.find_first_of(special) == std::u16string_view::npos) {
         f.split_plain(line, u',');
         return;
@@ -322,8 +327,10 @@ bool has_digit(std::u16string_view t) {
 }
 
 // An asc coordinate: degrees-minutes-seconds or decimal text, rewritten as
-// "%.5f" and put through the coordinate setter. A field without any digit is
-// an empty cell (not 0).
+// "%.5f" and put through the coordinate setter. The "%.5f" digits are the
+// unit count itself, and reading them back as a decimal number gives the same
+// count again, so the count is taken from the digits directly. A field
+// without any digit is an empty cell (not 0).
 std::int32_t dms_coord(std::u16string_view t, int axis) {
     t = trim_blanks(t);
     if (!has_digit(t)) return kNoCoord;
@@ -331,8 +338,21 @@ std::int32_t dms_coord(std::u16string_view t, int axis) {
     char buf[400];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 5);
     if (res.ec != std::errc()) return kNoCoord;
-    const std::u16string text(buf, res.ptr);
-    return plain_coord(text, axis);
+    std::int64_t units = 0;
+    bool negative = false;
+    int digits = 0;
+    for (const char* p = buf; p != res.ptr; ++p) {
+        if (*p == '-') {
+            negative = true;
+        } else if (*p >= '0' && *p <= '9') {
+            if (++digits > 15) return kNoCoord;  // far outside any axis range
+            units = units * 10 + (*p - '0');
+        } else if (*p != '.') {
+            return kNoCoord;  // infinite or not a number
+        }
+    }
+    if (negative) units = -units;  // "-0.00000" becomes 0
+    return table::validate(static_cast<double>(units), axis, true).value_or(kNoCoord);
 }
 
 bool ascii_iequals(std::u16string_view a, std::string_view b) {
@@ -383,9 +403,8 @@ ColumnMap map_columns(const Fields& f) {
         } else if (!name && names_one_of(t, {"name"})) {
             m.name = i;
             name = true;
-        } else if (m.memo == SIZE_MAX &&
-                   names_one_of(t, {"description", "desc", "memo", "notes", "note", "comment",
-                                    "comments"})) {
+        } else if (m.memo == SIZE_MAX && names_one_of(t, {"description", "desc", "memo", "notes",
+                                                          "note", "comment", "comments"})) {
             m.memo = i;
         } else if (m.phone == SIZE_MAX && names_one_of(t, {"phone", "telephone", "tel"})) {
             m.phone = i;
@@ -411,20 +430,23 @@ ReaderSetup reader_setup(const ReadContext& ctx) {
 
 // The field setters, with a shortcut for values they would leave unchanged
 // (the usual case), so that most rows are read without extra copies.
-bool is_blank(char16_t c) { return c == u' ' || c == u'\u3000'; }
+bool is_blank(char16_t c) {
+    return c == u' ' || c == u'\u3000';
+}
 
-bool already_normal(std::u16string_view t) {
+bool removed_or(char16_t c, char16_t a, char16_t b) {
+    return c < 0x20 || c == a || c == b ||
+           (c >= 0x200C && c <= 0x206F && table::is_removed_char(c));
+}
+
+bool already_normal(std::u16string_view t, char16_t also_a = 0, char16_t also_b = 0) {
     if (!t.empty() && (is_blank(t.front()) || is_blank(t.back()))) return false;
-    return std::none_of(t.begin(), t.end(), [](char16_t c) {
-        return c < 0x20 || (c >= 0x200C && c <= 0x206F && table::is_removed_char(c));
-    });
+    return std::none_of(t.begin(), t.end(),
+                        [&](char16_t c) { return removed_or(c, also_a, also_b); });
 }
 
 std::u16string_view checked_name(std::u16string_view t, std::u16string& storage) {
-    if (t.size() <= table::kMaxNameChars && t.find_first_of(u">|") == std::u16string_view::npos &&
-        already_normal(t)) {
-        return t;
-    }
+    if (t.size() <= table::kMaxNameChars && already_normal(t, u'>', u'|')) return t;
     storage = table::check_name(t);
     return storage;
 }
@@ -559,7 +581,9 @@ class WriteProgress {
     std::uint64_t next_ = 0;
 };
 
-std::u16string_view cell(std::u16string_view s) { return s.substr(0, std::min<std::size_t>(s.size(), 255)); }
+std::u16string_view cell(std::u16string_view s) {
+    return s.substr(0, std::min<std::size_t>(s.size(), 255));
+}
 
 // "%.5f" of a grid value; nothing for an empty cell.
 void append_units(std::u16string& out, std::int32_t units) {
@@ -623,8 +647,8 @@ std::u16string latin1(std::string_view bytes) {
 // Parses one phonebook line starting at i (not at a line end); returns the
 // position of its line end. fields[0..count) receive the raw field bytes;
 // wide tells whether field 0 is in the ">>" form.
-std::size_t parse_phonebook_line(std::string_view b, std::size_t i, std::vector<std::string>& fields,
-                                 std::size_t& count) {
+std::size_t parse_phonebook_line(std::string_view b, std::size_t i,
+                                 std::vector<std::string>& fields, std::size_t& count) {
     const std::size_t n = b.size();
     count = 0;
     auto field = [&]() -> std::string& {
@@ -640,7 +664,8 @@ std::size_t parse_phonebook_line(std::string_view b, std::size_t i, std::vector<
         if (wide) {
             // Codes come in byte pairs; a quote ends the field only before a
             // comma (or the line end).
-            if (c == '"' && (i + 1 == n || b[i + 1] == ',' || b[i + 1] == '\r' || b[i + 1] == '\n')) {
+            if (c == '"' &&
+                (i + 1 == n || b[i + 1] == ',' || b[i + 1] == '\r' || b[i + 1] == '\n')) {
                 quoted = false;
                 wide = false;
                 ++i;
@@ -683,7 +708,8 @@ std::size_t parse_phonebook_line(std::string_view b, std::size_t i, std::vector<
 int read_comma(std::string_view image, ReadContext& ctx, RowSink& sink) {
     const Flavour flavour = flavour_of(ctx.format_index, Flavour::Csv);
     const DecodedText decoded = decode_text(image, ctx.options.ansi_code_page);
-    ctx.format_index = output_index(flavour == Flavour::Tab ? Flavour::Csv : flavour, decoded.encoding);
+    ctx.format_index =
+        output_index(flavour == Flavour::Tab ? Flavour::Csv : flavour, decoded.encoding);
     const bool asc = flavour == Flavour::Asc;
     const ReaderSetup setup = reader_setup(ctx);
 
@@ -954,7 +980,8 @@ int write_phonebook(const RowList& rows, WriteContext& ctx, ByteSink& out) {
         chunk += '"';
         device::append_device_text(chunk, name, device::needs_wide_form(name));
         chunk += "\",\"";
-        for (char16_t c : phone.substr(0, std::min<std::size_t>(phone.size(), table::kMaxPhoneChars))) {
+        for (char16_t c :
+             phone.substr(0, std::min<std::size_t>(phone.size(), table::kMaxPhoneChars))) {
             const char16_t s = c == u'"' ? u'\'' : safe_char(c, false);
             chunk += s < 0x100 ? static_cast<char>(s) : '?';
         }

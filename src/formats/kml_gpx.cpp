@@ -132,57 +132,20 @@ std::size_t replace_html_entities(std::string_view in, char* out) {
     return o;
 }
 
-// ---------------------------------------------------------------------------
-// The parsed image.
-
-class XmlImage {
-  public:
-    // False when the image holds no XML element at all.
-    bool parse(std::string_view image) {
-        if (image.empty()) return false;
-        buf_ = std::make_unique_for_overwrite<char[]>(image.size());
-        size_ = replace_html_entities(image, buf_.get());
-        // In-place parsing keeps names and text inside buf_: no copy per node.
-        result_ = doc_.load_buffer_inplace(buf_.get(), size_);
-        if (!doc_.document_element()) return false;
-        return true;
-    }
-    // Whether the whole image was well-formed (otherwise only the part before
-    // the fault was parsed).
-    bool complete() const { return result_.status == pugi::status_ok; }
-    pugi::xml_node root() const { return doc_; }
-    std::uint64_t size() const { return size_; }
-    // Position of a node in the (entity-replaced) image, for progress.
-    std::uint64_t offset(pugi::xml_node n) const {
-        const char* p = n.name();
-        if (p >= buf_.get() && p < buf_.get() + size_)
-            return static_cast<std::uint64_t>(p - buf_.get());
-        return 0;
-    }
-
-  private:
-    std::unique_ptr<char[]> buf_;
-    std::size_t size_ = 0;
-    pugi::xml_document doc_;
-    pugi::xml_parse_result result_;
-};
-
 char lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Whether an element's name, without any namespace prefix, is `want`
 // (compared without regard to ASCII case; `want` is lower case).
-bool local_is(const char* name, std::string_view want) {
-    const char* local = name;
-    for (const char* p = name; *p; ++p) {
-        if (*p == ':') local = p + 1;
+bool local_is(std::string_view name, std::string_view want) {
+    const std::size_t colon = name.rfind(':');
+    if (colon != std::string_view::npos) name.remove_prefix(colon + 1);
+    if (name.size() != want.size()) return false;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (lower(name[i]) != want[i]) return false;
     }
-    std::size_t i = 0;
-    for (; i < want.size(); ++i) {
-        if (local[i] == '\0' || lower(local[i]) != want[i]) return false;
-    }
-    return local[i] == '\0';
+    return true;
 }
 
 bool is_element(pugi::xml_node n, std::string_view want) {
@@ -217,45 +180,259 @@ pugi::xml_node descendant_element(pugi::xml_node root, std::string_view want) {
     return {};
 }
 
-// Whether anything was parsed after n's subtree: then n's end tag was read.
-bool closed(pugi::xml_node n) {
-    for (; n; n = n.parent()) {
-        if (n.next_sibling()) return true;
-    }
-    return false;
-}
-
-// Calls f(element) for every element named `want` in document order, without
-// looking inside them. After a parse fault the last one may be cut off: it is
-// passed on only when something was parsed after it. Returns f's first
-// non-zero result, 14224 for a damaged image, else 0.
-template <class F>
-int for_each_element(const XmlImage& xml, std::string_view want, F f) {
-    const pugi::xml_node root = xml.root();
-    pugi::xml_node pending;
-    for (pugi::xml_node n = root.first_child(); n;) {
-        if (is_element(n, want)) {
-            if (pending) {
-                if (int r = f(pending)) return r;
-            }
-            pending = n;
-            n = next_after(n, root);
-        } else {
-            n = next_in_order(n, root);
-        }
-    }
-    if (pending && (xml.complete() || closed(pending))) {
-        if (int r = f(pending)) return r;
-    }
-    return xml.complete() ? 0 : str::kMsgFileCorrupt;
-}
-
 // ---------------------------------------------------------------------------
-// Text of elements.
+// The image as markup.
 
 bool is_xml_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
+
+// The encoding named in the XML declaration, in lower case; empty when none.
+std::string declared_encoding(std::string_view image) {
+    if (image.starts_with("\xEF\xBB\xBF")) image.remove_prefix(3);
+    if (!image.starts_with("<?xml")) return {};
+    const std::size_t end = image.find("?>");
+    if (end == std::string_view::npos) return {};
+    const std::string_view decl = image.substr(0, end);
+    std::size_t at = decl.find("encoding");
+    if (at == std::string_view::npos) return {};
+    at = decl.find_first_of("\"'", at);
+    if (at == std::string_view::npos) return {};
+    const std::size_t close = decl.find(decl[at], at + 1);
+    if (close == std::string_view::npos) return {};
+    std::string name(decl.substr(at + 1, close - at - 1));
+    for (char& c : name) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return name;
+}
+
+// The image in UTF-8: UTF-16 files (told by their byte-order mark or their
+// first character) and files declared in Latin-1 or a Windows code page are
+// converted; anything else is taken as UTF-8. Empty `out` means "as it is".
+void to_utf8(std::string_view image, std::string& out) {
+    const auto u16 = [&](std::string_view bytes, bool big_endian) {
+        std::string le(bytes);
+        if (big_endian) {
+            for (std::size_t i = 0; i + 1 < le.size(); i += 2) std::swap(le[i], le[i + 1]);
+        }
+        out = utf16_to_utf8(utf16le_to_utf16(le));
+    };
+    if (image.starts_with("\xFF\xFE")) return u16(image.substr(2), false);
+    if (image.starts_with("\xFE\xFF")) return u16(image.substr(2), true);
+    if (image.size() >= 2 && image[0] == '<' && image[1] == '\0') return u16(image, false);
+    if (image.size() >= 2 && image[0] == '\0' && image[1] == '<') return u16(image, true);
+    const std::string enc = declared_encoding(image);
+    if (enc == "iso-8859-1" || enc == "latin1" || enc == "latin-1" || enc == "l1") {
+        std::u16string wide(image.size(), u'\0');
+        for (std::size_t i = 0; i < image.size(); ++i) {
+            wide[i] = static_cast<unsigned char>(image[i]);
+        }
+        out = utf16_to_utf8(wide);
+        return;
+    }
+    for (const char* prefix : {"windows-", "cp"}) {
+        const std::string_view p(prefix);
+        if (enc.size() == p.size() + 4 && enc.starts_with(p) && enc.compare(p.size(), 3, "125") == 0 &&
+            enc.back() >= '0' && enc.back() <= '8') {
+            out = utf16_to_utf8(decode_code_page(image, 1250 + (enc.back() - '0')));
+            return;
+        }
+    }
+}
+
+// Finds, one after another, the complete elements of one name in a markup
+// image, checking on the way that start and end tags match, that comments,
+// CDATA sections, declarations and attribute values are closed and that
+// there is an element at all. Everything else about the markup is left to the
+// XML parser, which reads each element found.
+class ElementScanner {
+  public:
+    enum class Step { kElement, kEnd, kFault };
+
+    ElementScanner(std::string_view text, std::string_view want) : s_(text), want_(want) {}
+
+    // The next element named `want` (any namespace prefix, any case): its
+    // bytes are [begin(), end()).
+    Step next() {
+        for (;;) {
+            const void* hit = std::memchr(s_.data() + i_, '<', s_.size() - i_);
+            if (hit == nullptr) return (open_.empty() && seen_root_) ? Step::kEnd : Step::kFault;
+            const std::size_t lt = static_cast<std::size_t>(static_cast<const char*>(hit) - s_.data());
+            const std::string_view rest = s_.substr(lt);
+            if (rest.starts_with("<?")) {
+                if (!skip_past(lt + 2, "?>")) return Step::kFault;
+            } else if (rest.starts_with("<!--")) {
+                if (!skip_past(lt + 4, "-->")) return Step::kFault;
+            } else if (rest.starts_with("<![CDATA[")) {
+                if (!skip_past(lt + 9, "]]>")) return Step::kFault;
+            } else if (rest.starts_with("<!")) {
+                if (!skip_declaration(lt + 2)) return Step::kFault;
+            } else if (rest.starts_with("</")) {
+                std::size_t k = lt + 2;
+                while (k < s_.size() && s_[k] != '>' && !is_xml_space(s_[k])) ++k;
+                const std::string_view name = s_.substr(lt + 2, k - lt - 2);
+                while (k < s_.size() && is_xml_space(s_[k])) ++k;
+                if (k >= s_.size() || s_[k] != '>' || open_.empty() || open_.back() != name) {
+                    return Step::kFault;
+                }
+                open_.pop_back();
+                i_ = k + 1;
+                if (inside_ && open_.size() == depth_) {
+                    inside_ = false;
+                    end_ = i_;
+                    return Step::kElement;
+                }
+            } else {
+                std::size_t k = lt + 1;
+                while (k < s_.size() && s_[k] != '>' && s_[k] != '/' && !is_xml_space(s_[k])) ++k;
+                const std::string_view name = s_.substr(lt + 1, k - lt - 1);
+                bool empty_element = false;
+                if (name.empty() || !skip_tag(k, empty_element)) return Step::kFault;
+                seen_root_ = true;
+                const bool wanted = !inside_ && local_is(name, want_);
+                if (wanted) begin_ = lt;
+                if (wanted && empty_element) {
+                    end_ = i_;
+                    return Step::kElement;
+                }
+                if (!empty_element) {
+                    if (wanted) {
+                        inside_ = true;
+                        depth_ = open_.size();
+                    }
+                    open_.push_back(name);
+                }
+            }
+        }
+    }
+    std::size_t begin() const { return begin_; }
+    std::size_t end() const { return end_; }
+
+  private:
+    bool skip_past(std::size_t from, std::string_view terminator) {
+        const std::size_t at = s_.find(terminator, from);
+        if (at == std::string_view::npos) return false;
+        i_ = at + terminator.size();
+        return true;
+    }
+    // The rest of a start tag from `k`: attribute values may hold '>' and '/'.
+    bool skip_tag(std::size_t k, bool& empty_element) {
+        char last = 0;
+        for (; k < s_.size(); ++k) {
+            const char c = s_[k];
+            if (c == '"' || c == '\'') {
+                const std::size_t close = s_.find(c, k + 1);
+                if (close == std::string_view::npos) return false;
+                k = close;
+                last = c;
+            } else if (c == '>') {
+                empty_element = last == '/';
+                i_ = k + 1;
+                return true;
+            } else if (c == '<') {
+                return false;
+            } else if (!is_xml_space(c)) {
+                last = c;
+            }
+        }
+        return false;
+    }
+    // "<!DOCTYPE ...>" with an optional internal subset in brackets.
+    bool skip_declaration(std::size_t k) {
+        int brackets = 0;
+        for (; k < s_.size(); ++k) {
+            const char c = s_[k];
+            if (c == '"' || c == '\'') {
+                const std::size_t close = s_.find(c, k + 1);
+                if (close == std::string_view::npos) return false;
+                k = close;
+            } else if (c == '[') {
+                ++brackets;
+            } else if (c == ']') {
+                --brackets;
+            } else if (c == '>' && brackets <= 0) {
+                i_ = k + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::string_view s_;
+    std::string_view want_;
+    std::size_t i_ = 0;
+    std::vector<std::string_view> open_;  // names of the open elements
+    bool seen_root_ = false;
+    bool inside_ = false;     // within an element being found
+    std::size_t depth_ = 0;   // open elements outside it
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
+
+// Calls f(element) for every element named `want` in document order. The
+// elements are copied out and parsed in place a run of neighbours (separated
+// by nothing but white space) at a time, so memory holds a few kilobytes of
+// the image and their tree at once, whatever the size of the file. Returns
+// f's first non-zero result, 14224 for damaged markup (the elements before the
+// fault have been passed on), else 0.
+template <class F>
+int for_each_element(std::string_view image, std::string_view want, RowSink& sink, F f) {
+    std::string converted;
+    to_utf8(image, converted);
+    const std::string_view text = converted.empty() ? image : std::string_view(converted);
+    ElementScanner scan(text, want);
+    pugi::xml_document doc;
+    constexpr std::size_t kRun = 64 * 1024;
+    std::unique_ptr<char[]> buf;
+    std::size_t buf_size = 0;
+    std::size_t run_begin = 0;
+    std::size_t run_end = 0;  // run_begin == run_end: no elements waiting
+
+    const auto flush = [&]() -> int {
+        if (run_begin == run_end) return 0;
+        const std::string_view run = text.substr(run_begin, run_end - run_begin);
+        if (buf_size < run.size()) {
+            buf_size = std::max(run.size(), kRun);
+            buf = std::make_unique_for_overwrite<char[]>(buf_size);
+        }
+        // Entity names never hold markup characters: the replacement leaves
+        // the structure the scanner saw as it is.
+        const std::size_t n = replace_html_entities(run, buf.get());
+        const pugi::xml_parse_result r = doc.load_buffer_inplace(
+            buf.get(), n, pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
+        if (!r) return str::kMsgFileCorrupt;
+        for (pugi::xml_node e = doc.first_child(); e; e = e.next_sibling()) {
+            if (e.type() != pugi::node_element) continue;
+            if (int rc = f(e)) return rc;
+        }
+        sink.progress(run_end, text.size());
+        run_begin = run_end;
+        return 0;
+    };
+    const auto only_space = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            if (!is_xml_space(text[k])) return false;
+        }
+        return true;
+    };
+
+    for (;;) {
+        const ElementScanner::Step step = scan.next();
+        if (step != ElementScanner::Step::kElement) {
+            if (int rc = flush()) return rc;
+            return step == ElementScanner::Step::kEnd ? 0 : str::kMsgFileCorrupt;
+        }
+        const bool joins = run_begin != run_end && scan.end() - run_begin <= kRun &&
+                           only_space(run_end, scan.begin());
+        if (!joins) {
+            if (int rc = flush()) return rc;
+            run_begin = scan.begin();
+        }
+        run_end = scan.end();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Text of elements.
 
 std::string_view trim_xml_space(std::string_view s) {
     while (!s.empty() && is_xml_space(s.front())) s.remove_prefix(1);
@@ -363,36 +540,132 @@ std::string_view element_text(pugi::xml_node e, std::string& scratch, std::size_
     return scratch;
 }
 
-// UTF-8 to at most max_units UTF-16 units. Only a prefix of the bytes is
-// converted: a unit never takes more than three bytes, so 3 * max_units + 3
-// bytes always yield enough units (a sequence cut at the end lands beyond the
-// limit).
-std::u16string utf16_prefix(std::string_view utf8, std::size_t max_units) {
-    const std::size_t cap = 3 * max_units + 3;
-    std::u16string s = utf8_to_utf16(utf8.substr(0, std::min(utf8.size(), cap)));
-    if (s.size() > max_units) s.resize(max_units);
-    return s;
+// UTF-8 to at most max_units UTF-16 units, into `out` (whose storage is
+// reused from row to row). Only a prefix of the bytes is converted: a unit
+// never takes more than three bytes, so 3 * max_units + 3 bytes always yield
+// enough units (a sequence cut at the end lands beyond the limit).
+void decode(std::string_view utf8, std::size_t max_units, std::u16string& out) {
+    utf8 = utf8.substr(0, std::min(utf8.size(), 3 * max_units + 3));
+    const std::size_t n = std::min(utf8.size(), max_units);
+    out.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x80) {
+            out = utf8_to_utf16(utf8);
+            if (out.size() > max_units) out.resize(max_units);
+            return;
+        }
+        out[i] = c;
+    }
 }
 
 constexpr std::size_t kMaxDescriptionChars = 274;
 // Enough for every field, so that huge texts are not copied whole.
 constexpr std::size_t kTextCap = 3 * kMaxDescriptionChars + 16;
 
-// Shared per-read state: the document's list kind and coded-record flag.
-struct RowRules {
-    table::TableKind kind = table::TableKind::Ordinary;
-    bool memo_allowed = true;
+// ---------------------------------------------------------------------------
+// Field values.
+//
+// Every value goes through the field setters. Text that the setters would
+// return unchanged (printable ASCII of the allowed length and characters,
+// without blanks at either end) is recognised first and taken as it is: that
+// is most of what files hold, and a million rows should not cost a million
+// trips through the general cleaning.
 
-    explicit RowRules(const ReadContext& ctx) {
+bool printable_ascii(char16_t c) {
+    return c >= 0x20 && c <= 0x7E;
+}
+
+bool unchanged_by_setter(std::u16string_view s, std::size_t limit) {
+    if (s.size() > limit) return false;
+    if (!s.empty() && (s.front() == u' ' || s.back() == u' ')) return false;
+    return std::all_of(s.begin(), s.end(), printable_ascii);
+}
+
+class FieldRules {
+  public:
+    explicit FieldRules(const ReadContext& ctx) {
         if (ctx.state != nullptr) {
-            kind = ctx.state->kind;
-            memo_allowed = !ctx.state->coded_records;
+            kind_ = ctx.state->kind;
+            memo_allowed_ = !ctx.state->coded_records;
         }
     }
+    bool memo_allowed() const { return memo_allowed_; }
+
+    // The name check (empty: skip the record). Valid until the next call.
+    std::u16string_view name(std::u16string& text) const {
+        const bool plain = unchanged_by_setter(text, table::kMaxNameChars) &&
+                           text.find_first_of(u">|") == std::u16string::npos;
+        if (!plain) text = table::check_name(text);
+        return text;
+    }
+    std::u16string_view phone(std::u16string& text) const {
+        // Digits, "+-*#" and single inner blanks are what the phone rules keep.
+        bool plain = kind_ != table::TableKind::SpeedCamera &&
+                     unchanged_by_setter(text, table::kMaxPhoneChars);
+        for (std::size_t i = 0; plain && i < text.size(); ++i) {
+            const char16_t c = text[i];
+            plain = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'*' ||
+                    c == u'#' || (c == u' ' && text[i - 1] != u' ');
+        }
+        if (!plain) text = table::phone_value(text, kind_);
+        return text;
+    }
+    std::u16string_view memo(std::u16string& text) const {
+        if (!memo_allowed_) return {};
+        const bool plain =
+            kind_ == table::TableKind::Ordinary && unchanged_by_setter(text, table::kMaxMemoChars);
+        if (!plain) text = table::memo_value(text, kind_);
+        return text;
+    }
+
+  private:
+    table::TableKind kind_ = table::TableKind::Ordinary;
+    bool memo_allowed_ = true;
 };
 
-// ASCII coordinate text to a value through the coordinate setter.
+// The coordinate setter for ASCII text. The usual spelling, an optional '-',
+// one to four digits and an optional fraction, is converted here with exact
+// decimal arithmetic; the setter rounds half away from zero after a
+// conversion to binary, which can differ from the exact result only when the
+// digits after the fifth decimal are within a hair of one half: those values,
+// and every other spelling, go through the setter itself.
 std::int32_t coord_from(std::string_view text, int axis) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) ++i;
+    std::int64_t units = 0;
+    const std::size_t int_start = i;
+    while (i < text.size() && digit(text[i])) units = units * 10 + (text[i++] - '0');
+    const std::size_t int_digits = i - int_start;
+    bool fast = int_digits >= 1 && int_digits <= 4;
+    int frac_digits = 0;
+    int beyond = 0;  // the three digits after the fifth decimal
+    if (fast && i < text.size()) {
+        fast = text[i] == '.' && i + 1 < text.size();
+        for (++i; fast && i < text.size(); ++i, ++frac_digits) {
+            if (!digit(text[i])) {
+                fast = false;
+            } else if (frac_digits < 5) {
+                units = units * 10 + (text[i] - '0');
+            } else if (frac_digits < 8) {
+                beyond = beyond * 10 + (text[i] - '0');
+            }
+        }
+    }
+    if (fast) {
+        for (int k = frac_digits; k < 5; ++k) units *= 10;
+        for (int k = std::max(frac_digits, 5); k < 8; ++k) beyond *= 10;
+        fast = beyond != 499 && beyond != 500;
+        if (beyond > 500) ++units;
+    }
+    if (fast) {
+        const std::int64_t limit =
+            axis == table::kAxisLongitude ? table::kMaxLongitudeUnits : table::kMaxLatitudeUnits;
+        if (units > limit) return table::kNoCoord;
+        return static_cast<std::int32_t>(negative ? -units : units);
+    }
     char16_t small[48];
     std::u16string big;
     char16_t* w = small;
@@ -400,7 +673,7 @@ std::int32_t coord_from(std::string_view text, int axis) {
         big.resize(text.size());
         w = big.data();
     }
-    for (std::size_t i = 0; i < text.size(); ++i) w[i] = static_cast<unsigned char>(text[i]);
+    for (std::size_t k = 0; k < text.size(); ++k) w[k] = static_cast<unsigned char>(text[k]);
     return table::coord_value(std::u16string_view(w, text.size()), axis);
 }
 
@@ -428,10 +701,10 @@ void replace_line_break_tags(std::u16string& s) {
 // KML
 
 struct KmlReader {
-    const XmlImage& xml;
     RowSink& sink;
-    RowRules rules;
+    FieldRules rules;
     std::string scratch;
+    std::u16string name_buf, phone_buf, memo_buf, desc_buf;
 
     int placemark(pugi::xml_node pm) {
         // Lines and polygons have no point: nothing to take.
@@ -440,9 +713,9 @@ struct KmlReader {
         const pugi::xml_node coords = descendant_element(point, "coordinates");
         if (!coords) return str::kMsgFileCorrupt;
 
-        const std::string_view raw_name =
-            trim_xml_space(element_text(child_element(pm, "name"), scratch, kTextCap));
-        std::u16string name = table::check_name(utf16_prefix(raw_name, table::kMaxNameChars));
+        decode(trim_xml_space(element_text(child_element(pm, "name"), scratch, kTextCap)),
+               table::kMaxNameChars, name_buf);
+        const std::u16string_view name = rules.name(name_buf);
         if (name.empty() || sink.drop_duplicate(name)) return 0;
 
         table::PoiFields f;
@@ -460,26 +733,23 @@ struct KmlReader {
             f.lat = coord_from(rest.substr(0, end), table::kAxisLatitude);
         }
 
-        std::u16string phone;
-        std::u16string memo;
+        phone_buf.clear();
+        memo_buf.clear();
         if (const pugi::xml_node desc = child_element(pm, "description")) {
             split_description(element_text(desc, scratch, kTextCap, kBreakAsLf | kDecodeCdata),
-                              phone, memo);
+                              phone_buf, memo_buf);
         }
-        f.text = table::RowText(
-            name, table::phone_value(phone, rules.kind),
-            rules.memo_allowed ? table::memo_value(memo, rules.kind) : std::u16string());
+        f.text = table::RowText(name, rules.phone(phone_buf), rules.memo(memo_buf));
         sink.add(std::move(f));
-        sink.progress(xml.offset(pm), xml.size());
         return 0;
     }
 
     // The first line of a description is the phone, the rest the memo. A
     // description that starts with a line break and has a second one holds the
     // phone on its second line. Without any line break it is all phone.
-    static void split_description(std::string_view text, std::u16string& phone,
-                                  std::u16string& memo) {
-        std::u16string d = utf16_prefix(text, kMaxDescriptionChars);
+    void split_description(std::string_view text, std::u16string& phone, std::u16string& memo) {
+        std::u16string& d = desc_buf;
+        decode(text, kMaxDescriptionChars, d);
         replace_line_break_tags(d);
         const std::size_t lf = d.find(u'\n');
         if (lf == std::u16string::npos) {
@@ -503,10 +773,10 @@ struct KmlReader {
 // GPX
 
 struct GpxReader {
-    const XmlImage& xml;
     RowSink& sink;
-    RowRules rules;
+    FieldRules rules;
     std::string scratch;
+    std::u16string name_buf, phone_buf, memo_buf;
 
     int waypoint(pugi::xml_node wpt) {
         pugi::xml_attribute lat;
@@ -527,30 +797,21 @@ struct GpxReader {
             if (!desc_el && local_is(c.name(), "desc")) desc_el = c;
         }
 
-        const std::string_view raw_name = trim_xml_space(element_text(name_el, scratch, kTextCap));
-        std::u16string name = table::check_name(utf16_prefix(raw_name, table::kMaxNameChars));
+        decode(trim_xml_space(element_text(name_el, scratch, kTextCap)), table::kMaxNameChars,
+               name_buf);
+        const std::u16string_view name = rules.name(name_buf);
         if (name.empty() || sink.drop_duplicate(name)) return 0;
 
         table::PoiFields f;
         f.lon = coord_from(trim_xml_space(lon.value()), table::kAxisLongitude);
         f.lat = coord_from(trim_xml_space(lat.value()), table::kAxisLatitude);
-        std::u16string phone;
-        if (cmt_el) {
-            phone = table::phone_value(
-                utf16_prefix(trim_xml_space(element_text(cmt_el, scratch, kTextCap)),
-                             table::kMaxPhoneChars),
-                rules.kind);
-        }
-        std::u16string memo;
-        if (desc_el && rules.memo_allowed) {
-            memo = table::memo_value(
-                utf16_prefix(trim_xml_space(element_text(desc_el, scratch, kTextCap)),
-                             table::kMaxMemoChars),
-                rules.kind);
-        }
-        f.text = table::RowText(name, phone, memo);
+        // The phone rules cut at 18 characters after trimming, so the text is
+        // taken whole up to the general cap.
+        decode(trim_xml_space(element_text(cmt_el, scratch, kTextCap)), kTextCap, phone_buf);
+        decode(trim_xml_space(element_text(desc_el, scratch, kTextCap)), table::kMaxMemoChars,
+               memo_buf);
+        f.text = table::RowText(name, rules.phone(phone_buf), rules.memo(memo_buf));
         sink.add(std::move(f));
-        sink.progress(xml.offset(wpt), xml.size());
         return 0;
     }
 };
@@ -613,29 +874,34 @@ void append_escaped(std::string& out, std::u16string_view t, std::size_t max_uni
         if (n > 0 && t[n - 1] >= 0xD800 && t[n - 1] <= 0xDBFF) --n;
         t = t.substr(0, n);
     }
+    // No unit takes more than six bytes ("&quot;"; a surrogate pair takes four).
+    const std::size_t start = out.size();
+    out.resize(start + 6 * t.size());
+    char* p = out.data() + start;
     for (std::size_t i = 0; i < t.size(); ++i) {
         char32_t cp = t[i];
         if (cp < 0x80) {
             switch (cp) {
                 case '&':
-                    out.append("&amp;");
+                    std::memcpy(p, "&amp;", 5);
+                    p += 5;
                     break;
                 case '<':
-                    out.append("&lt;");
+                    std::memcpy(p, "&lt;", 4);
+                    p += 4;
                     break;
                 case '>':
-                    out.append("&gt;");
+                    std::memcpy(p, "&gt;", 4);
+                    p += 4;
                     break;
                 case '"':
-                    out.append("&quot;");
-                    break;
-                case '\t':
-                case '\n':
-                case '\r':
-                    out += static_cast<char>(cp);
+                    std::memcpy(p, "&quot;", 6);
+                    p += 6;
                     break;
                 default:
-                    if (cp >= 0x20) out += static_cast<char>(cp);
+                    if (cp >= 0x20 || cp == '\t' || cp == '\n' || cp == '\r') {
+                        *p++ = static_cast<char>(cp);
+                    }
             }
             continue;
         }
@@ -643,41 +909,38 @@ void append_escaped(std::string& out, std::u16string_view t, std::size_t max_uni
             t[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00);
             ++i;
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+            *p++ = static_cast<char>(0xF0 | (cp >> 18));
+            *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
             continue;
         }
         if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;  // a lone surrogate
-        char buf[3];
-        out.append(buf, put_utf8(buf, cp));
+        p += put_utf8(p, cp);
     }
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 // "%.5f" of a grid value in degrees, written straight into the buffer.
 void append_degrees(std::string& out, std::int32_t units) {
+    char buf[16];
+    char* end = buf + sizeof buf;
+    char* p = end;
     std::uint32_t mag = static_cast<std::uint32_t>(units);
-    if (units < 0) {
-        out += '-';
-        mag = 0u - mag;
-    }
-    char tmp[16];
-    int k = 0;
-    std::uint32_t whole = mag / 100000u;
-    do {
-        tmp[k++] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    while (k > 0) out += tmp[--k];
-    out += '.';
+    if (units < 0) mag = 0u - mag;
     std::uint32_t frac = mag % 100000u;
-    char digits[5];
-    for (int i = 4; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + frac % 10);
+    for (int i = 0; i < 5; ++i) {
+        *--p = static_cast<char>('0' + frac % 10);
         frac /= 10;
     }
-    out.append(digits, 5);
+    *--p = '.';
+    std::uint32_t whole = mag / 100000u;
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (units < 0) *--p = '-';
+    out.append(p, end);
 }
 
 bool writable(const table::PoiFields& f) {
@@ -691,18 +954,15 @@ void report(WriteContext& ctx, std::uint64_t done, std::uint64_t total) {
 }  // namespace
 
 int read_kml(std::string_view image, ReadContext& ctx, RowSink& sink) {
-    XmlImage xml;
-    if (!xml.parse(image)) return str::kMsgFileCorrupt;
-    KmlReader reader{xml, sink, RowRules(ctx), {}};
-    return for_each_element(xml, "placemark",
+    KmlReader reader{sink, FieldRules(ctx), {}, {}, {}, {}, {}};
+    return for_each_element(image, "placemark", sink,
                             [&](pugi::xml_node pm) { return reader.placemark(pm); });
 }
 
 int read_gpx(std::string_view image, ReadContext& ctx, RowSink& sink) {
-    XmlImage xml;
-    if (!xml.parse(image)) return str::kMsgFileCorrupt;
-    GpxReader reader{xml, sink, RowRules(ctx), {}};
-    return for_each_element(xml, "wpt", [&](pugi::xml_node w) { return reader.waypoint(w); });
+    GpxReader reader{sink, FieldRules(ctx), {}, {}, {}, {}};
+    return for_each_element(image, "wpt", sink,
+                            [&](pugi::xml_node w) { return reader.waypoint(w); });
 }
 
 int write_kml(const RowList& rows, WriteContext& ctx, ByteSink& sink) {

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "app/string_ids.h"
 #include "app/strings.h"
 #include "device/device_text.h"
 #include "table/field_setters.h"
+#include "table/text_norm.h"
 
 namespace orv::formats {
 
@@ -605,24 +608,71 @@ class Ov2Reader {
     }
 
     // One POI row from the combined text in text_ ("name>phone") and the
-    // raw memo text.
+    // raw memo text. Values the field setters would return unchanged (the
+    // usual case) are taken as they are, so a clean record costs no
+    // allocation beyond its row; everything else goes through the setters.
     void add_poi(std::int64_t lon, std::int64_t lat, std::u16string_view memo) {
         const std::u16string_view combined = text_;
         const std::size_t gt = combined.find(u'>');
-        const std::u16string name = table::check_name(combined.substr(0, gt));
+        const std::u16string_view raw_name = combined.substr(0, gt);
+        std::u16string name_buf, phone_buf, memo_buf;
+        std::u16string_view name = raw_name;
+        if (!clean_text(raw_name, table::kMaxNameChars, true)) {
+            name_buf = table::check_name(raw_name);
+            name = name_buf;
+        }
         if (name.empty()) return;
         if (sink_.drop_duplicate(name)) return;
-        std::u16string phone;
+        std::u16string_view phone;
         if (gt != std::u16string_view::npos) {
-            phone = table::phone_value(combined.substr(gt + 1), state_.kind);
+            phone = combined.substr(gt + 1);
+            if (state_.kind == TableKind::SpeedCamera || !clean_phone(phone)) {
+                phone_buf = table::phone_value(phone, state_.kind);
+                phone = phone_buf;
+            }
         }
-        std::u16string memo_text;
-        if (!memo.empty()) memo_text = table::memo_value(memo, state_.kind);
+        if (!memo.empty() && (state_.kind != TableKind::Ordinary ||
+                              !clean_text(memo, table::kMaxMemoChars, false))) {
+            memo_buf = table::memo_value(memo, state_.kind);
+            memo = memo_buf;
+        }
         table::PoiFields f;
-        f.text = table::RowText(name, phone, memo_text);
+        f.text = table::RowText(name, phone, memo);
         f.lon = coord(lon, table::kMaxLongitudeUnits);
         f.lat = coord(lat, table::kMaxLatitudeUnits);
         sink_.add(std::move(f));
+    }
+
+    static bool blank(char16_t c) { return c == u' ' || c == u'\u3000'; }
+
+    // Whether the name check (name) or the memo rules of an ordinary table
+    // keep the text as it is: not empty, not too long, no blank at either
+    // end, nothing normalisation removes, and for names no '>' or '|'.
+    static bool clean_text(std::u16string_view s, std::size_t max, bool name) {
+        if (s.empty() || s.size() > max || blank(s.front()) || blank(s.back())) return false;
+        for (char16_t c : s) {
+            // Controls (tab, CR and LF included) and the invisible marks
+            // from U+200C on are what normalisation removes.
+            if (c < 0x20 || (c >= 0x200C && table::is_removed_char(c))) return false;
+            if (name && (c == u'>' || c == u'|')) return false;
+        }
+        return true;
+    }
+
+    // Whether the phone rules of an ordinary or phonebook table keep the
+    // text as it is: at most 18 characters of digits, '+', '-', '*', '#'
+    // and single blanks, starting and ending with a kept character.
+    static bool clean_phone(std::u16string_view s) {
+        auto kept = [](char16_t c) {
+            return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'*' || c == u'#';
+        };
+        if (s.empty() || s.size() > table::kMaxPhoneChars || !kept(s.front()) || !kept(s.back())) {
+            return false;
+        }
+        for (std::size_t i = 1; i < s.size(); ++i) {
+            if (!kept(s[i]) && (s[i] != u' ' || s[i - 1] == u' ')) return false;
+        }
+        return true;
     }
 
     const unsigned char* image_;
@@ -855,65 +905,40 @@ inline std::int64_t floor_div(std::int64_t a, std::int64_t b) {
     return q;
 }
 
-// An open-addressing map from a pair of grid numbers to an index.
-class GridIndex {
+// Bytes out in chunks of about 1 MiB; remembers the first failed write.
+class ChunkWriter {
   public:
-    explicit GridIndex(std::size_t expected) {
-        std::size_t cap = 16;
-        while (cap < expected * 2) cap <<= 1;
-        keys_.assign(cap, kEmpty);
-        values_.assign(cap, 0);
+    static constexpr std::size_t kChunk = 1 << 20;
+    explicit ChunkWriter(ByteSink& out) : out_(out) { buf_.reserve(kChunk + kMaxRecord); }
+    // Room for n bytes (at most kMaxRecord) at the end of the chunk.
+    char* room(std::size_t n) {
+        if (buf_.size() + n > kChunk) flush();
+        return buf_.room(n);
     }
-    // The index stored for (gx, gy), or -1; `insert` stores `value` when absent.
-    std::int64_t find(std::int64_t gx, std::int64_t gy) const {
-        const std::uint64_t key = make_key(gx, gy);
-        for (std::size_t i = slot(key);; i = (i + 1) & (keys_.size() - 1)) {
-            if (keys_[i] == key) return values_[i];
-            if (keys_[i] == kEmpty) return -1;
+    void grow(std::size_t n) { buf_.grow(n); }
+    void put(const char* data, std::size_t n) {
+        while (n > 0) {
+            const std::size_t part = std::min(n, kMaxRecord);
+            std::memcpy(room(part), data, part);
+            grow(part);
+            data += part;
+            n -= part;
         }
     }
-    std::int64_t insert(std::int64_t gx, std::int64_t gy, std::uint32_t value) {
-        if ((count_ + 1) * 2 > keys_.size()) rehash(keys_.size() * 2);
-        const std::uint64_t key = make_key(gx, gy);
-        std::size_t i = slot(key);
-        for (; keys_[i] != kEmpty; i = (i + 1) & (keys_.size() - 1)) {
-            if (keys_[i] == key) return values_[i];
-        }
-        keys_[i] = key;
-        values_[i] = value;
-        ++count_;
-        return -1;
+    // False when any write failed; nothing more is written after a failure.
+    bool finish() {
+        flush();
+        return ok_;
     }
 
   private:
-    static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
-    // Grid numbers stay far inside +-2^30 (int32 units over 5000), so the
-    // biased halves never make the all-ones key that marks an empty slot.
-    static std::uint64_t make_key(std::int64_t gx, std::int64_t gy) {
-        constexpr std::int64_t kBias = std::int64_t{1} << 30;
-        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(gx + kBias)) << 32) |
-               static_cast<std::uint32_t>(gy + kBias);
+    void flush() {
+        if (ok_ && buf_.size() > 0) ok_ = out_.write(buf_.at(0), buf_.size());
+        buf_.clear();
     }
-    std::size_t slot(std::uint64_t key) const {
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & (keys_.size() - 1);
-    }
-    void rehash(std::size_t cap) {
-        std::vector<std::uint64_t> keys(cap, kEmpty);
-        std::vector<std::uint32_t> values(cap, 0);
-        for (std::size_t i = 0; i < keys_.size(); ++i) {
-            if (keys_[i] == kEmpty) continue;
-            std::size_t j =
-                static_cast<std::size_t>((keys_[i] * 0x9E3779B97F4A7C15ULL) >> 20) & (cap - 1);
-            while (keys[j] != kEmpty) j = (j + 1) & (cap - 1);
-            keys[j] = keys_[i];
-            values[j] = values_[i];
-        }
-        keys_.swap(keys);
-        values_.swap(values);
-    }
-    std::vector<std::uint64_t> keys_;
-    std::vector<std::uint32_t> values_;
-    std::size_t count_ = 0;
+    ByteSink& out_;
+    ByteBuffer buf_;
+    bool ok_ = true;
 };
 
 class Ov2Writer {
@@ -953,130 +978,202 @@ class Ov2Writer {
     }
 
     int plain(const std::optional<FileStamp>& stamp) {
-        constexpr std::size_t kChunk = 1 << 20;
-        ByteBuffer buf;
-        buf.reserve(kChunk + kMaxRecord);
-        if (stamp) {
-            std::memcpy(buf.room(kStampSize), stamp->data(), kStampSize);
-            buf.grow(kStampSize);
-        }
+        ChunkWriter out(out_);
+        if (stamp) out.put(reinterpret_cast<const char*>(stamp->data()), kStampSize);
         std::uint64_t done = 0;
         for (const table::PoiFields* r : rows_) {
-            if (buf.size() + kMaxRecord > kChunk) {
-                if (!out_.write(buf.at(0), buf.size())) return str::kMsgDiskError;
-                buf.clear();
-            }
-            buf.grow(builder_.build(*r, buf.room(kMaxRecord)));
+            out.grow(builder_.build(*r, out.room(kMaxRecord)));
             progress_.row_done(++done);
         }
-        if (buf.size() > 0 && !out_.write(buf.at(0), buf.size())) return str::kMsgDiskError;
-        return kOk;
+        return out.finish() ? kOk : str::kMsgDiskError;
     }
 
+    // ---- writing with skippers ----
+
     struct Cell {
-        std::int64_t ox, oy;
-        Box box;
-        std::uint32_t first = 0;  // into cell_rows_
+        std::int32_t west, east, south, north;  // extents of the cell's rows
+        std::uint32_t first = 0;                // into cell_rows_
         std::uint32_t count = 0;
-        int cluster = -1;  // the cluster the cell was put in, -1 when free
+        std::uint32_t first_row = 0;  // the table index of its first row
+        std::int32_t cluster = -1;    // the cluster the cell is written in, -1 when free
+        std::uint64_t bytes = 0;      // written size, skipper included
+        // The box written for the cell: one unit of margin on every side.
+        Box box() const {
+            return Box{std::int64_t{east} + 1, std::int64_t{north} + 1, std::int64_t{west} - 1,
+                       std::int64_t{south} - 1};
+        }
+        bool own_skipper() const { return count >= 3; }
     };
     struct Cluster {
         std::uint32_t first;  // into members_
         std::uint32_t count;
         Box box;
         std::uint64_t rows = 0;
+        std::uint64_t bytes = 0;
+        bool written() const { return count > 2 || rows > 2; }
     };
 
-    void make_cells() {
-        const std::size_t n = rows_.size();
-        GridIndex index(n < 1024 ? 1024 : n / 4);
-        std::vector<std::uint32_t> cell_of(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::int64_t x = rows_[i]->lon, y = rows_[i]->lat;
-            const std::int64_t gx = floor_div(x, kCellSize), gy = floor_div(y, kCellSize);
-            std::int64_t c = index.insert(gx, gy, static_cast<std::uint32_t>(cells_.size()));
-            if (c < 0) {
-                c = static_cast<std::int64_t>(cells_.size());
-                cells_.push_back(Cell{gx * kCellSize, gy * kCellSize, Box{}, 0, 0, -1});
-            }
-            Cell& cell = cells_[static_cast<std::size_t>(c)];
-            cell.box.widen(Box{x, y, x, y});
-            ++cell.count;
-            cell_of[i] = static_cast<std::uint32_t>(c);
-        }
-        // The rows of each cell in table order, all cells in one array.
-        std::uint32_t offset = 0;
-        for (Cell& c : cells_) {
-            c.first = offset;
-            offset += c.count;
-            c.count = 0;
-        }
-        cell_rows_.resize(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            Cell& c = cells_[cell_of[i]];
-            cell_rows_[c.first + c.count++] = static_cast<std::uint32_t>(i);
-        }
-        // One unit of margin around every cell box.
-        for (Cell& c : cells_) {
-            c.box.east += 1;
-            c.box.north += 1;
-            c.box.west -= 1;
-            c.box.south -= 1;
+    // Stable LSD radix sort of items by key(item) < 2^bits.
+    template <typename Item, typename Key>
+    static void radix_sort(std::vector<Item>& items, std::uint64_t max_key, Key key) {
+        const int bits = std::max(1, static_cast<int>(std::bit_width(max_key)));
+        const int passes = (bits + 11) / 12;
+        const int digit = (bits + passes - 1) / passes;
+        const std::uint64_t mask = (std::uint64_t{1} << digit) - 1;
+        std::vector<Item> other(items.size());
+        std::vector<std::size_t> count(std::size_t{1} << digit);
+        for (int p = 0; p < passes; ++p) {
+            const int shift = p * digit;
+            std::fill(count.begin(), count.end(), 0);
+            for (const Item& it : items) ++count[(key(it) >> shift) & mask];
+            std::size_t sum = 0;
+            for (std::size_t& c : count) sum += std::exchange(c, sum);
+            for (const Item& it : items) other[count[(key(it) >> shift) & mask]++] = it;
+            items.swap(other);
         }
     }
 
+    // Files every row into its 0.05-degree cell. Cells are numbered in the
+    // order their first row appears, and each keeps its rows in table
+    // order. Rows are sorted by cell, and cells by their first row, with
+    // stable radix sorts.
+    void make_cells() {
+        const std::size_t n = rows_.size();
+        struct Item {
+            std::uint64_t key;
+            std::uint32_t row;
+            std::int32_t lon, lat;
+        };
+        std::vector<Item> items(n);
+        std::int64_t min_gx = std::numeric_limits<std::int64_t>::max(), max_gx = -min_gx;
+        std::int64_t min_gy = min_gx, max_gy = max_gx;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int32_t x = rows_[i]->lon, y = rows_[i]->lat;
+            items[i] = Item{0, static_cast<std::uint32_t>(i), x, y};
+            const std::int64_t gx = floor_div(x, kCellSize), gy = floor_div(y, kCellSize);
+            min_gx = std::min(min_gx, gx);
+            max_gx = std::max(max_gx, gx);
+            min_gy = std::min(min_gy, gy);
+            max_gy = std::max(max_gy, gy);
+        }
+        const std::uint64_t width = static_cast<std::uint64_t>(max_gx - min_gx + 1);
+        for (Item& it : items) {
+            it.key = static_cast<std::uint64_t>(floor_div(it.lat, kCellSize) - min_gy) * width +
+                     static_cast<std::uint64_t>(floor_div(it.lon, kCellSize) - min_gx);
+        }
+        radix_sort(items, static_cast<std::uint64_t>(max_gy - min_gy) * width + width - 1,
+                   [](const Item& it) { return it.key; });
+        // Runs of one key are the cells.
+        cell_rows_.resize(n);
+        for (std::size_t k = 0; k < n;) {
+            Cell c{items[k].lon, items[k].lon, items[k].lat, items[k].lat};
+            c.first = static_cast<std::uint32_t>(k);
+            std::size_t e = k;
+            for (; e < n && items[e].key == items[k].key; ++e) {
+                c.west = std::min(c.west, items[e].lon);
+                c.east = std::max(c.east, items[e].lon);
+                c.south = std::min(c.south, items[e].lat);
+                c.north = std::max(c.north, items[e].lat);
+                cell_rows_[e] = items[e].row;
+            }
+            c.count = static_cast<std::uint32_t>(e - k);
+            c.first_row = items[k].row;
+            cells_.push_back(c);
+            k = e;
+        }
+        // A cell's first row is the first of its run (the sort is stable).
+        radix_sort(cells_, n, [](const Cell& c) { return std::uint64_t{c.first_row}; });
+    }
+
     // Cells whose boxes, each grown by 0.1 degree, overlap a cell's grown
-    // box join that cell's cluster. Cell boxes lie within their 0.05-degree
-    // square (plus the margin), so two grown boxes can only overlap when
-    // the squares are at most five apart on each axis; cells are looked up
-    // in blocks of 8 x 8 squares to find such neighbours.
+    // box join that cell's cluster; cells are taken in creation order and
+    // a cell already in a cluster neither opens one nor joins another.
+    //
+    // Cell boxes lie within their 0.05-degree square (plus the margin), so
+    // two grown boxes can only overlap when the squares are at most five
+    // apart on each axis. Cells are filed by blocks of 8 x 8 squares in one
+    // array ordered by block, so the candidates of a cell are three runs of
+    // that array (the block rows above, at and below its own). Block numbers
+    // are clamped to a fixed grid that covers the valid coordinate range;
+    // cells beyond it only share edge blocks, which adds candidates but
+    // never loses one.
     void make_clusters() {
-        if (cells_.size() < 2) return;
-        constexpr std::int64_t kBlock = 8;
         const std::size_t nc = cells_.size();
-        GridIndex blocks(nc < 1024 ? 1024 : nc / 8);
-        std::vector<std::uint32_t> heads;
-        std::vector<std::int64_t> next(nc, -1);
-        // Each block's list runs in creation order: build it back to front.
-        for (std::size_t i = nc; i-- > 0;) {
-            const Cell& c = cells_[i];
-            const std::int64_t bx = floor_div(c.ox / kCellSize, kBlock);
-            const std::int64_t by = floor_div(c.oy / kCellSize, kBlock);
-            const std::int64_t h = blocks.insert(bx, by, static_cast<std::uint32_t>(heads.size()));
-            if (h < 0) {
-                heads.push_back(static_cast<std::uint32_t>(i));
-            } else {
-                next[i] = heads[static_cast<std::size_t>(h)];
-                heads[static_cast<std::size_t>(h)] = static_cast<std::uint32_t>(i);
+        if (nc < 2) return;
+        constexpr std::int64_t kBlock = 8;
+        constexpr std::int64_t kHalfW = 460, kHalfH = 235;  // blocks either side of 0
+        constexpr std::int64_t kW = 2 * kHalfW + 2, kH = 2 * kHalfH + 2;
+        struct Entry {
+            std::uint32_t cell;
+            std::int32_t west, east, south, north;
+        };
+        auto block_of = [&](const Cell& c) {
+            const std::int64_t bx =
+                std::clamp(floor_div(floor_div(c.west, kCellSize), kBlock), -kHalfW, kHalfW - 1);
+            const std::int64_t by =
+                std::clamp(floor_div(floor_div(c.south, kCellSize), kBlock), -kHalfH, kHalfH - 1);
+            return static_cast<std::uint32_t>((by + kHalfH + 1) * kW + (bx + kHalfW + 1));
+        };
+        std::vector<std::uint32_t> block(nc);
+        std::vector<std::uint32_t> start(static_cast<std::size_t>(kW * kH) + 1, 0);
+        for (std::size_t i = 0; i < nc; ++i) {
+            block[i] = block_of(cells_[i]);
+            ++start[block[i] + 1];
+        }
+        for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+        std::vector<Entry> entries(nc);
+        {
+            std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+            for (std::size_t i = 0; i < nc; ++i) {
+                const Cell& c = cells_[i];
+                entries[fill[block[i]]++] =
+                    Entry{static_cast<std::uint32_t>(i), c.west, c.east, c.south, c.north};
             }
         }
+        // Two boxes grown by the reach (plus the one-unit margin) share an
+        // area when their extents are less than twice that apart.
+        constexpr std::int64_t kGap = 2 * (kClusterReach + 1);
+        auto overlap = [](const Cell& a, const Entry& b) {
+            return std::int64_t{std::max(a.west, b.west)} - std::min(a.east, b.east) < kGap &&
+                   std::int64_t{std::max(a.south, b.south)} - std::min(a.north, b.north) < kGap;
+        };
+        std::vector<std::uint8_t> taken(nc, 0);
         std::vector<std::uint32_t> joining;
         for (std::size_t j = 0; j < nc; ++j) {
-            if (cells_[j].cluster >= 0) continue;
-            const Box gj = grown(cells_[j].box);
-            const std::int64_t bx = floor_div(cells_[j].ox / kCellSize, kBlock);
-            const std::int64_t by = floor_div(cells_[j].oy / kCellSize, kBlock);
-            joining.clear();
-            for (std::int64_t dx = -1; dx <= 1; ++dx) {
+            // Cells come in creation order, their neighbours anywhere: fetch
+            // the block table and then the candidate runs a few cells ahead.
+            if (j + 16 < nc) {
                 for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                    const std::int64_t h = blocks.find(bx + dx, by + dy);
-                    if (h < 0) continue;
-                    for (std::int64_t k = heads[static_cast<std::size_t>(h)]; k >= 0;
-                         k = next[static_cast<std::size_t>(k)]) {
-                        const auto ku = static_cast<std::size_t>(k);
-                        if (ku <= j || cells_[ku].cluster >= 0) continue;
-                        if (overlap(gj, grown(cells_[ku].box)))
-                            joining.push_back(static_cast<std::uint32_t>(ku));
+                    __builtin_prefetch(
+                        &start[static_cast<std::size_t>(block[j + 16] + dy * kW - 1)]);
+                }
+            }
+            if (j + 8 < nc) {
+                for (std::int64_t dy = -1; dy <= 1; ++dy) {
+                    const std::size_t mid = static_cast<std::size_t>(block[j + 8] + dy * kW);
+                    __builtin_prefetch(&entries[std::min<std::size_t>(start[mid - 1], nc - 1)]);
+                }
+            }
+            if (taken[j]) continue;
+            const Cell& cj = cells_[j];
+            joining.clear();
+            for (std::int64_t dy = -1; dy <= 1; ++dy) {
+                const std::size_t mid = static_cast<std::size_t>(block[j] + dy * kW);
+                for (std::uint32_t e = start[mid - 1]; e < start[mid + 2]; ++e) {
+                    const Entry& ek = entries[e];
+                    if (ek.cell > j && !taken[ek.cell] && overlap(cj, ek)) {
+                        joining.push_back(ek.cell);
                     }
                 }
             }
             if (joining.empty()) continue;
             std::sort(joining.begin(), joining.end());
             const int id = static_cast<int>(clusters_.size());
-            Cluster cl{static_cast<std::uint32_t>(members_.size()), 0, cells_[j].box, 0};
+            Cluster cl{static_cast<std::uint32_t>(members_.size()), 0, cj.box()};
             auto add = [&](std::size_t c) {
+                taken[c] = 1;
                 cells_[c].cluster = id;
-                cl.box.widen(cells_[c].box);
+                cl.box.widen(cells_[c].box());
                 cl.rows += cells_[c].count;
                 members_.push_back(static_cast<std::uint32_t>(c));
                 ++cl.count;
@@ -1087,82 +1184,99 @@ class Ov2Writer {
         }
     }
 
-    static Box grown(const Box& b) {
-        return Box{b.east + kClusterReach, b.north + kClusterReach, b.west - kClusterReach,
-                   b.south - kClusterReach};
-    }
-    // Whether two rectangles share an area (touching edges do not count).
-    static bool overlap(const Box& a, const Box& b) {
-        return std::max(a.west, b.west) < std::min(a.east, b.east) &&
-               std::max(a.south, b.south) < std::min(a.north, b.north);
-    }
-
-    // Writes a cell's records, under its own skipper when it holds three or
-    // more rows; returns the bytes written.
-    std::size_t write_cell(const Cell& c) {
-        const std::size_t start = buf_.size();
-        const bool own_skipper = c.count >= 3;
-        if (own_skipper) {
-            buf_.room(kSkipperSize);
-            buf_.grow(kSkipperSize);
-        }
-        for (std::uint32_t i = 0; i < c.count; ++i) {
-            const std::uint32_t row = cell_rows_[c.first + i];
-            buf_.grow(builder_.build(*rows_[row], buf_.room(kMaxRecord)));
-            progress_.row_done(++done_);
-        }
-        const std::size_t length = buf_.size() - start;
-        if (own_skipper) write_skipper(buf_.at(start), length, c.box);
-        return length;
-    }
-
     int with_skippers(const std::optional<FileStamp>& stamp) {
         make_cells();
         make_clusters();
-        // Room for the stamp and the root skipper in front of the blocks;
-        // which of the two are written is known only at the end.
-        constexpr std::size_t kFront = kStampSize + kSkipperSize;
-        buf_.reserve(kFront + rows_.size() * 64);
-        buf_.room(kFront);
-        buf_.grow(kFront);
-        Box root;
-        std::size_t root_length = kSkipperSize;
-        for (Cluster& cl : clusters_) {
-            if (cl.count <= 2 && cl.rows <= 2) {
-                // Too small to be worth a skipper: its cells go with the free ones.
-                for (std::uint32_t m = 0; m < cl.count; ++m)
-                    cells_[members_[cl.first + m]].cluster = -1;
-                continue;
+        // Clusters too small to be worth a skipper give their cells back to
+        // the free ones.
+        for (const Cluster& cl : clusters_) {
+            if (cl.written()) continue;
+            for (std::uint32_t m = 0; m < cl.count; ++m)
+                cells_[members_[cl.first + m]].cluster = -1;
+        }
+
+        // Every record, built once in table order; rows are written in cell
+        // order later.
+        ByteBuffer records;
+        records.reserve(rows_.size() * 64);
+        std::vector<std::uint64_t> offset(rows_.size() + 1);
+        std::uint64_t done = 0;
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            offset[i] = records.size();
+            records.grow(builder_.build(*rows_[i], records.room(kMaxRecord)));
+            progress_.row_done(++done);
+        }
+        offset[rows_.size()] = records.size();
+
+        // Sizes of cells, clusters and the root block.
+        for (Cell& c : cells_) {
+            c.bytes = c.own_skipper() ? kSkipperSize : 0;
+            for (std::uint32_t i = 0; i < c.count; ++i) {
+                const std::uint32_t row = cell_rows_[c.first + i];
+                c.bytes += offset[row + 1] - offset[row];
             }
-            const std::size_t start = buf_.size();
-            buf_.room(kSkipperSize);
-            buf_.grow(kSkipperSize);
-            for (std::uint32_t m = 0; m < cl.count; ++m) write_cell(cells_[members_[cl.first + m]]);
-            const std::size_t length = buf_.size() - start;
-            write_skipper(buf_.at(start), length, cl.box);
+        }
+        Box root;
+        std::uint64_t root_length = kSkipperSize;
+        std::size_t blocks = 0;  // blocks directly in the root
+        bool first_is_skipper = false;
+        for (Cluster& cl : clusters_) {
+            if (!cl.written()) continue;
+            cl.bytes = kSkipperSize;
+            for (std::uint32_t m = 0; m < cl.count; ++m)
+                cl.bytes += cells_[members_[cl.first + m]].bytes;
             root.widen(cl.box);
-            root_length += length;
+            root_length += cl.bytes;
+            if (blocks++ == 0) first_is_skipper = true;
         }
         for (const Cell& c : cells_) {
             if (c.cluster >= 0) continue;
-            root_length += write_cell(c);
-            root.widen(c.box);
+            root.widen(c.box());
+            root_length += c.bytes;
+            if (blocks == 0) first_is_skipper = c.own_skipper();
+            blocks += c.own_skipper() ? 1 : c.count;
         }
-        std::size_t begin = kStampSize;
-        write_skipper(buf_.at(begin), root_length, root);
+
+        // What to write, in order: pieces of the record buffer, into which
+        // the skipper headers go too.
+        struct Piece {
+            std::uint64_t from, size;
+        };
+        std::vector<Piece> pieces;
+        pieces.reserve(rows_.size() + 2 * clusters_.size() + 1);
+        auto header = [&](std::uint64_t length, const Box& box) {
+            const std::uint64_t at = records.size();
+            write_skipper(records.room(kSkipperSize), length, box);
+            records.grow(kSkipperSize);
+            pieces.push_back(Piece{at, kSkipperSize});
+        };
         // A root that holds exactly one block is left out.
-        const char* first = buf_.at(kFront);
-        if (buf_.size() > kFront && first[0] == static_cast<char>(kSkipper) &&
-            rd32u(reinterpret_cast<const unsigned char*>(first) + 1) + kSkipperSize ==
-                root_length) {
-            begin = kFront;
+        if (!(blocks == 1 && first_is_skipper)) header(root_length, root);
+        auto list_cell = [&](const Cell& c) {
+            if (c.own_skipper()) header(c.bytes, c.box());
+            for (std::uint32_t i = 0; i < c.count; ++i) {
+                const std::uint32_t row = cell_rows_[c.first + i];
+                pieces.push_back(Piece{offset[row], offset[row + 1] - offset[row]});
+            }
+        };
+        for (const Cluster& cl : clusters_) {
+            if (!cl.written()) continue;
+            header(cl.bytes, cl.box);
+            for (std::uint32_t m = 0; m < cl.count; ++m) list_cell(cells_[members_[cl.first + m]]);
         }
-        if (stamp) {
-            begin -= kStampSize;
-            std::memcpy(buf_.at(begin), stamp->data(), kStampSize);
+        for (const Cell& c : cells_) {
+            if (c.cluster < 0) list_cell(c);
         }
-        if (!out_.write(buf_.at(begin), buf_.size() - begin)) return str::kMsgDiskError;
-        return kOk;
+
+        ChunkWriter out(out_);
+        if (stamp) out.put(reinterpret_cast<const char*>(stamp->data()), kStampSize);
+        const char* data = records.at(0);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            // Cell order jumps around the table: fetch a little ahead.
+            if (i + 16 < pieces.size()) __builtin_prefetch(data + pieces[i + 16].from);
+            out.put(data + pieces[i].from, pieces[i].size);
+        }
+        return out.finish() ? kOk : str::kMsgDiskError;
     }
 
     const RowList& rows_;
@@ -1172,8 +1286,6 @@ class Ov2Writer {
     DocumentFormatState& state_;
     RecordBuilder builder_;
     WriteProgress progress_;
-    std::uint64_t done_ = 0;
-    ByteBuffer buf_;
     std::vector<Cell> cells_;
     std::vector<std::uint32_t> cell_rows_;
     std::vector<Cluster> clusters_;

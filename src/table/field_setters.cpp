@@ -16,11 +16,26 @@ std::u16string_view cut(std::u16string_view s, std::size_t n) {
     return s.substr(0, std::min(s.size(), n));
 }
 
-std::u16string spaces_for(std::u16string_view text, std::u16string_view chars) {
-    std::u16string s(text);
-    for (char16_t& c : s) {
-        if (chars.find(c) != std::u16string_view::npos) c = u' ';
+// One pass over at most `limit` units: tab, CR and LF (and, for names, '>'
+// and '|') become blanks, the other removed characters go, and blanks at both
+// ends are trimmed.
+std::u16string clean(std::u16string_view text, std::size_t limit, bool name) {
+    text = cut(text, limit);
+    std::u16string s;
+    s.reserve(text.size());
+    for (char16_t c : text) {
+        if (c == u'\t' || c == u'\r' || c == u'\n' || (name && (c == u'>' || c == u'|'))) {
+            s += u' ';
+        } else if (!is_removed_char(c)) {
+            s += c;
+        }
     }
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\u3000'; };
+    std::size_t end = s.size();
+    while (end > 0 && blank(s[end - 1])) --end;
+    std::size_t begin = 0;
+    while (begin < end && blank(s[begin])) ++begin;
+    if (begin != 0 || end != s.size()) s = s.substr(begin, end - begin);
     return s;
 }
 
@@ -36,11 +51,7 @@ int index_in(std::u16string_view text, int first_id, int count) {
 
 }  // namespace
 
-std::u16string check_name(std::u16string_view text) {
-    std::u16string s = spaces_for(cut(text, kMaxNameChars), u">|\t\r\n");
-    normalize_in_place(s);
-    return s;
-}
+std::u16string check_name(std::u16string_view text) { return clean(text, kMaxNameChars, true); }
 
 std::u16string phone_value(std::u16string_view text, TableKind kind) {
     std::u16string s = normalize(text);
@@ -73,8 +84,7 @@ std::u16string phone_value(std::u16string_view text, TableKind kind) {
 
 std::u16string memo_value(std::u16string_view text, TableKind kind) {
     if (text.empty()) return {};
-    std::u16string s = spaces_for(cut(text, kMaxMemoChars), u"\t\r\n");
-    normalize_in_place(s);
+    std::u16string s = clean(text, kMaxMemoChars, false);
     if (kind == TableKind::SpeedCamera) {
         const int i = camera_kind_index(s);
         return i < 0 ? std::u16string() : camera_kind_text(i);

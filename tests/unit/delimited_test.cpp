@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -56,8 +58,8 @@ class FailingSink : public ByteSink {
     std::size_t budget_;
 };
 
-using Reader = int (*)(std::string_view, ReadContext&, RowSink&);
-using Writer = int (*)(const RowList&, WriteContext&, ByteSink&);
+using ReadFn = int (*)(std::string_view, ReadContext&, RowSink&);
+using WriteFn = int (*)(const RowList&, WriteContext&, ByteSink&);
 
 struct ReadResult {
     int rc = -1;
@@ -66,7 +68,7 @@ struct ReadResult {
     std::vector<PoiFields> rows;
 };
 
-ReadResult read_with(Reader reader, std::string_view bytes, int index, bool lng_first = false,
+ReadResult read_with(ReadFn reader, std::string_view bytes, int index, bool lng_first = false,
                      Mode mode = Mode::Open, DocumentFormatState state = {}) {
     ReadResult r;
     r.state = state;
@@ -97,7 +99,7 @@ RowList pointers(const std::vector<PoiFields>& rows) {
     return list;
 }
 
-std::string write_with(Writer writer, const std::vector<PoiFields>& rows, int index,
+std::string write_with(WriteFn writer, const std::vector<PoiFields>& rows, int index,
                        bool lng_first = false, std::uint64_t* left_out = nullptr) {
     WriteContext ctx;
     ctx.format_index = index;
@@ -108,7 +110,9 @@ std::string write_with(Writer writer, const std::vector<PoiFields>& rows, int in
     return out.out;
 }
 
-std::string u8(std::u16string_view s) { return utf16_to_utf8(s); }
+std::string u8(std::u16string_view s) {
+    return utf16_to_utf8(s);
+}
 
 // Rows compared field by field, so a failure names the field.
 void expect_rows(const std::vector<PoiFields>& got, const std::vector<PoiFields>& want,
@@ -132,6 +136,10 @@ struct CommaCase {
     std::vector<PoiFields> want;
 };
 
+void PrintTo(const CommaCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class CommaLineTest : public ::testing::TestWithParam<CommaCase> {};
 
 TEST_P(CommaLineTest, Reads) {
@@ -145,31 +153,41 @@ INSTANTIATE_TEST_SUITE_P(
     Csv, CommaLineTest,
     ::testing::Values(
         CommaCase{"three fields", "121.5,25.04,Shop", {row(u"Shop", 12150000, 2504000)}},
-        CommaCase{"five fields", "121.5,25.04,Shop,Open daily,02 1234",
+        CommaCase{"five fields",
+                  "121.5,25.04,Shop,Open daily,02 1234",
                   {row(u"Shop", 12150000, 2504000, u"02 1234", u"Open daily")}},
         CommaCase{"four fields: phone split off with parentheses",
                   "1,2,Shop,Open 9-5 (02) 2345-6789",
                   {row(u"Shop", 100000, 200000, u"02 2345-6789", u"Open 9-5")}},
-        CommaCase{"four fields: trailing digits are the phone", "1,2,Shop,Open 9-5",
+        CommaCase{"four fields: trailing digits are the phone",
+                  "1,2,Shop,Open 9-5",
                   {row(u"Shop", 100000, 200000, u"9-5", u"Open")}},
-        CommaCase{"four fields: '+' starts the number", "1,2,Shop,Call+886 2 1234",
+        CommaCase{"four fields: '+' starts the number",
+                  "1,2,Shop,Call+886 2 1234",
                   {row(u"Shop", 100000, 200000, u"+886 2 1234", u"Call")}},
-        CommaCase{"four fields: stray ')' ends a run", "1,2,Shop,x 12) y",
+        CommaCase{"four fields: stray ')' ends a run",
+                  "1,2,Shop,x 12) y",
                   {row(u"Shop", 100000, 200000, u"", u"x 12) y")}},
-        CommaCase{"four fields: all phone", "1,2,Shop,0800 123",
+        CommaCase{"four fields: all phone",
+                  "1,2,Shop,0800 123",
                   {row(u"Shop", 100000, 200000, u"0800 123", u"")}},
-        CommaCase{"quoted comma", "1,2,\"Smith, John\",\"a,b\",\"1,2\"",
+        CommaCase{"quoted comma",
+                  "1,2,\"Smith, John\",\"a,b\",\"1,2\"",
                   {row(u"Smith, John", 100000, 200000, u"1 2", u"a,b")}},
-        CommaCase{"doubled quotes inside quotes", "1,2,\"say \"\"hi\"\"\"",
+        CommaCase{"doubled quotes inside quotes",
+                  "1,2,\"say \"\"hi\"\"\"",
                   {row(u"say \"hi\"", 100000, 200000)}},
         CommaCase{"a field of one quote", "1,2,\"\"\"\"", {row(u"\"", 100000, 200000)}},
-        CommaCase{"an empty quoted field is empty", "1,2,Shop,\"\",555",
+        CommaCase{"an empty quoted field is empty",
+                  "1,2,Shop,\"\",555",
                   {row(u"Shop", 100000, 200000, u"555", u"")}},
-        CommaCase{"blanks before the opening quote", "1, 2, \"a, b\"",
-                  {row(u"a, b", 100000, 200000)}},
-        CommaCase{"quotes in an unquoted field", "1,2,Joe \"\"Pub\"\" and \"x,y\" z",
+        CommaCase{
+            "blanks before the opening quote", "1, 2, \"a, b\"", {row(u"a, b", 100000, 200000)}},
+        CommaCase{"quotes in an unquoted field",
+                  "1,2,Joe \"\"Pub\"\" and \"x,y\" z",
                   {row(u"Joe \"Pub\" and x,y z", 100000, 200000)}},
-        CommaCase{"a quote left open ends with the line", "1,2,\"open,\r\n3,4,next",
+        CommaCase{"a quote left open ends with the line",
+                  "1,2,\"open,\r\n3,4,next",
                   {row(u"open,", 100000, 200000), row(u"next", 300000, 400000)}},
         CommaCase{"too few fields, empty and comment lines",
                   "1,2\r\n\r\n   \r\n ; 1,2,comment\r\n;1,2,x\r\n1,2,  \r\n5,6,kept",
@@ -178,11 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "abc,1x,A\r\n181,91,B\r\n,,C\r\n-0.000004,+1.5,D",
                   {row(u"A", kNoCoord, kNoCoord), row(u"B", kNoCoord, kNoCoord),
                    row(u"C", kNoCoord, kNoCoord), row(u"D", 0, 150000)}},
-        CommaCase{"name check: '>' and '|' become blanks", "1,2,a>b|c",
-                  {row(u"a b c", 100000, 200000)}},
-        CommaCase{"CR, LF and CR LF endings, no final line end", "1,1,a\r2,2,b\n3,3,c\r\n4,4,d",
-                  {row(u"a", 100000, 100000), row(u"b", 200000, 200000),
-                   row(u"c", 300000, 300000), row(u"d", 400000, 400000)}}));
+        CommaCase{
+            "name check: '>' and '|' become blanks", "1,2,a>b|c", {row(u"a b c", 100000, 200000)}},
+        CommaCase{"CR, LF and CR LF endings, no final line end",
+                  "1,1,a\r2,2,b\n3,3,c\r\n4,4,d",
+                  {row(u"a", 100000, 100000), row(u"b", 200000, 200000), row(u"c", 300000, 300000),
+                   row(u"d", 400000, 400000)}}));
 
 TEST(DelimitedRead, LineCutAt578Characters) {
     // Up to the cut the memo holds 578 - 16 - 256 = 306 characters; the phone
@@ -223,11 +242,15 @@ struct EncodingCase {
     std::u16string name;
 };
 
+void PrintTo(const EncodingCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class EncodingTest : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(EncodingTest, DetectsAndRecordsTheEncoding) {
     const EncodingCase& c = GetParam();
-    Reader reader = c.index_in == kTabAny ? read_tab : read_comma;
+    ReadFn reader = c.index_in == kTabAny ? read_tab : read_comma;
     const ReadResult r = read_with(reader, c.bytes, c.index_in);
     EXPECT_EQ(r.index, c.index_out) << c.what;
     ASSERT_EQ(r.rows.size(), 1u) << c.what;
@@ -239,20 +262,37 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EncodingCase{"ASCII csv is ANSI", kCsvAny, "1,2,Cafe", 10, u"Cafe"},
         EncodingCase{"cp1252 csv", kCsvAny, "1,2,Caf\xE9", 10, u"Caf\u00E9"},
-        EncodingCase{"UTF-16 csv", kCsvAny, std::string("\xFF\xFE" "1\0,\0" "2\0,\0" "A\0\x2D\x4E", 14),
+        EncodingCase{"UTF-16 csv", kCsvAny,
+                     std::string("\xFF\xFE"
+                                 "1\0,\0"
+                                 "2\0,\0"
+                                 "A\0\x2D\x4E",
+                                 14),
                      11, u"A\u4E2D"},
-        EncodingCase{"UTF-8 csv with mark", kCsvAny, "\xEF\xBB\xBF" "1,2,Caf\xC3\xA9", 12,
-                     u"Caf\u00E9"},
+        EncodingCase{"UTF-8 csv with mark", kCsvAny,
+                     "\xEF\xBB\xBF"
+                     "1,2,Caf\xC3\xA9",
+                     12, u"Caf\u00E9"},
         EncodingCase{"UTF-8 csv without mark", kCsvAny, "1,2,Caf\xC3\xA9 \xE4\xB8\xAD", 12,
                      u"Caf\u00E9 \u4E2D"},
         EncodingCase{"UTF-8 asc without mark", kAscAny, "1,2,\"\xCE\xB1\"", 15, u"\u03B1"},
         EncodingCase{"ANSI poi", kPoiAny, "1,2,\"x\"", 16, u"x"},
-        EncodingCase{"UTF-16 poi", kPoiAny, std::string("\xFF\xFE" "1\0,\0" "2\0,\0" "x\0", 12),
+        EncodingCase{"UTF-16 poi", kPoiAny,
+                     std::string("\xFF\xFE"
+                                 "1\0,\0"
+                                 "2\0,\0"
+                                 "x\0",
+                                 12),
                      17, u"x"},
         EncodingCase{"invalid UTF-8 stays ANSI", kCsvAny, "1,2,\xC3\xA9\xE9", 10,
                      u"\u00C3\u00A9\u00E9"},
         EncodingCase{"ANSI txt", kTabAny, "Caf\xE9\t1\t2", 19, u"Caf\u00E9"},
-        EncodingCase{"UTF-16 txt", kTabAny, std::string("\xFF\xFE" "x\0\t\0" "1\0", 8), 20, u"x"},
+        EncodingCase{"UTF-16 txt", kTabAny,
+                     std::string("\xFF\xFE"
+                                 "x\0\t\0"
+                                 "1\0",
+                                 8),
+                     20, u"x"},
         EncodingCase{"UTF-8 txt without mark", kTabAny, "\xE4\xB8\xAD\t1\t2", 21, u"\u4E2D"}));
 
 TEST(DelimitedRead, AnsiUsesTheConfiguredCodePage) {
@@ -302,8 +342,8 @@ TEST(DelimitedRead, MemoIsLeftOutForCodedDocuments) {
 TEST(DelimitedRead, SpeedCameraListKeepsItsRules) {
     DocumentFormatState cameras;
     cameras.kind = TableKind::SpeedCamera;
-    const ReadResult r = read_with(read_comma, "1,2,A,not a camera kind,75", kCsvAny, false,
-                                   Mode::Import, cameras);
+    const ReadResult r =
+        read_with(read_comma, "1,2,A,not a camera kind,75", kCsvAny, false, Mode::Import, cameras);
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(r.rows[0].text.phone(), u"70");
     EXPECT_EQ(r.rows[0].text.memo(), u"");
@@ -327,8 +367,7 @@ TEST(DelimitedRead, AscReadsDegreesMinutesSeconds) {
     EXPECT_EQ(r.index, 15);
     expect_rows(r.rows,
                 {row(u"Colon form", 12150000, 2503417, u"02 1234", u"memo"),
-                 row(u"Display form", 12150000, 2503417),
-                 row(u"Compass form", -7111917, 4243889),
+                 row(u"Display form", 12150000, 2503417), row(u"Compass form", -7111917, 4243889),
                  // An empty coordinate stays empty rather than reading as 0.
                  row(u"No coordinates", kNoCoord, kNoCoord)},
                 "dms.asc");
@@ -365,14 +404,13 @@ TEST(Phonebook, ReadsTheFixture) {
     const ReadResult r = read_with(read_tab, bytes, kTabAny);
     EXPECT_EQ(r.index, 2);
     EXPECT_EQ(r.state.kind, TableKind::Phonebook);
-    expect_rows(r.rows,
-                {row(u"Anna M\u00FCller", kNoCoord, kNoCoord, u"+49 30 1234567",
-                     table::phone_type_text(3)),
-                 row(u"\u4E2D Shop", kNoCoord, kNoCoord, u"02 2345 6789",
-                     table::phone_type_text(1)),
-                 row(u"No keyword", kNoCoord, kNoCoord, u"0800 123", table::phone_type_text(0)),
-                 row(u"Odd keyword", kNoCoord, kNoCoord, u"12345", table::phone_type_text(0))},
-                "phonebook.txt");
+    expect_rows(
+        r.rows,
+        {row(u"Anna M\u00FCller", kNoCoord, kNoCoord, u"+49 30 1234567", table::phone_type_text(3)),
+         row(u"\u4E2D Shop", kNoCoord, kNoCoord, u"02 2345 6789", table::phone_type_text(1)),
+         row(u"No keyword", kNoCoord, kNoCoord, u"0800 123", table::phone_type_text(0)),
+         row(u"Odd keyword", kNoCoord, kNoCoord, u"12345", table::phone_type_text(0))},
+        "phonebook.txt");
 }
 
 TEST(Phonebook, ImportKeepsTheTableKind) {
@@ -424,11 +462,15 @@ TEST(Phonebook, LongWideNamesRoundTrip) {
 
 struct WriteCase {
     const char* what;
-    Writer writer;
+    WriteFn writer;
     int index;
     PoiFields row;
     std::string want;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class WriteLineTest : public ::testing::TestWithParam<WriteCase> {};
 
@@ -459,17 +501,30 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"poi: nothing after the name", write_comma, 16, row(u"A", 100000, 200000),
                   "1.00000,2.00000,\"A\"\r\n"},
         WriteCase{"csv UTF-8: mark", write_comma, 12, row(u"\u4E2D", 0, 0),
-                  "\xEF\xBB\xBF" "0.00000,0.00000,\xE4\xB8\xAD\r\n"},
+                  "\xEF\xBB\xBF"
+                  "0.00000,0.00000,\xE4\xB8\xAD\r\n"},
         WriteCase{"csv Unicode: mark", write_comma, 11, row(u"\u4E2D", 0, 0),
-                  std::string("\xFF\xFE" "0\0.\0" "0\0" "0\0" "0\0" "0\0" "0\0,\0"
-                              "0\0.\0" "0\0" "0\0" "0\0" "0\0" "0\0,\0" "\x2D\x4E\r\0\n\0",
+                  std::string("\xFF\xFE"
+                              "0\0.\0"
+                              "0\0"
+                              "0\0"
+                              "0\0"
+                              "0\0"
+                              "0\0,\0"
+                              "0\0.\0"
+                              "0\0"
+                              "0\0"
+                              "0\0"
+                              "0\0"
+                              "0\0,\0"
+                              "\x2D\x4E\r\0\n\0",
                               40)},
         WriteCase{"csv ANSI: cp1252", write_comma, 10, row(u"Caf\u00E9", 0, 0),
                   "0.00000,0.00000,Caf\xE9\r\n"},
-        WriteCase{"txt: latitude first", write_tab, 19,
-                  row(u"A", 12150000, 2504000, u"1", u"m"), "A\t25.04000\t121.50000\t1\tm\r\n"},
-        WriteCase{"txt: trailing empty fields dropped", write_tab, 19,
-                  row(u"A", kNoCoord, 2504000), "A\t25.04000\r\n"},
+        WriteCase{"txt: latitude first", write_tab, 19, row(u"A", 12150000, 2504000, u"1", u"m"),
+                  "A\t25.04000\t121.50000\t1\tm\r\n"},
+        WriteCase{"txt: trailing empty fields dropped", write_tab, 19, row(u"A", kNoCoord, 2504000),
+                  "A\t25.04000\r\n"},
         WriteCase{"txt: inner empty fields kept", write_tab, 19,
                   row(u"A", kNoCoord, kNoCoord, u"", u"m"), "A\t\t\t\tm\r\n"}));
 
@@ -480,7 +535,7 @@ TEST(DelimitedWrite, TabOrderFollowsLngFirst) {
 
 TEST(DelimitedWrite, FailedWriteGives14221) {
     const std::vector<PoiFields> rows(5000, row(u"A name long enough", 100000, 200000));
-    for (Writer writer : {write_comma, write_tab, write_phonebook}) {
+    for (WriteFn writer : {write_comma, write_tab, write_phonebook}) {
         for (std::size_t budget : {0u, 2u, 40000u}) {
             std::vector<PoiFields> with_phone = rows;
             for (PoiFields& r : with_phone) r.text.set(RowText::kPhone, u"1");
@@ -495,7 +550,7 @@ TEST(DelimitedWrite, FailedWriteGives14221) {
 
 TEST(DelimitedWrite, ProgressIsReportedSparingly) {
     const std::vector<PoiFields> rows(10000, row(u"A", 100000, 200000, u"1"));
-    for (Writer writer : {write_comma, write_tab, write_phonebook}) {
+    for (WriteFn writer : {write_comma, write_tab, write_phonebook}) {
         WriteContext ctx;
         ctx.format_index = writer == write_tab ? 19 : writer == write_comma ? 10 : 2;
         std::vector<std::uint64_t> seen;
@@ -517,7 +572,8 @@ TEST(DelimitedWrite, ProgressIsReportedSparingly) {
     read_comma(bytes, ctx, sink);
     ASSERT_FALSE(sink.progress_calls.empty());
     EXPECT_LE(sink.progress_calls.size(), 102u);
-    EXPECT_EQ(sink.progress_calls.back(), std::make_pair<std::uint64_t>(bytes.size(), bytes.size()));
+    EXPECT_EQ(sink.progress_calls.back(),
+              std::make_pair<std::uint64_t>(bytes.size(), bytes.size()));
 }
 
 // ------------------------------------------------------------ round trips
@@ -541,11 +597,15 @@ std::vector<PoiFields> sample_rows(bool wide) {
 }
 
 struct RoundTripCase {
-    Writer writer;
-    Reader reader;
+    WriteFn writer;
+    ReadFn reader;
     int index;
     int read_index;
 };
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << "format " << c.index;
+}
 
 class RoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -563,27 +623,30 @@ TEST_P(RoundTripTest, WriteReadEqualAndSameBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllFlavoursAndEncodings, RoundTripTest,
-    ::testing::Values(RoundTripCase{write_comma, read_comma, 10, kCsvAny},
-                      RoundTripCase{write_comma, read_comma, 11, kCsvAny},
-                      RoundTripCase{write_comma, read_comma, 12, kCsvAny},
-                      RoundTripCase{write_comma, read_comma, 13, kAscAny},
-                      RoundTripCase{write_comma, read_comma, 14, kAscAny},
-                      RoundTripCase{write_comma, read_comma, 15, kAscAny},
-                      RoundTripCase{write_comma, read_comma, 16, kPoiAny},
-                      RoundTripCase{write_comma, read_comma, 17, kPoiAny},
-                      RoundTripCase{write_comma, read_comma, 18, kPoiAny},
-                      RoundTripCase{write_tab, read_tab, 19, kTabAny},
-                      RoundTripCase{write_tab, read_tab, 20, kTabAny},
-                      RoundTripCase{write_tab, read_tab, 21, kTabAny}));
+INSTANTIATE_TEST_SUITE_P(AllFlavoursAndEncodings, RoundTripTest,
+                         ::testing::Values(RoundTripCase{write_comma, read_comma, 10, kCsvAny},
+                                           RoundTripCase{write_comma, read_comma, 11, kCsvAny},
+                                           RoundTripCase{write_comma, read_comma, 12, kCsvAny},
+                                           RoundTripCase{write_comma, read_comma, 13, kAscAny},
+                                           RoundTripCase{write_comma, read_comma, 14, kAscAny},
+                                           RoundTripCase{write_comma, read_comma, 15, kAscAny},
+                                           RoundTripCase{write_comma, read_comma, 16, kPoiAny},
+                                           RoundTripCase{write_comma, read_comma, 17, kPoiAny},
+                                           RoundTripCase{write_comma, read_comma, 18, kPoiAny},
+                                           RoundTripCase{write_tab, read_tab, 19, kTabAny},
+                                           RoundTripCase{write_tab, read_tab, 20, kTabAny},
+                                           RoundTripCase{write_tab, read_tab, 21, kTabAny}));
 
 TEST(DelimitedRoundTrip, Utf8WithMarkReopensAsUtf8) {
-    const std::string bytes = "\xEF\xBB\xBF" "1,2,Caf\xC3\xA9\r\n";
+    const std::string bytes =
+        "\xEF\xBB\xBF"
+        "1,2,Caf\xC3\xA9\r\n";
     const ReadResult r = read_with(read_comma, bytes, kCsvAny);
     EXPECT_EQ(r.index, 12);
     const std::string saved = write_with(write_comma, r.rows, r.index);
-    EXPECT_EQ(saved, "\xEF\xBB\xBF" "1.00000,2.00000,Caf\xC3\xA9\r\n");
+    EXPECT_EQ(saved,
+              "\xEF\xBB\xBF"
+              "1.00000,2.00000,Caf\xC3\xA9\r\n");
 }
 
 // ------------------------------------------------------------ robustness
@@ -612,8 +675,8 @@ std::string interop(const char* name) {
                                 name);
 }
 
-#define NEED_INTEROP(bytes, name)                                  \
-    const std::string bytes = interop(name);                       \
+#define NEED_INTEROP(bytes, name)            \
+    const std::string bytes = interop(name); \
     if (bytes.empty()) GTEST_SKIP() << name << " is not available"
 
 TEST(DelimitedInterop, TomTomAsc) {

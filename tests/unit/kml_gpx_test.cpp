@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +18,7 @@
 #include "formats/kml_gpx.h"
 #include "formats/text_codec.h"
 #include "table/coord_text.h"
+#include "table/field_setters.h"
 #include "temp_dir.h"
 
 using namespace orv;
@@ -331,6 +334,101 @@ TEST(KmlGpx, CodedRecordsAndSpeedCameraListsFilterTheFields) {
     EXPECT_EQ(dump(read(Fmt::Gpx, gpx, &camera).rows), "A|2.00000|1.00000|80|\n");
 }
 
+// The readers pass plain values by the field setters; whatever the text,
+// every row must come out exactly as the setters make it.
+TEST(KmlGpx, FieldsAreWhatTheSettersMake) {
+    std::mt19937 rng(2024);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    const std::u16string alphabet =
+        u"aZ0123456789       >|\t+-*#()/.é\u3000\u200C<&\"'\U0001F600";
+    const auto random_text = [&] {
+        std::u16string t;
+        const std::size_t len = pick(4) == 0 ? 240 + pick(60) : pick(24);
+        while (t.size() < len) {
+            const std::size_t i = pick(alphabet.size());
+            t += alphabet[i];
+            if (alphabet[i] >= 0xD800 && alphabet[i] <= 0xDBFF) t += alphabet[i + 1];
+            if (alphabet[i] >= 0xDC00 && alphabet[i] <= 0xDFFF) t.pop_back();
+        }
+        return t;
+    };
+    const auto random_number = [&] {
+        static const char* const kSpecial[] = {
+            "0.000005", "-0.000005", "12.345675", "-12.345675", "1.234565000", "1.2345649999",
+            "1.2345650001", "179.999995", "-180.000005", "90", "90.000004", "90.000005",
+            "-0", "+5.5", ".5", "5.", "1e2", "", " 12.5 ", "0000012.5", "12345.6", "-",
+            "180.00001", "-90.00001", "180.00000", "-180", "90.0000049", "89.999995"};
+        if (pick(4) == 0) return std::string(kSpecial[pick(std::size(kSpecial))]);
+        std::string n = pick(3) == 0 ? "-" : "";
+        const std::size_t whole = 1 + pick(3);
+        for (std::size_t i = 0; i < whole; ++i) n += static_cast<char>('0' + pick(10));
+        if (pick(5) != 0) {
+            n += '.';
+            const std::size_t frac = 1 + pick(11);
+            for (std::size_t i = 0; i < frac; ++i) n += static_cast<char>('0' + pick(10));
+        }
+        return n;
+    };
+    const auto escape = [](const std::u16string& t) {
+        std::string out;
+        for (char c : utf16_to_utf8(t)) {
+            if (c == '<') out += "&lt;";
+            else if (c == '&') out += "&amp;";
+            else out += c;
+        }
+        return out;
+    };
+    const auto trim = [](std::u16string t) {
+        const std::u16string ws = u" \t\r\n";
+        const std::size_t b = t.find_first_not_of(ws);
+        if (b == std::u16string::npos) return std::u16string();
+        return t.substr(b, t.find_last_not_of(ws) - b + 1);
+    };
+    const auto widen = [](const std::string& s) { return std::u16string(s.begin(), s.end()); };
+
+    for (table::TableKind kind : {table::TableKind::Ordinary, table::TableKind::SpeedCamera,
+                                  table::TableKind::Phonebook}) {
+        for (bool coded : {false, true}) {
+            std::string body;
+            std::vector<table::PoiFields> expected;
+            for (int i = 0; i < 400; ++i) {
+                const std::u16string name = u"n" + std::u16string(1, u'A' + i % 26) + random_text();
+                const std::u16string cmt = random_text();
+                const std::u16string desc = random_text();
+                // Phone-like and memo-like texts that the shortcut takes as
+                // they are, besides the random ones.
+                static const char16_t* const kPhones[] = {u"02 1234-5678", u"02  1234",
+                                                          u"+49 (0) 30", u"*#06# ", u"85"};
+                const std::u16string phone = i % 3 == 0 ? kPhones[i / 3 % 5] : cmt;
+                const std::u16string memo = i % 5 == 0 ? u"Open daily" : desc;
+                const std::string lat = random_number();
+                const std::string lon = random_number();
+                body += "<wpt lat=\"" + lat + "\" lon=\"" + lon + "\"><name>" + escape(name) +
+                        "</name><cmt>" + escape(phone) + "</cmt><desc>" + escape(memo) +
+                        "</desc></wpt>\n";
+                const std::u16string checked = table::check_name(trim(name));
+                if (checked.empty()) continue;
+                table::PoiFields f;
+                f.lat = table::coord_value(widen(lat), table::kAxisLatitude);
+                f.lon = table::coord_value(widen(lon), table::kAxisLongitude);
+                f.text = table::RowText(
+                    checked, table::phone_value(trim(phone), kind),
+                    coded ? std::u16string() : table::memo_value(trim(memo), kind));
+                expected.push_back(std::move(f));
+            }
+            DocumentFormatState state;
+            state.kind = kind;
+            state.coded_records = coded;
+            const ReadResult r = read(Fmt::Gpx, wrap_gpx(body), &state);
+            ASSERT_EQ(r.rc, 0);
+            ASSERT_EQ(r.rows.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                ASSERT_EQ(dump({r.rows[i]}), dump({expected[i]})) << "row " << i;
+            }
+        }
+    }
+}
+
 TEST(KmlGpx, DuplicateCheckDropsRows) {
     VectorSink sink;
     sink.drop = {u"B"};
@@ -364,7 +462,8 @@ TEST(KmlGpx, DamagedInputGives14224) {
          "<kml><Document>" + two_good + "<Placemark><name>C</name></Document></kml>",
          "A|2.00000|1.00000||\nB|4.00000|3.00000||\n"},
         {"fault after the last placemark", Fmt::Kml,
-         "<kml><Document>" + two_good + "</Documen></kml>", "A|2.00000|1.00000||\n"},
+         "<kml><Document>" + two_good + "</Documen></kml>",
+         "A|2.00000|1.00000||\nB|4.00000|3.00000||\n"},
         {"point without coordinates", Fmt::Kml,
          wrap_kml(two_good + placemark("<name>C</name><Point></Point>")),
          "A|2.00000|1.00000||\nB|4.00000|3.00000||\n"},
@@ -384,18 +483,34 @@ TEST(KmlGpx, DamagedInputGives14224) {
     }
 }
 
-TEST(KmlGpx, EveryTruncationOfAGoodFileIsHandled) {
+TEST(KmlGpx, DamagedCopiesOfAGoodFileAreHandled) {
     // Reading any prefix of a file must neither crash nor invent rows: the
-    // rows read are always a prefix of the whole file's rows.
+    // rows read are always a prefix of the whole file's rows. Copies with
+    // random bytes changed must read to a known result (run under ASan to
+    // see reads outside the image).
+    std::mt19937 rng(7);
     for (const char* name : {"sample.kml", "sample.gpx"}) {
         const Fmt fmt = std::string(name).ends_with("kml") ? Fmt::Kml : Fmt::Gpx;
         const std::string image = test::read_file(kData + name);
+        ASSERT_FALSE(image.empty());
         const std::string all = dump(read(fmt, image).rows);
         for (std::size_t n = 0; n < image.size(); ++n) {
-            const ReadResult r = read(fmt, std::string_view(image).substr(0, n));
+            const ReadResult r = read(fmt, std::string(image.substr(0, n)));
             ASSERT_TRUE(r.rc == 0 || r.rc == str::kMsgFileCorrupt) << name << " " << n;
             const std::string got = dump(r.rows);
             ASSERT_EQ(all.compare(0, got.size(), got), 0) << name << " at " << n << ":\n" << got;
+        }
+        static const char kBytes[] = "<>/\"'&;![]-?=: \n\x00\xC3\xFF";
+        const std::string bytes(kBytes, sizeof kBytes - 1);
+        for (int round = 0; round < 3000; ++round) {
+            std::string copy = image;
+            const int changes = 1 + static_cast<int>(rng() % 4);
+            for (int i = 0; i < changes; ++i) {
+                copy[rng() % copy.size()] =
+                    rng() % 2 ? bytes[rng() % bytes.size()] : static_cast<char>(rng() & 0xFF);
+            }
+            const ReadResult r = read(fmt, copy);
+            ASSERT_TRUE(r.rc == 0 || r.rc == str::kMsgFileCorrupt) << name << " round " << round;
         }
     }
 }

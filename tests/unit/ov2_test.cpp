@@ -332,6 +332,9 @@ TEST(Ov2Read, EveryRecordType) {
         {"coded 7",
          coded(7, 300, 400, "\x09" + le24(77) + codes(u"Seven")),
          {row(u"Seven", 300, 400, u"", u"77")}},
+        {"coded 7 with its last unit cut short",
+         coded(7, 300, 400, "\x09" + le24(77) + codes(u"Seven").substr(0, 9)),
+         {row(u"Seve", 300, 400, u"", u"77")}},
         {"coded 2",
          coded(2, 5, 6, le24(42) + *encode_packed_text(u"Gare du Nord>01 42")),
          {row(u"Gare du Nord", 5, 6, u"01 42", u"42")}},
@@ -343,7 +346,7 @@ TEST(Ov2Read, EveryRecordType) {
         {"coded 10",
          coded(10, 7, 8,
                le24(5) + le16(0x4E00) + std::string("\x5B\x5C") + "\xFF" + le16(0x9AD8) + "(" +
-                   "\xFF"),
+                   "\xFF" + "A"),
          {row(u"一丁高H", 7, 8, u"", u"5")}},
         {"deleted record", rec(0, "whatever") + poi(2, 1, 1, "After"), {row(u"After", 1, 1)}},
         {"stamp record",
