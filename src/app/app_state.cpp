@@ -2,9 +2,12 @@
 
 #include <filesystem>
 
+#include "app/command_table.h"
 #include "app/commands.h"
 #include "app/string_ids.h"
 #include "app/strings.h"
+#include "table/clipboard.h"
+#include "table/edit_commands.h"
 
 namespace orv::app {
 
@@ -93,55 +96,11 @@ void AppState::sync_settings() {
 }
 
 CommandState AppState::command_state(int id) const {
-    const auto& t = table();
-    const bool phonebook = t.kind() == TableKind::Phonebook;
-    const int real_rows = t.size() - (t.pinned() ? 1 : 0);
-    const int current = doc_.current_column();
-    switch (id) {
-        case cmd::kNew:
-            return {true, false};
-        case cmd::kUndo:
-            return {doc_.can_undo(), false};
-        case cmd::kRedo:
-            return {doc_.can_redo(), false};
-        case cmd::kMoveUp:
-            return {doc_.can_move_up(), false};
-        case cmd::kMoveDown:
-            return {doc_.can_move_down(), false};
-        case cmd::kSortAscending:
-        case cmd::kSortDescending:
-            return {doc_.can_sort(), false};
-        case cmd::kLngFirst:
-            return {!phonebook, lng_first()};
-        case cmd::kDmsFormat:
-            return {!phonebook, settings_.flag(Flag::DmsFormat)};
-        case cmd::kCompassDirection:
-            return {true, settings_.flag(Flag::CompassDirection)};
-        case cmd::kFitColumns:
-            return {true, false};
-        case cmd::kClearColumn:
-            return {current >= 1 && current <= 4 && !t.empty(), false};
-        case cmd::kClearMemoColumn:
-            return {
-                current == 4 && t.kind() == TableKind::Ordinary && !t.favourites() && !t.empty(),
-                false};
-        case cmd::kShowDistance:
-            return {!phonebook, t.show_distance()};
-        case cmd::kMetricUnit:
-            return {!phonebook, metric()};
-        case cmd::kAdjacentDistance:
-            return {t.show_distance(), t.adjacent()};
-        case cmd::kBaseDistance:
-            return {t.show_distance(), !t.adjacent()};
-        case cmd::kSortColumnAscending:
-        case cmd::kSortColumnDescending: {
-            const bool ok = real_rows >= 2 && current >= 0 &&
-                            !(current == table::kColDistance && t.base_index() < 0);
-            return {ok, false};
-        }
-        default:
-            return {false, false};
-    }
+    return app::command_state(*this, id);
+}
+
+table::EditOptions AppState::edit_options() const {
+    return table::EditOptions{notation(), settings_.flag(Flag::CheckName)};
 }
 
 bool AppState::execute(int id) {
@@ -218,6 +177,60 @@ bool AppState::execute(int id) {
             if (t.base_index() >= 0) t.recompute_all();
             break;
         }
+        // ---- edit commands ----
+        case cmd::kAddPoi:
+            edit_request_ = EditRequest{table::add_row(doc_), table::kColName};
+            break;
+        case cmd::kInsertPoi: {
+            const int r = table::insert_row(doc_);
+            if (r < 0) return false;
+            edit_request_ = EditRequest{r, table::kColName};
+            break;
+        }
+        case cmd::kEditPoi:
+            edit_request_ =
+                EditRequest{t.first_selected(), table::edit_column(t, doc_.current_column())};
+            break;
+        case cmd::kDeletePoi:
+            table::delete_rows(doc_);
+            break;
+        case cmd::kCut:
+        case cmd::kCopy: {
+            int m = str::kMsgClipboardBusy;
+            if (clipboard_ != nullptr) {
+                m = id == cmd::kCut ? table::cut_rows(doc_, lng_first(), *clipboard_)
+                                    : table::copy_rows(t, lng_first(), *clipboard_);
+            }
+            if (m != 0) ui_->message(m, {}, false);
+            break;
+        }
+        case cmd::kPaste: {
+            const table::PasteResult r = table::paste_rows(
+                doc_, *clipboard_, settings_.flag(Flag::CheckName),
+                [this](std::u16string_view name) { return ui_->ask_duplicate(name); });
+            if (r.skipped > 0) {
+                ui_->message(str::kMsgDuplicatesDropped, std::to_string(r.skipped), false);
+            }
+            break;
+        }
+        case cmd::kCopyCoordinates: {
+            int m = str::kMsgClipboardBusy;
+            if (clipboard_ != nullptr) m = table::copy_coordinates(t, notation(), *clipboard_);
+            if (m != 0) ui_->message(m, {}, false);
+            break;
+        }
+        case cmd::kPasteCoordinates: {
+            const auto bytes = clipboard_->get(std::string(table::kMimeText));
+            if (!bytes) return false;
+            table::paste_coordinates(doc_, table::text_from_clipboard(*bytes), lng_first());
+            break;
+        }
+        case cmd::kSelectAll:
+            table::select_all(t);
+            break;
+        case cmd::kInvertSelection:
+            table::invert_selection(t);
+            break;
         default:
             return false;
     }

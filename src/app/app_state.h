@@ -10,7 +10,12 @@
 #include "app/settings.h"
 #include "formats/codec.h"
 #include "formats/file_ui.h"
+#include "table/cell_edit.h"
 #include "table/document.h"
+
+namespace orv::table {
+class ClipboardPort;
+}
 
 namespace orv::app {
 
@@ -41,6 +46,25 @@ enum class SaveOutcome { Saved, NeedsSaveAs, Failed };
 struct CommandState {
     bool enabled = false;
     bool checked = false;
+};
+
+// What the core cannot find out by itself about the program's surroundings;
+// the desktop program keeps these current, the command states read them.
+struct HostState {
+    bool device_present = false;     // a network device answers
+    bool device_can_dump = false;    // its kind allows screen dumps
+    bool tomtom_home = false;        // the device maker's desktop service is installed
+    bool google_earth = false;       // Google Earth is available
+    bool map_page = false;           // the map page's file name is set
+    bool sibling_window = false;     // a window of the sibling route editor exists
+    bool check_window_open = false;  // the check-results window is open
+    bool find_text = false;          // the find text is not empty
+};
+
+// A cell to open the editor on, asked for by add, insert and edit.
+struct EditRequest {
+    int row = 0;
+    int column = 0;
 };
 
 class AppState {
@@ -79,8 +103,25 @@ class AppState {
     // Carries out a command; false when the id is not handled here or the
     // command is disabled now.
     bool execute(int command_id);
-    // Whether a command is available now, and whether its menu item is checked.
+    // Whether a command is available now, and whether its menu item is checked
+    // (command_table.h has the rules).
     CommandState command_state(int command_id) const;
+
+    // ---- editing ----
+    // The clipboard the edit commands use (the desktop program's, or a test's);
+    // without one, copy and cut report the clipboard busy and paste is off.
+    void set_clipboard(table::ClipboardPort* clipboard) { clipboard_ = clipboard; }
+    table::ClipboardPort* clipboard() const { return clipboard_; }
+    // Add (1016), insert (1017) and edit (1019) leave the cell to open the
+    // editor on; the desktop program takes it after execute().
+    std::optional<EditRequest> take_edit_request() {
+        std::optional<EditRequest> r = edit_request_;
+        edit_request_.reset();
+        return r;
+    }
+    // How cell commits write and check values under the current settings.
+    table::EditOptions edit_options() const;
+    HostState host;
 
     // Copies the document's display state into the settings (before writing
     // them at exit).
@@ -132,6 +173,8 @@ class AppState {
     Settings settings_;
     table::Document doc_;
     FileState file_;
+    table::ClipboardPort* clipboard_ = nullptr;
+    std::optional<EditRequest> edit_request_;
 };
 
 }  // namespace orv::app

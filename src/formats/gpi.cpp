@@ -182,6 +182,10 @@ class GpiReader {
         }
     }
 
+    // Scans from p for waypoint records and follows each to the next record.
+    // A waypoint is read whenever its whole record lies inside the image, the
+    // last one of a file without a trailer record included; a record whose
+    // length runs past the end is refused, never followed.
     int run(std::size_t p) {
         const std::size_t size = img_.size();
         while (p + 4 <= size) {

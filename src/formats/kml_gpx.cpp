@@ -191,6 +191,7 @@ bool is_xml_space(char c) {
 std::string declared_encoding(std::string_view image) {
     if (image.starts_with("\xEF\xBB\xBF")) image.remove_prefix(3);
     if (!image.starts_with("<?xml")) return {};
+    image = image.substr(0, std::min<std::size_t>(image.size(), 1024));
     const std::size_t end = image.find("?>");
     if (end == std::string_view::npos) return {};
     const std::string_view decl = image.substr(0, end);
@@ -231,8 +232,8 @@ void to_utf8(std::string_view image, std::string& out) {
     }
     for (const char* prefix : {"windows-", "cp"}) {
         const std::string_view p(prefix);
-        if (enc.size() == p.size() + 4 && enc.starts_with(p) && enc.compare(p.size(), 3, "125") == 0 &&
-            enc.back() >= '0' && enc.back() <= '8') {
+        if (enc.size() == p.size() + 4 && enc.starts_with(p) &&
+            enc.compare(p.size(), 3, "125") == 0 && enc.back() >= '0' && enc.back() <= '8') {
             out = utf16_to_utf8(decode_code_page(image, 1250 + (enc.back() - '0')));
             return;
         }
@@ -256,7 +257,8 @@ class ElementScanner {
         for (;;) {
             const void* hit = std::memchr(s_.data() + i_, '<', s_.size() - i_);
             if (hit == nullptr) return (open_.empty() && seen_root_) ? Step::kEnd : Step::kFault;
-            const std::size_t lt = static_cast<std::size_t>(static_cast<const char*>(hit) - s_.data());
+            const std::size_t lt =
+                static_cast<std::size_t>(static_cast<const char*>(hit) - s_.data());
             const std::string_view rest = s_.substr(lt);
             if (rest.starts_with("<?")) {
                 if (!skip_past(lt + 2, "?>")) return Step::kFault;
@@ -362,8 +364,8 @@ class ElementScanner {
     std::size_t i_ = 0;
     std::vector<std::string_view> open_;  // names of the open elements
     bool seen_root_ = false;
-    bool inside_ = false;     // within an element being found
-    std::size_t depth_ = 0;   // open elements outside it
+    bool inside_ = false;    // within an element being found
+    std::size_t depth_ = 0;  // open elements outside it
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
 };
@@ -605,8 +607,8 @@ class FieldRules {
                      unchanged_by_setter(text, table::kMaxPhoneChars);
         for (std::size_t i = 0; plain && i < text.size(); ++i) {
             const char16_t c = text[i];
-            plain = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'*' ||
-                    c == u'#' || (c == u' ' && text[i - 1] != u' ');
+            plain = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'*' || c == u'#' ||
+                    (c == u' ' && text[i - 1] != u' ');
         }
         if (!plain) text = table::phone_value(text, kind_);
         return text;
@@ -637,10 +639,13 @@ std::int32_t coord_from(std::string_view text, int axis) {
     if (negative) ++i;
     std::int64_t units = 0;
     const std::size_t int_start = i;
-    while (i < text.size() && digit(text[i])) units = units * 10 + (text[i++] - '0');
+    while (i < text.size() && digit(text[i])) {
+        if (i - int_start < 4) units = units * 10 + (text[i] - '0');
+        ++i;
+    }
     const std::size_t int_digits = i - int_start;
     bool fast = int_digits >= 1 && int_digits <= 4;
-    int frac_digits = 0;
+    std::size_t frac_digits = 0;
     int beyond = 0;  // the three digits after the fifth decimal
     if (fast && i < text.size()) {
         fast = text[i] == '.' && i + 1 < text.size();
@@ -655,8 +660,8 @@ std::int32_t coord_from(std::string_view text, int axis) {
         }
     }
     if (fast) {
-        for (int k = frac_digits; k < 5; ++k) units *= 10;
-        for (int k = std::max(frac_digits, 5); k < 8; ++k) beyond *= 10;
+        for (std::size_t k = frac_digits; k < 5; ++k) units *= 10;
+        for (std::size_t k = std::max<std::size_t>(frac_digits, 5); k < 8; ++k) beyond *= 10;
         fast = beyond != 499 && beyond != 500;
         if (beyond > 500) ++units;
     }

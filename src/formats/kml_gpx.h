@@ -1,6 +1,14 @@
 // KML (Google Earth placemarks) and GPX (GPS exchange waypoints): readers over
 // a real XML parser and writers that emit one fixed template per row.
 //
+// The readers accept any well-formed spelling: attributes in any order and
+// quoting, extra attributes and elements, CDATA, character references,
+// namespace prefixes (elements are matched on their local names, in any
+// case), UTF-8 or UTF-16, or Latin-1 and Windows code pages when declared.
+// HTML entity names that XML does not declare ("&nbsp;" and the Latin-1 names)
+// are read as their characters, "&nbsp;" as a plain space. Placemarks without a
+// point and waypoints or placemarks without a name give no row.
+//
 // Field mapping:   KML                              GPX
 //   name           <name>                           <name>
 //   longitude      first number of <coordinates>    lon attribute of <wpt>

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
@@ -308,6 +309,31 @@ void decode_packed_into(const unsigned char* bytes, std::size_t size, std::size_
 }
 
 // ---------------------------------------------------------------------------
+// Device character codes by table: the conversion involves a division per
+// character, and a million-row file holds tens of millions of characters.
+
+class DeviceCharTables {
+  public:
+    DeviceCharTables() : encode_(0x10000), decode_(0x10000) {
+        for (std::uint32_t c = 0; c < 0x10000; ++c) {
+            encode_[c] = device::encode_device_char(static_cast<char16_t>(c));
+            decode_[c] = device::decode_device_char(static_cast<std::uint16_t>(c));
+        }
+    }
+    std::uint16_t encode(char16_t c) const { return encode_[c]; }
+    char16_t decode(std::uint32_t code) const { return decode_[code & 0xFFFF]; }
+
+  private:
+    std::vector<std::uint16_t> encode_;
+    std::vector<char16_t> decode_;
+};
+
+const DeviceCharTables& device_chars() {
+    static const DeviceCharTables tables;
+    return tables;
+}
+
+// ---------------------------------------------------------------------------
 // Small text helpers
 
 // Reads an integer the way a C "atoi" does: leading blanks, an optional
@@ -459,7 +485,7 @@ class Ov2Reader {
                 if (f[q] == 0) return q + 1;
                 if (q + 1 >= n) return std::u16string::npos;  // a lone byte at the end
                 if (text_.size() < kMaxNameFieldChars) {
-                    text_ += device::decode_device_char(static_cast<std::uint16_t>(rd16(f + q)));
+                    text_ += chars_.decode(rd16(f + q));
                 }
             }
         }
@@ -499,9 +525,10 @@ class Ov2Reader {
     void compact(const unsigned char* rec, std::size_t e) {
         const std::size_t k = rec[1];
         std::int64_t lon = rd24(rec + 2);
-        // The 24-bit value holds the longitude only up to a multiple of
-        // 8000000 around the globe; the skipper boxes read so far pick the
-        // value that lies inside them. None fitting leaves the cell empty.
+        // The 24-bit field cannot hold every longitude: the value is one of
+        // nine candidates 8000000 units apart (wrapping around the globe),
+        // and the first that lies within the skipper boxes read so far is
+        // taken. None fitting leaves the cell empty.
         if (skipper_seen_) {
             bool found = false;
             for (int i = 0; i < 9; ++i) {
@@ -532,8 +559,7 @@ class Ov2Reader {
         // 16-bit device codes from offset `from`, never past the record end.
         auto units = [&](std::size_t from, std::size_t count) {
             for (std::size_t i = 0; i < count && from + 2 * i + 1 < e; ++i) {
-                text_ += device::decode_device_char(
-                    static_cast<std::uint16_t>(rd16(rec + from + 2 * i)));
+                text_ += chars_.decode(rd16(rec + from + 2 * i));
             }
         };
         switch (coding) {
@@ -591,13 +617,14 @@ class Ov2Reader {
         }
         int kind = rec[1];
         if (kind < kFirstCameraKind || kind > kLastCameraKind) kind = kOtherCameraKind;
+        // The speed limit is stored in units of 5 km/h; 0 means none.
         const int s = rec[10];
         int speed = 0;
         if (s != 0) speed = std::clamp(s * 5 / 10 * 10, 20, 140);
-        memo_.clear();
-        append_decimal(memo_, static_cast<std::uint32_t>(speed));
+        std::u16string speed_text;
+        append_decimal(speed_text, static_cast<std::uint32_t>(speed));
         table::PoiFields f;
-        f.text = table::RowText(camera_name_, memo_, camera_texts_[kind - kFirstCameraKind]);
+        f.text = table::RowText(camera_name_, speed_text, camera_texts_[kind - kFirstCameraKind]);
         f.lon = coord(rd32(rec + 2), table::kMaxLongitudeUnits);
         f.lat = coord(rd32(rec + 6), table::kMaxLatitudeUnits);
         sink_.add(std::move(f));
@@ -691,6 +718,7 @@ class Ov2Reader {
     std::string scratch_;
     std::u16string camera_name_;
     std::array<std::u16string, table::kCameraKinds> camera_texts_;
+    const DeviceCharTables& chars_ = device_chars();
 };
 
 // ---------------------------------------------------------------------------
@@ -726,12 +754,14 @@ class RecordBuilder {
         return s.substr(0, std::min(s.size(), n));
     }
 
-    static std::size_t simple(const table::PoiFields& row, char* out) {
+    std::size_t simple(const table::PoiFields& row, char* out) const {
         const std::u16string_view name = cut(row.text.name(), table::kMaxNameChars);
         const std::u16string_view phone = cut(row.text.phone(), table::kMaxPhoneChars);
         const std::u16string_view memo = cut(row.text.memo(), table::kMaxMemoChars);
         char* p = out + kSimpleHeader;
-        if (!device::needs_wide_form(name)) {
+        const bool wide =
+            std::any_of(name.begin(), name.end(), [](char16_t c) { return c >= 0x100; });
+        if (!wide) {
             for (char16_t c : name) *p++ = static_cast<char>(c);
             if (!phone.empty()) {
                 *p++ = '>';
@@ -740,8 +770,8 @@ class RecordBuilder {
         } else {
             *p++ = '>';
             *p++ = '>';
-            auto put = [&p](char16_t c) {
-                wr16(p, device::encode_device_char(c));
+            auto put = [&p, this](char16_t c) {
+                wr16(p, chars_.encode(c));
                 p += 2;
             };
             for (char16_t c : name) put(c);
@@ -763,7 +793,7 @@ class RecordBuilder {
         return len;
     }
 
-    static std::size_t coded(const table::PoiFields& row, char* out) {
+    std::size_t coded(const table::PoiFields& row, char* out) const {
         const std::u16string_view name = cut(row.text.name(), table::kMaxNameChars);
         const std::u16string_view phone = cut(row.text.phone(), table::kMaxPhoneChars);
         const std::u16string_view memo = row.text.memo();
@@ -789,7 +819,7 @@ class RecordBuilder {
         std::size_t n = 0;
         auto put = [&](char16_t c) {
             if (n == kMaxCodedChars) return;
-            wr16(p, device::encode_device_char(c));
+            wr16(p, chars_.encode(c));
             p += 2;
             b += 2;
             ++n;
@@ -803,7 +833,7 @@ class RecordBuilder {
         // without memo would make 14. A NUL character fills the gap (the
         // reader drops control characters from names).
         while (11 + b < kMinCoded) {
-            wr16(p, device::encode_device_char(u'\0'));
+            wr16(p, chars_.encode(u'\0'));
             p += 2;
             b += 2;
         }
@@ -838,6 +868,7 @@ class RecordBuilder {
 
     RecordKind kind_;
     std::array<std::u16string, table::kCameraKinds> camera_texts_;
+    const DeviceCharTables& chars_ = device_chars();
 };
 
 // ---------------------------------------------------------------------------
@@ -861,23 +892,58 @@ class ByteBuffer {
     std::size_t len_ = 0;
 };
 
-// Calls the progress callback when the percentage changes.
+// Bytes kept in blocks of 1 MiB that never move, so that a skipper header
+// written early can be filled in once the size of its block is known.
+class BlockBuffer {
+  public:
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+    // Room for n bytes (at most kMaxRecord) in the current block.
+    char* room(std::size_t n) {
+        if (blocks_.empty() || used_.back() + n > kBlock) {
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+            used_.push_back(0);
+        }
+        return blocks_.back().get() + used_.back();
+    }
+    void grow(std::size_t n) {
+        used_.back() += n;
+        size_ += n;
+    }
+    std::uint64_t size() const { return size_; }
+    // Writes everything but the first `skip` bytes; false on a failed write.
+    bool write_to(ByteSink& out, std::size_t skip) const {
+        for (std::size_t b = 0; b < blocks_.size(); ++b) {
+            const std::size_t from = b == 0 ? skip : 0;
+            if (used_[b] > from && !out.write(blocks_[b].get() + from, used_[b] - from)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+  private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::size_t> used_;
+    std::uint64_t size_ = 0;
+};
+
+// Calls the progress callback when the percentage of rows written changes.
 class WriteProgress {
   public:
-    WriteProgress(const WriteContext& ctx, std::uint64_t total) : ctx_(ctx), total_(total) {}
+    WriteProgress(const WriteContext& ctx, std::uint64_t total)
+        : ctx_(ctx), total_(total), next_(ctx.progress && total > 0 ? 1 : UINT64_MAX) {}
     void row_done(std::uint64_t done) {
-        if (!ctx_.progress || total_ == 0) return;
+        if (done < next_) return;
         const std::uint64_t pct = done * 100 / total_;
-        if (pct != last_) {
-            last_ = pct;
-            ctx_.progress(done, total_);
-        }
+        ctx_.progress(done, total_);
+        // The first row count with a higher percentage.
+        next_ = ((pct + 1) * total_ + 99) / 100;
     }
 
   private:
     const WriteContext& ctx_;
     std::uint64_t total_;
-    std::uint64_t last_ = ~std::uint64_t{0};
+    std::uint64_t next_;
 };
 
 struct Box {
@@ -909,7 +975,7 @@ inline std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 class ChunkWriter {
   public:
     static constexpr std::size_t kChunk = 1 << 20;
-    explicit ChunkWriter(ByteSink& out) : out_(out) { buf_.reserve(kChunk + kMaxRecord); }
+    explicit ChunkWriter(ByteSink& out) : out_(out) {}
     // Room for n bytes (at most kMaxRecord) at the end of the chunk.
     char* room(std::size_t n) {
         if (buf_.size() + n > kChunk) flush();
@@ -925,6 +991,7 @@ class ChunkWriter {
             n -= part;
         }
     }
+    bool ok() const { return ok_; }
     // False when any write failed; nothing more is written after a failure.
     bool finish() {
         flush();
@@ -983,6 +1050,7 @@ class Ov2Writer {
         std::uint64_t done = 0;
         for (const table::PoiFields* r : rows_) {
             out.grow(builder_.build(*r, out.room(kMaxRecord)));
+            if (!out.ok()) return str::kMsgDiskError;  // stop at the first failed write
             progress_.row_done(++done);
         }
         return out.finish() ? kOk : str::kMsgDiskError;
@@ -996,7 +1064,6 @@ class Ov2Writer {
         std::uint32_t count = 0;
         std::uint32_t first_row = 0;  // the table index of its first row
         std::int32_t cluster = -1;    // the cluster the cell is written in, -1 when free
-        std::uint64_t bytes = 0;      // written size, skipper included
         // The box written for the cell: one unit of margin on every side.
         Box box() const {
             return Box{std::int64_t{east} + 1, std::int64_t{north} + 1, std::int64_t{west} - 1,
@@ -1009,11 +1076,11 @@ class Ov2Writer {
         std::uint32_t count;
         Box box;
         std::uint64_t rows = 0;
-        std::uint64_t bytes = 0;
         bool written() const { return count > 2 || rows > 2; }
     };
 
-    // Stable LSD radix sort of items by key(item) < 2^bits.
+    // Stable least-significant-digit radix sort of items by key(item),
+    // which is at most max_key.
     template <typename Item, typename Key>
     static void radix_sort(std::vector<Item>& items, std::uint64_t max_key, Key key) {
         const int bits = std::max(1, static_cast<int>(std::bit_width(max_key)));
@@ -1045,12 +1112,16 @@ class Ov2Writer {
             std::int32_t lon, lat;
         };
         std::vector<Item> items(n);
-        std::int64_t min_gx = std::numeric_limits<std::int64_t>::max(), max_gx = -min_gx;
-        std::int64_t min_gy = min_gx, max_gy = max_gx;
+        // Grid numbers of int32 units stay far inside +-2^30.
+        constexpr std::int64_t kBias = std::int64_t{1} << 30;
+        std::int64_t min_gx = std::numeric_limits<std::int64_t>::max(), max_gx = 0;
+        std::int64_t min_gy = min_gx, max_gy = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const std::int32_t x = rows_[i]->lon, y = rows_[i]->lat;
-            items[i] = Item{0, static_cast<std::uint32_t>(i), x, y};
-            const std::int64_t gx = floor_div(x, kCellSize), gy = floor_div(y, kCellSize);
+            const std::int64_t gx = floor_div(x, kCellSize) + kBias;
+            const std::int64_t gy = floor_div(y, kCellSize) + kBias;
+            items[i] = Item{static_cast<std::uint64_t>(gy) << 32 | static_cast<std::uint64_t>(gx),
+                            static_cast<std::uint32_t>(i), x, y};
             min_gx = std::min(min_gx, gx);
             max_gx = std::max(max_gx, gx);
             min_gy = std::min(min_gy, gy);
@@ -1058,12 +1129,15 @@ class Ov2Writer {
         }
         const std::uint64_t width = static_cast<std::uint64_t>(max_gx - min_gx + 1);
         for (Item& it : items) {
-            it.key = static_cast<std::uint64_t>(floor_div(it.lat, kCellSize) - min_gy) * width +
-                     static_cast<std::uint64_t>(floor_div(it.lon, kCellSize) - min_gx);
+            it.key = ((it.key >> 32) - static_cast<std::uint64_t>(min_gy)) * width +
+                     ((it.key & 0xFFFFFFFF) - static_cast<std::uint64_t>(min_gx));
         }
         radix_sort(items, static_cast<std::uint64_t>(max_gy - min_gy) * width + width - 1,
                    [](const Item& it) { return it.key; });
         // Runs of one key are the cells.
+        std::size_t runs = n > 0 ? 1 : 0;
+        for (std::size_t k = 1; k < n; ++k) runs += items[k].key != items[k - 1].key;
+        cells_.reserve(runs);
         cell_rows_.resize(n);
         for (std::size_t k = 0; k < n;) {
             Cell c{items[k].lon, items[k].lon, items[k].lat, items[k].lat};
@@ -1086,23 +1160,30 @@ class Ov2Writer {
     }
 
     // Cells whose boxes, each grown by 0.1 degree, overlap a cell's grown
-    // box join that cell's cluster; cells are taken in creation order and
-    // a cell already in a cluster neither opens one nor joins another.
+    // box join that cell's cluster: cells are taken in creation order, and
+    // a cell not yet in a cluster opens one with every later cell, not yet
+    // in a cluster, that it overlaps.
     //
     // Cell boxes lie within their 0.05-degree square (plus the margin), so
     // two grown boxes can only overlap when the squares are at most five
     // apart on each axis. Cells are filed by blocks of 8 x 8 squares in one
-    // array ordered by block, so the candidates of a cell are three runs of
+    // array ordered by block; the candidates of a cell are three runs of
     // that array (the block rows above, at and below its own). Block numbers
     // are clamped to a fixed grid that covers the valid coordinate range;
     // cells beyond it only share edge blocks, which adds candidates but
-    // never loses one.
+    // never loses one. The overlapping later cells of every cell are found
+    // by sweeping that array in block order (memory is then read in order)
+    // and listed by cell; the clusters are then formed in creation order
+    // from those lists. When the lists would be very long, they are made
+    // for a range of cells at a time.
     void make_clusters() {
         const std::size_t nc = cells_.size();
         if (nc < 2) return;
         constexpr std::int64_t kBlock = 8;
         constexpr std::int64_t kHalfW = 460, kHalfH = 235;  // blocks either side of 0
         constexpr std::int64_t kW = 2 * kHalfW + 2, kH = 2 * kHalfH + 2;
+        // Overlapping pairs held at a time: about 64 bytes per cell.
+        const std::size_t max_listed = std::max<std::size_t>(std::size_t{1} << 16, 8 * nc);
         struct Entry {
             std::uint32_t cell;
             std::int32_t west, east, south, north;
@@ -1114,15 +1195,15 @@ class Ov2Writer {
                 std::clamp(floor_div(floor_div(c.south, kCellSize), kBlock), -kHalfH, kHalfH - 1);
             return static_cast<std::uint32_t>((by + kHalfH + 1) * kW + (bx + kHalfW + 1));
         };
-        std::vector<std::uint32_t> block(nc);
         std::vector<std::uint32_t> start(static_cast<std::size_t>(kW * kH) + 1, 0);
-        for (std::size_t i = 0; i < nc; ++i) {
-            block[i] = block_of(cells_[i]);
-            ++start[block[i] + 1];
-        }
-        for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
         std::vector<Entry> entries(nc);
         {
+            std::vector<std::uint32_t> block(nc);
+            for (std::size_t i = 0; i < nc; ++i) {
+                block[i] = block_of(cells_[i]);
+                ++start[block[i] + 1];
+            }
+            for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
             std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
             for (std::size_t i = 0; i < nc; ++i) {
                 const Cell& c = cells_[i];
@@ -1133,54 +1214,118 @@ class Ov2Writer {
         // Two boxes grown by the reach (plus the one-unit margin) share an
         // area when their extents are less than twice that apart.
         constexpr std::int64_t kGap = 2 * (kClusterReach + 1);
-        auto overlap = [](const Cell& a, const Entry& b) {
-            return std::int64_t{std::max(a.west, b.west)} - std::min(a.east, b.east) < kGap &&
-                   std::int64_t{std::max(a.south, b.south)} - std::min(a.north, b.north) < kGap;
+        // (Evaluated without branches: most candidates do not overlap, and
+        // which ones do is not predictable.)
+        auto overlap = [](const Entry& a, const Entry& b) {
+            return static_cast<unsigned>(
+                (std::int64_t{std::max(a.west, b.west)} - std::min(a.east, b.east) < kGap) &
+                (std::int64_t{std::max(a.south, b.south)} - std::min(a.north, b.north) < kGap));
         };
+        // Calls visit(first, second) for every overlapping pair of cells,
+        // first < second, whose first cell lies in [lo, hi). Each pair is
+        // met once: from the one of its two entries that comes first in
+        // block order, looking forward (the rest of its block, the next
+        // block and the three blocks of the next block row).
+        auto sweep = [&](std::uint32_t lo, std::uint32_t hi, auto&& visit) {
+            for (std::size_t b = 0; b + 1 < start.size(); ++b) {
+                // Only inner blocks hold cells, so their neighbours exist.
+                if (start[b] == start[b + 1]) continue;
+                const std::uint32_t below_from = start[b + kW - 1], below_to = start[b + kW + 2];
+                for (std::uint32_t e = start[b]; e < start[b + 1]; ++e) {
+                    const Entry v = entries[e];  // a copy: the stores below may not alias it
+                    auto scan = [&](std::uint32_t from, std::uint32_t to) {
+                        std::uint32_t hits[64];
+                        while (from < to) {
+                            const std::uint32_t end = std::min(to, from + 64);
+                            unsigned n = 0;
+                            for (; from < end; ++from) {
+                                hits[n] = from;
+                                n += overlap(v, entries[from]);
+                            }
+                            for (unsigned i = 0; i < n; ++i) {
+                                const std::uint32_t u = entries[hits[i]].cell;
+                                const std::uint32_t first = std::min(v.cell, u);
+                                if (first >= lo && first < hi) visit(first, std::max(v.cell, u));
+                            }
+                        }
+                    };
+                    scan(e + 1, start[b + 2]);
+                    scan(below_from, below_to);
+                }
+            }
+        };
+        struct Pair {
+            std::uint32_t first, second;
+        };
+        std::vector<Pair> pairs;
+        std::vector<std::int32_t> cluster_of(nc, -1);
         std::vector<std::uint8_t> taken(nc, 0);
         std::vector<std::uint32_t> joining;
-        for (std::size_t j = 0; j < nc; ++j) {
-            // Cells come in creation order, their neighbours anywhere: fetch
-            // the block table and then the candidate runs a few cells ahead.
-            if (j + 16 < nc) {
-                for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                    __builtin_prefetch(
-                        &start[static_cast<std::size_t>(block[j + 16] + dy * kW - 1)]);
+        // Forms the clusters opened by the cells of [lo, hi), given every
+        // overlapping pair whose first cell lies there.
+        auto form = [&](std::uint32_t lo, std::uint32_t hi) {
+            radix_sort(pairs, hi - lo, [lo](const Pair& p) { return std::uint64_t{p.first - lo}; });
+            std::size_t k = 0;
+            for (std::uint32_t j = lo; j < hi; ++j) {
+                const std::size_t from = k;
+                while (k < pairs.size() && pairs[k].first == j) ++k;
+                if (taken[j] || from == k) continue;
+                joining.clear();
+                for (std::size_t q = from; q < k; ++q) {
+                    if (!taken[pairs[q].second]) joining.push_back(pairs[q].second);
+                }
+                if (joining.empty()) continue;
+                std::sort(joining.begin(), joining.end());
+                const auto id = static_cast<std::int32_t>(clusters_.size());
+                clusters_.push_back(Cluster{static_cast<std::uint32_t>(members_.size()),
+                                            static_cast<std::uint32_t>(joining.size() + 1),
+                                            cells_[j].box()});
+                // j opens the cluster and comes first.
+                members_.push_back(j);
+                members_.insert(members_.end(), joining.begin(), joining.end());
+                taken[j] = 1;
+                cluster_of[j] = id;
+                for (std::uint32_t c : joining) {
+                    taken[c] = 1;
+                    cluster_of[c] = id;
                 }
             }
-            if (j + 8 < nc) {
-                for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                    const std::size_t mid = static_cast<std::size_t>(block[j + 8] + dy * kW);
-                    __builtin_prefetch(&entries[std::min<std::size_t>(start[mid - 1], nc - 1)]);
-                }
+        };
+        // Usually every pair fits in memory at once; otherwise the cells
+        // are taken in ranges, each with its own sweep.
+        bool complete = true;
+        sweep(0, static_cast<std::uint32_t>(nc), [&](std::uint32_t v, std::uint32_t u) {
+            if (pairs.size() < max_listed) {
+                pairs.push_back(Pair{v, u});
+            } else {
+                complete = false;
             }
-            if (taken[j]) continue;
-            const Cell& cj = cells_[j];
-            joining.clear();
-            for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                const std::size_t mid = static_cast<std::size_t>(block[j] + dy * kW);
-                for (std::uint32_t e = start[mid - 1]; e < start[mid + 2]; ++e) {
-                    const Entry& ek = entries[e];
-                    if (ek.cell > j && !taken[ek.cell] && overlap(cj, ek)) {
-                        joining.push_back(ek.cell);
-                    }
-                }
+        });
+        if (complete) {
+            form(0, static_cast<std::uint32_t>(nc));
+        } else {
+            std::uint64_t total = 0;
+            sweep(0, static_cast<std::uint32_t>(nc),
+                  [&](std::uint32_t, std::uint32_t) { ++total; });
+            const std::uint64_t ranges = (total + max_listed - 1) / max_listed;
+            const std::uint64_t step = (nc + ranges - 1) / ranges;
+            for (std::uint64_t lo = 0; lo < nc; lo += step) {
+                const auto hi = static_cast<std::uint32_t>(std::min<std::uint64_t>(nc, lo + step));
+                pairs.clear();
+                sweep(static_cast<std::uint32_t>(lo), hi, [&](std::uint32_t v, std::uint32_t u) {
+                    pairs.push_back(Pair{v, u});
+                });
+                form(static_cast<std::uint32_t>(lo), hi);
             }
-            if (joining.empty()) continue;
-            std::sort(joining.begin(), joining.end());
-            const int id = static_cast<int>(clusters_.size());
-            Cluster cl{static_cast<std::uint32_t>(members_.size()), 0, cj.box()};
-            auto add = [&](std::size_t c) {
-                taken[c] = 1;
-                cells_[c].cluster = id;
-                cl.box.widen(cells_[c].box());
-                cl.rows += cells_[c].count;
-                members_.push_back(static_cast<std::uint32_t>(c));
-                ++cl.count;
-            };
-            add(j);
-            for (std::uint32_t k : joining) add(k);
-            clusters_.push_back(cl);
+        }
+        // Cluster boxes and row counts, in one pass over the cells.
+        for (std::size_t c = 0; c < nc; ++c) {
+            const std::int32_t id = cluster_of[c];
+            if (id < 0) continue;
+            cells_[c].cluster = id;
+            Cluster& cl = clusters_[static_cast<std::size_t>(id)];
+            cl.box.widen(cells_[c].box());
+            cl.rows += cells_[c].count;
         }
     }
 
@@ -1194,89 +1339,93 @@ class Ov2Writer {
             for (std::uint32_t m = 0; m < cl.count; ++m)
                 cells_[members_[cl.first + m]].cluster = -1;
         }
-
-        // Every record, built once in table order; rows are written in cell
-        // order later.
-        ByteBuffer records;
-        records.reserve(rows_.size() * 64);
-        std::vector<std::uint64_t> offset(rows_.size() + 1);
-        std::uint64_t done = 0;
-        for (std::size_t i = 0; i < rows_.size(); ++i) {
-            offset[i] = records.size();
-            records.grow(builder_.build(*rows_[i], records.room(kMaxRecord)));
-            progress_.row_done(++done);
+        // The rows in the order they are written: written clusters first,
+        // then the free cells.
+        order_.reserve(rows_.size());
+        auto list_rows = [&](const Cell& c) {
+            order_.insert(order_.end(), cell_rows_.begin() + c.first,
+                          cell_rows_.begin() + c.first + c.count);
+        };
+        for (const Cluster& cl : clusters_) {
+            if (!cl.written()) continue;
+            for (std::uint32_t m = 0; m < cl.count; ++m) list_rows(cells_[members_[cl.first + m]]);
         }
-        offset[rows_.size()] = records.size();
-
-        // Sizes of cells, clusters and the root block.
-        for (Cell& c : cells_) {
-            c.bytes = c.own_skipper() ? kSkipperSize : 0;
-            for (std::uint32_t i = 0; i < c.count; ++i) {
-                const std::uint32_t row = cell_rows_[c.first + i];
-                c.bytes += offset[row + 1] - offset[row];
-            }
+        for (const Cell& c : cells_) {
+            if (c.cluster < 0) list_rows(c);
         }
+
+        BlockBuffer buf;
+        // The stamp and the root skipper come first; which of them are
+        // written is known at the end.
+        char* front = buf.room(kStampSize + kSkipperSize);
+        buf.grow(kStampSize + kSkipperSize);
         Box root;
         std::uint64_t root_length = kSkipperSize;
-        std::size_t blocks = 0;  // blocks directly in the root
+        std::size_t blocks = 0;  // records and skippers directly in the root
         bool first_is_skipper = false;
-        for (Cluster& cl : clusters_) {
+        std::uint64_t done = 0;
+        const std::size_t n = order_.size();
+        // A cell's records, under its own skipper when it holds three or
+        // more rows; returns the bytes written.
+        auto write_cell = [&](const Cell& c) {
+            const std::uint64_t start = buf.size();
+            char* header = nullptr;
+            if (c.own_skipper()) {
+                header = buf.room(kSkipperSize);
+                buf.grow(kSkipperSize);
+            }
+            for (std::uint32_t i = 0; i < c.count; ++i) {
+                // Cell order jumps around the table: fetch the row pointer,
+                // the row and its text a few rows ahead, in stages. (Kept in
+                // the loop: a helper holding only prefetches may be dropped
+                // by the compiler as having no effect.)
+                if (pos_ + 24 < n) __builtin_prefetch(&rows_[order_[pos_ + 24]]);
+                if (pos_ + 16 < n) __builtin_prefetch(rows_[order_[pos_ + 16]]);
+                if (pos_ + 8 < n) {
+                    const table::RowText& text = rows_[order_[pos_ + 8]]->text;
+                    __builtin_prefetch(text.name().data());
+                    __builtin_prefetch(text.memo().data());
+                }
+                const table::PoiFields& row = *rows_[order_[pos_++]];
+                buf.grow(builder_.build(row, buf.room(kMaxRecord)));
+                progress_.row_done(++done);
+            }
+            const std::uint64_t length = buf.size() - start;
+            if (header != nullptr) write_skipper(header, length, c.box());
+            return length;
+        };
+        for (const Cluster& cl : clusters_) {
             if (!cl.written()) continue;
-            cl.bytes = kSkipperSize;
-            for (std::uint32_t m = 0; m < cl.count; ++m)
-                cl.bytes += cells_[members_[cl.first + m]].bytes;
+            const std::uint64_t start = buf.size();
+            char* header = buf.room(kSkipperSize);
+            buf.grow(kSkipperSize);
+            for (std::uint32_t m = 0; m < cl.count; ++m) write_cell(cells_[members_[cl.first + m]]);
+            const std::uint64_t length = buf.size() - start;
+            write_skipper(header, length, cl.box);
             root.widen(cl.box);
-            root_length += cl.bytes;
+            root_length += length;
             if (blocks++ == 0) first_is_skipper = true;
         }
         for (const Cell& c : cells_) {
             if (c.cluster >= 0) continue;
+            root_length += write_cell(c);
             root.widen(c.box());
-            root_length += c.bytes;
             if (blocks == 0) first_is_skipper = c.own_skipper();
             blocks += c.own_skipper() ? 1 : c.count;
         }
-
-        // What to write, in order: pieces of the record buffer, into which
-        // the skipper headers go too.
-        struct Piece {
-            std::uint64_t from, size;
-        };
-        std::vector<Piece> pieces;
-        pieces.reserve(rows_.size() + 2 * clusters_.size() + 1);
-        auto header = [&](std::uint64_t length, const Box& box) {
-            const std::uint64_t at = records.size();
-            write_skipper(records.room(kSkipperSize), length, box);
-            records.grow(kSkipperSize);
-            pieces.push_back(Piece{at, kSkipperSize});
-        };
         // A root that holds exactly one block is left out.
-        if (!(blocks == 1 && first_is_skipper)) header(root_length, root);
-        auto list_cell = [&](const Cell& c) {
-            if (c.own_skipper()) header(c.bytes, c.box());
-            for (std::uint32_t i = 0; i < c.count; ++i) {
-                const std::uint32_t row = cell_rows_[c.first + i];
-                pieces.push_back(Piece{offset[row], offset[row + 1] - offset[row]});
-            }
-        };
-        for (const Cluster& cl : clusters_) {
-            if (!cl.written()) continue;
-            header(cl.bytes, cl.box);
-            for (std::uint32_t m = 0; m < cl.count; ++m) list_cell(cells_[members_[cl.first + m]]);
+        std::size_t skip = 0;
+        if (blocks == 1 && first_is_skipper) {
+            skip = kSkipperSize;
+        } else {
+            write_skipper(front + kStampSize, root_length, root);
         }
-        for (const Cell& c : cells_) {
-            if (c.cluster < 0) list_cell(c);
+        if (stamp) {
+            std::memcpy(front + skip, stamp->data(), kStampSize);
+        } else {
+            skip += kStampSize;
         }
-
-        ChunkWriter out(out_);
-        if (stamp) out.put(reinterpret_cast<const char*>(stamp->data()), kStampSize);
-        const char* data = records.at(0);
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            // Cell order jumps around the table: fetch a little ahead.
-            if (i + 16 < pieces.size()) __builtin_prefetch(data + pieces[i + 16].from);
-            out.put(data + pieces[i].from, pieces[i].size);
-        }
-        return out.finish() ? kOk : str::kMsgDiskError;
+        return buf.write_to(out_, skip) ? kOk : str::kMsgDiskError;
     }
 
     const RowList& rows_;
@@ -1290,6 +1439,8 @@ class Ov2Writer {
     std::vector<std::uint32_t> cell_rows_;
     std::vector<Cluster> clusters_;
     std::vector<std::uint32_t> members_;
+    std::vector<std::uint32_t> order_;  // rows in the order they are written
+    std::size_t pos_ = 0;               // the next row of order_ to write
 };
 
 }  // namespace

@@ -276,6 +276,14 @@ TEST(KmlGpx, ReadersTolerateAnyWellFormedSpelling) {
                   "<Point id=\"x\"><coordinates>2,1</coordinates></Point></Placemark>"),
          "A|2.00000|1.00000||\n"},
         {"UTF-16 file", Fmt::Gpx, "", "A é|2.00000|1.00000||\n"},
+        {"declared ISO-8859-1", Fmt::Gpx,
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><gpx><wpt lat=\"1\" lon=\"2\">"
+         "<name>Caf\xE9</name></wpt></gpx>",
+         "Café|2.00000|1.00000||\n"},
+        {"declared windows-1252", Fmt::Kml,
+         "<?xml version='1.0' encoding='windows-1252'?><kml><Placemark><name>\x80 5</name>"
+         "<Point><coordinates>2,1</coordinates></Point></Placemark></kml>",
+         "€ 5|2.00000|1.00000||\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -339,8 +347,7 @@ TEST(KmlGpx, CodedRecordsAndSpeedCameraListsFilterTheFields) {
 TEST(KmlGpx, FieldsAreWhatTheSettersMake) {
     std::mt19937 rng(2024);
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-    const std::u16string alphabet =
-        u"aZ0123456789       >|\t+-*#()/.é\u3000\u200C<&\"'\U0001F600";
+    const std::u16string alphabet = u"aZ0123456789       >|\t+-*#()/.é\u3000\u200C<&\"'\U0001F600";
     const auto random_text = [&] {
         std::u16string t;
         const std::size_t len = pick(4) == 0 ? 240 + pick(60) : pick(24);
@@ -353,11 +360,20 @@ TEST(KmlGpx, FieldsAreWhatTheSettersMake) {
         return t;
     };
     const auto random_number = [&] {
-        static const char* const kSpecial[] = {
-            "0.000005", "-0.000005", "12.345675", "-12.345675", "1.234565000", "1.2345649999",
-            "1.2345650001", "179.999995", "-180.000005", "90", "90.000004", "90.000005",
-            "-0", "+5.5", ".5", "5.", "1e2", "", " 12.5 ", "0000012.5", "12345.6", "-",
-            "180.00001", "-90.00001", "180.00000", "-180", "90.0000049", "89.999995"};
+        static const char* const kSpecial[] = {"0.000005",     "-0.000005",
+                                               "12.345675",    "-12.345675",
+                                               "1.234565000",  "1.2345649999",
+                                               "1.2345650001", "179.999995",
+                                               "-180.000005",  "90",
+                                               "90.000004",    "90.000005",
+                                               "-0",           "+5.5",
+                                               ".5",           "5.",
+                                               "1e2",          "",
+                                               " 12.5 ",       "0000012.5",
+                                               "12345.6",      "-",
+                                               "180.00001",    "-90.00001",
+                                               "180.00000",    "-180",
+                                               "90.0000049",   "89.999995"};
         if (pick(4) == 0) return std::string(kSpecial[pick(std::size(kSpecial))]);
         std::string n = pick(3) == 0 ? "-" : "";
         const std::size_t whole = 1 + pick(3);
@@ -372,9 +388,12 @@ TEST(KmlGpx, FieldsAreWhatTheSettersMake) {
     const auto escape = [](const std::u16string& t) {
         std::string out;
         for (char c : utf16_to_utf8(t)) {
-            if (c == '<') out += "&lt;";
-            else if (c == '&') out += "&amp;";
-            else out += c;
+            if (c == '<')
+                out += "&lt;";
+            else if (c == '&')
+                out += "&amp;";
+            else
+                out += c;
         }
         return out;
     };
@@ -386,8 +405,8 @@ TEST(KmlGpx, FieldsAreWhatTheSettersMake) {
     };
     const auto widen = [](const std::string& s) { return std::u16string(s.begin(), s.end()); };
 
-    for (table::TableKind kind : {table::TableKind::Ordinary, table::TableKind::SpeedCamera,
-                                  table::TableKind::Phonebook}) {
+    for (table::TableKind kind :
+         {table::TableKind::Ordinary, table::TableKind::SpeedCamera, table::TableKind::Phonebook}) {
         for (bool coded : {false, true}) {
             std::string body;
             std::vector<table::PoiFields> expected;
@@ -411,9 +430,9 @@ TEST(KmlGpx, FieldsAreWhatTheSettersMake) {
                 table::PoiFields f;
                 f.lat = table::coord_value(widen(lat), table::kAxisLatitude);
                 f.lon = table::coord_value(widen(lon), table::kAxisLongitude);
-                f.text = table::RowText(
-                    checked, table::phone_value(trim(phone), kind),
-                    coded ? std::u16string() : table::memo_value(trim(memo), kind));
+                f.text =
+                    table::RowText(checked, table::phone_value(trim(phone), kind),
+                                   coded ? std::u16string() : table::memo_value(trim(memo), kind));
                 expected.push_back(std::move(f));
             }
             DocumentFormatState state;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -376,6 +377,9 @@ TEST(Ov2Read, NameAndMemoFields) {
         {"phone cleaned by the phone rules",
          poi(2, 1, 2, "P>  (02) 12/34 ext.5"),
          {row(u"P", 1, 2, u"02 12 34 5")}},
+        {"phone blanks collapse",
+         poi(2, 1, 2, "P>1  2") + poi(2, 1, 2, "Q>+49 30 1234"),
+         {row(u"P", 1, 2, u"1 2"), row(u"Q", 1, 2, u"+49 30 1234")}},
         {"blank name is skipped", poi(2, 1, 2, "   >123") + poi(2, 1, 2, "ok"), {row(u"ok", 1, 2)}},
         {"odd byte after the memo is ignored",
          poi(2, 1, 2, "M", utf16le(u"ab") + "c"),
@@ -410,6 +414,44 @@ TEST(Ov2Read, NameAndMemoFields) {
         const ReadResult r = read(c.image);
         EXPECT_EQ(r.rc, 0);
         EXPECT_ROWS(r.rows, c.rows);
+    }
+}
+
+TEST(Ov2Read, FieldsGoThroughTheSetters) {
+    // Random names, phones and memos full of characters the setters change
+    // (blanks, controls, '>', '|', invisible marks): what the reader keeps
+    // is what the field setters make of the raw text.
+    const char16_t alphabet[] = {u'a',      u'Z',      u'1', u'9',      u'+',      u'-',
+                                 u'*',      u'#',      u' ', u'\u3000', u'\t',     u'\r',
+                                 u'\n',     u'|',      u'>', u'\u200D', u'\u202A', u'\u0001',
+                                 u'\u00E9', u'\u4E2D', u'(', u'.'};
+    std::mt19937 rng(42);
+    auto text = [&] {
+        std::u16string t;
+        const std::size_t n = rng() % 10 == 0 ? 250 + rng() % 40 : rng() % 22;
+        for (std::size_t i = 0; i < n; ++i) t += alphabet[rng() % std::size(alphabet)];
+        return t;
+    };
+    for (TableKind kind : {TableKind::Ordinary, TableKind::Phonebook}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        std::string image;
+        std::vector<PoiFields> expected;
+        for (int i = 0; i < 3000; ++i) {
+            const std::u16string combined = text(), memo = text();
+            image += poi(2, i, -i, wide(combined), utf16le(memo));
+            const std::size_t gt = combined.find(u'>');
+            const std::u16string name = table::check_name(combined.substr(0, gt));
+            if (name.empty()) continue;
+            const std::u16string phone = gt == std::u16string::npos
+                                             ? u""
+                                             : table::phone_value(combined.substr(gt + 1), kind);
+            expected.push_back(row(name, i, -i, phone, table::memo_value(memo, kind)));
+        }
+        DocumentFormatState state;
+        state.kind = kind;
+        const ReadResult r = read(image, state, Mode::Import);
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_ROWS(r.rows, expected);
     }
 }
 
@@ -958,6 +1000,161 @@ TEST(Ov2Write, SkipperLayouts) {
         std::vector<std::u16string> order;
         for (const PoiFields& f : r.rows) order.emplace_back(f.text.name());
         EXPECT_EQ(order, (std::vector<std::u16string>{u"a", u"b", u"c", u"d", u"far"}));
+    }
+}
+
+namespace {
+
+// The skipper file written the slow and obvious way, straight from the
+// rules: cells by their rounded-down origin, clusters by comparing every
+// pair of cells. The records come from the plain writer, one row at a time.
+std::string reference_skipper_file(const std::vector<PoiFields>& rows) {
+    struct Cell {
+        std::int64_t ox, oy;
+        std::int64_t east = -18000000, north = -9000000, west = 18000000, south = 9000000;
+        std::vector<std::size_t> rows;
+        int cluster = -1;
+    };
+    struct Cluster {
+        std::vector<std::size_t> cells;
+        std::int64_t east, north, west, south;
+        std::size_t rows = 0;
+    };
+    auto floor_to = [](std::int64_t v) {
+        return static_cast<std::int64_t>(std::floor(static_cast<double>(v) / 5000.0)) * 5000;
+    };
+    std::vector<Cell> cells;
+    std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> cell_at;  // by origin
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::int64_t x = rows[i].lon, y = rows[i].lat;
+        const auto origin = std::make_pair(floor_to(x), floor_to(y));
+        if (cell_at.count(origin) == 0) {
+            cell_at[origin] = cells.size();
+            cells.push_back(
+                Cell{origin.first, origin.second, -18000000, -9000000, 18000000, 9000000, {}, -1});
+        }
+        Cell* it = &cells[cell_at[origin]];
+        EXPECT_TRUE(it->ox <= x && x < it->ox + 5000 && it->oy <= y && y < it->oy + 5000);
+        it->east = std::max(it->east, x);
+        it->north = std::max(it->north, y);
+        it->west = std::min(it->west, x);
+        it->south = std::min(it->south, y);
+        it->rows.push_back(i);
+    }
+    for (Cell& c : cells) {
+        c.east += 1, c.north += 1, c.west -= 1, c.south -= 1;
+    }
+    std::vector<Cluster> clusters;
+    if (cells.size() >= 2) {
+        for (std::size_t j = 0; j < cells.size(); ++j) {
+            if (cells[j].cluster >= 0) continue;
+            const Cell& a = cells[j];
+            int opened = -1;
+            for (std::size_t k = j + 1; k < cells.size(); ++k) {
+                const Cell& b = cells[k];
+                if (b.cluster >= 0) continue;
+                const bool meet = std::max(a.west - 10000, b.west - 10000) <
+                                      std::min(a.east + 10000, b.east + 10000) &&
+                                  std::max(a.south - 10000, b.south - 10000) <
+                                      std::min(a.north + 10000, b.north + 10000);
+                if (!meet) continue;
+                if (opened < 0) {
+                    opened = static_cast<int>(clusters.size());
+                    clusters.push_back(
+                        Cluster{{j}, a.east, a.north, a.west, a.south, a.rows.size()});
+                    cells[j].cluster = opened;
+                }
+                Cluster& cl = clusters[static_cast<std::size_t>(opened)];
+                cl.cells.push_back(k);
+                cl.east = std::max(cl.east, b.east);
+                cl.north = std::max(cl.north, b.north);
+                cl.west = std::min(cl.west, b.west);
+                cl.south = std::min(cl.south, b.south);
+                cl.rows += b.rows.size();
+                cells[k].cluster = opened;
+            }
+        }
+    }
+    // Each row's record, cut from a plain file of all rows.
+    const std::string plain = write(rows, false).bytes;
+    std::vector<std::string> records;
+    for (std::size_t at = 0; at < plain.size(); at += records.back().size()) {
+        records.push_back(plain.substr(at, u32at(plain, at + 1)));
+    }
+    auto record = [&](std::size_t i) { return records[i]; };
+    auto cell_bytes = [&](const Cell& c) {
+        std::string body;
+        for (std::size_t i : c.rows) body += record(i);
+        if (c.rows.size() < 3) return body;
+        return skipper(static_cast<std::uint32_t>(21 + body.size()),
+                       static_cast<std::int32_t>(c.east), static_cast<std::int32_t>(c.north),
+                       static_cast<std::int32_t>(c.west), static_cast<std::int32_t>(c.south)) +
+               body;
+    };
+    std::string body;
+    std::int64_t east = -18000000, north = -9000000, west = 18000000, south = 9000000;
+    for (const Cluster& cl : clusters) {
+        if (cl.cells.size() <= 2 && cl.rows <= 2) {
+            for (std::size_t c : cl.cells) cells[c].cluster = -1;
+            continue;
+        }
+        std::string inner;
+        for (std::size_t c : cl.cells) inner += cell_bytes(cells[c]);
+        body += skipper(static_cast<std::uint32_t>(21 + inner.size()),
+                        static_cast<std::int32_t>(cl.east), static_cast<std::int32_t>(cl.north),
+                        static_cast<std::int32_t>(cl.west), static_cast<std::int32_t>(cl.south)) +
+                inner;
+        east = std::max(east, cl.east), north = std::max(north, cl.north);
+        west = std::min(west, cl.west), south = std::min(south, cl.south);
+    }
+    for (const Cell& c : cells) {
+        if (c.cluster >= 0) continue;
+        body += cell_bytes(c);
+        east = std::max(east, c.east), north = std::max(north, c.north);
+        west = std::min(west, c.west), south = std::min(south, c.south);
+    }
+    if (body[0] == '\x01' && u32at(body, 1) == body.size()) return body;
+    return skipper(static_cast<std::uint32_t>(21 + body.size()), static_cast<std::int32_t>(east),
+                   static_cast<std::int32_t>(north), static_cast<std::int32_t>(west),
+                   static_cast<std::int32_t>(south)) +
+           body;
+}
+
+}  // namespace
+
+TEST(Ov2Write, SkipperLayoutMatchesTheRules) {
+    // Scattered over the globe (few clusters), packed into a small area
+    // (large clusters, cells with many rows), and a mix along the
+    // antimeridian and the equator with negative coordinates.
+    struct Case {
+        const char* label;
+        std::int32_t lon0, lat0, lon_span, lat_span;
+        std::size_t rows;
+    } cases[] = {
+        {"scattered", -18000000, -9000000, 36000001, 18000001, 3000},
+        {"packed", 1300000, 5200000, 150000, 100000, 3000},
+        // Nearly every square of a 60 x 60 grid taken: more overlapping cell pairs
+        // than are listed at once.
+        {"dense", 1000000, 4000000, 300000, 300000, 7000},
+        {"sparse town", -7450000, 4050000, 400000, 300000, 1500},
+        {"around zero", -60000, -60000, 120000, 120000, 800},
+        {"edges", 17950000, 8950000, 50001, 50001, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::mt19937 rng(static_cast<std::uint32_t>(c.rows));
+        std::vector<PoiFields> rows;
+        for (std::size_t i = 0; i < c.rows; ++i) {
+            const std::string name = "P" + std::to_string(i);
+            rows.push_back(row(
+                std::u16string(name.begin(), name.end()),
+                c.lon0 + static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(c.lon_span)),
+                c.lat0 +
+                    static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(c.lat_span))));
+        }
+        const WriteResult w = write(rows, true);
+        ASSERT_EQ(w.rc, 0);
+        EXPECT_TRUE(w.bytes == reference_skipper_file(rows)) << "the layout differs";
     }
 }
 

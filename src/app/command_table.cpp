@@ -1,0 +1,450 @@
+#include "app/command_table.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "app/commands.h"
+#include "formats/recent_files.h"
+#include "table/clipboard.h"
+#include "table/edit_commands.h"
+
+namespace orv::app {
+
+using table::TableKind;
+
+namespace {
+
+constexpr std::array kCommands = std::to_array<CommandInfo>({
+    // 檔案
+    {1000, Menu::File, "開新檔案", "New File", "Ctrl+N", ""},
+    {1001, Menu::File, "開啟舊檔...", "Open File...", "Ctrl+O", ""},
+    {1002, Menu::File, "開啟最愛...", "Open Favorites...", "Alt+R", ""},
+    {1003, Menu::File, "開啟裝置...", "Open from Device...", "Alt+D", ""},
+    {1004, Menu::File, "轉儲裝置...", "Dump Device Screenshots...", "Alt+I", ""},
+    {1005, Menu::File, "儲存檔案", "Save File", "Ctrl+S", ""},
+    {1006, Menu::File, "另存新檔...", "Save As...", "Alt+S", ""},
+    {1007, Menu::File, "儲存裝置...", "Save to Device...", "Alt+U", ""},
+    {1008, Menu::File, "匯入檔案...", "Import File...", "Ctrl+I", ""},
+    {1009, Menu::File, "匯出檔案...", "Export File...", "Ctrl+E", ""},
+    {1010, Menu::File, "查詢名稱...", "Look Up Name...", "Alt+N", ""},
+    {1011, Menu::File, "轉換名稱...", "Convert Names...", "Ctrl+T", ""},
+    {1012, Menu::File, "轉換格式...", "Convert Format...", "Alt+B", ""},
+    {1013, Menu::File, "結束", "Exit", "Alt+F4", "", false},
+    // 景點
+    {1014, Menu::Poi, "復原", "Undo", "Ctrl+Z", ""},
+    {1015, Menu::Poi, "重複", "Redo", "Ctrl+Y", ""},
+    {1016, Menu::Poi, "新增景點", "Add POI", "Enter", "", false},
+    {1017, Menu::Poi, "插入景點", "Insert POI", "Ins", ""},
+    {1018, Menu::Poi, "合併欄位...", "Merge Fields...", "Ctrl+W", ""},
+    {1019, Menu::Poi, "編輯景點", "Edit POI", "F2", ""},
+    {1020, Menu::Poi, "刪除景點", "Delete POI", "Del", ""},
+    {1021, Menu::Poi, "清除欄位...", "Clear Fields...", "Ctrl+L", ""},
+    {1022, Menu::Poi, "剪下景點", "Cut POI", "Ctrl+X", "Shift+Del"},
+    {1023, Menu::Poi, "複製景點", "Copy POI", "Ctrl+C", "Ctrl+Ins"},
+    {1024, Menu::Poi, "貼上景點", "Paste POI", "Ctrl+V", "Shift+Ins"},
+    {1025, Menu::Poi, "複製座標", "Copy Coordinates", "Alt+C", ""},
+    {1026, Menu::Poi, "貼上座標", "Paste Coordinates", "Alt+V", ""},
+    {1027, Menu::Poi, "查詢座標", "Look Up Coordinates", "Alt+Q", ""},
+    {1028, Menu::Poi, "查詢地址", "Look Up Address", "Alt+A", ""},
+    {1029, Menu::Poi, "尋找景點...", "Find POI...", "Ctrl+F", ""},
+    {1030, Menu::Poi, "找下一個", "Find Next", "F3", ""},
+    {1031, Menu::Poi, "取代景點...", "Replace POI...", "Ctrl+H", ""},
+    {1032, Menu::Poi, "取代目標", "Replace Match", "F4", ""},
+    {1033, Menu::Poi, "調整座標", "Adjust Coordinates", "Alt+M", ""},
+    {1034, Menu::Poi, "檢查景點...", "Check POIs...", "Ctrl+G", ""},
+    {1035, Menu::Poi, "新增最愛", "Add Favorite", "Ctrl+R", ""},
+    {1036, Menu::Poi, "新增行程", "Add to Route", "Alt+X", ""},
+    {1037, Menu::Poi, "全部選取", "Select All", "Ctrl+A", ""},
+    {1038, Menu::Poi, "反向選取", "Invert Selection", "Ctrl+B", ""},
+    // 位置
+    {1039, Menu::Position, "往上移動", "Move Up", "Ctrl+U", ""},
+    {1040, Menu::Position, "往下移動", "Move Down", "Ctrl+D", ""},
+    {1041, Menu::Position, "設基準點", "Set Base Point", "Ctrl+P", ""},
+    {1042, Menu::Position, "我的基準點...", "My Base Points...", "Ctrl+M", ""},
+    {1043, Menu::Position, "由小到大", "Sort Ascending", "Ctrl+J", ""},
+    {1044, Menu::Position, "由大到小", "Sort Descending", "Ctrl+K", ""},
+    {1045, Menu::Position, "Google 地圖", "Google Maps", "F5", ""},
+    {1046, Menu::Position, "Google 地球", "Google Earth", "F6", ""},
+    // 工具
+    {1047, Menu::Tools, "更新星曆...", "Update Ephemeris...", "Ctrl+Q", ""},
+    {1048, Menu::Tools, "顯示功能表列", "Show Menu Bar", "Ctrl+Alt+M", ""},
+    {1049, Menu::Tools, "顯示工具列", "Show Toolbar", "Ctrl+Alt+T", ""},
+    {1050, Menu::Tools, "大圖示工具列", "Large Toolbar Icons", "", ""},
+    {1051, Menu::Tools, "工具列自動換列", "Wrap Toolbar", "", ""},
+    {1052, Menu::Tools, "工具列背景...", "Toolbar Background...", "", ""},
+    {1053, Menu::Tools, "工具列圖示...", "Toolbar Buttons...", "", ""},
+    {1054, Menu::Tools, "表格字型...", "Table Font...", "", ""},
+    {1055, Menu::Tools, "表格背景...", "Table Background...", "", ""},
+    {1056, Menu::Tools, "顯示狀態列", "Show Status Bar", "Ctrl+Alt+S", ""},
+    {1057, Menu::Tools, "偏好選項...", "Preferences...", "F12", ""},
+    // 說明
+    {1058, Menu::Help, "瀏覽 TomTom 的家(&T)", "&TomTom Home Page", "", ""},
+    {1059, Menu::Help, "瀏覽使用者的討論區(&F)", "Users' &Forum", "", ""},
+    {1060, Menu::Help, "瀏覽 Orvane 的家(&P)", "Orvane Home &Page", "", ""},
+    {1061, Menu::Help, "聯絡 Orvane 的褓姆(&M)", "Contact the Orvane &Maintainer", "", ""},
+    {1062, Menu::Help, "關於 Orvane...", "About Orvane...", "F1", ""},
+    // Header strip
+    {1203, Menu::Header, "經度欄位排在前面", "Longitude First", "", ""},
+    {1204, Menu::Header, "座標使用度分秒格式", "Degrees, Minutes, Seconds", "", ""},
+    {1205, Menu::Header, "座標使用指北針方位", "Compass Letters", "", ""},
+    {1206, Menu::Header, "調整全部欄位的寬度", "Fit All Columns", "", ""},
+    {1207, Menu::Header, "清除這個欄位", "Clear This Column", "", ""},
+    {1208, Menu::Header, "清除備註中的地址", "Clear Addresses in Memos", "", ""},
+    {1209, Menu::Header, "顯示距離欄位", "Show Distance Column", "", ""},
+    {1210, Menu::Header, "使用公制計算距離", "Metric Distances", "", ""},
+    {1211, Menu::Header, "與相鄰景點的距離", "Distance to the Adjacent POI", "", ""},
+    {1212, Menu::Header, "與基準點的距離", "Distance to the Base Point", "", ""},
+    {1213, Menu::Header, "依這個欄位由小到大排序", "Sort This Column Ascending", "", ""},
+    {1214, Menu::Header, "依這個欄位由大到小排序", "Sort This Column Descending", "", ""},
+});
+
+constexpr ToolbarButton sep{kSeparatorImage, 0};
+constexpr std::array kDefaultToolbar = std::to_array<ToolbarButton>({
+    {0, 1000},  {1, 1001},  {2, 1002},  {3, 1003},  {4, 1004},  sep,        {5, 1005},  {6, 1006},
+    {7, 1007},  {8, 1008},  {9, 1009},  sep,        {10, 1010}, {11, 1011}, {12, 1012}, sep,
+    {13, 1014}, {14, 1015}, {15, 1016}, {16, 1017}, {17, 1018}, {18, 1019}, {19, 1020}, {20, 1021},
+    sep,        {21, 1022}, {22, 1023}, {23, 1024}, {24, 1027}, {25, 1028}, sep,        {26, 1029},
+    {27, 1030}, {28, 1031}, {29, 1032}, sep,        {30, 1033}, {31, 1034}, {32, 1035}, {33, 1036},
+    sep,        {34, 1039}, {35, 1040}, {36, 1041}, {37, 1042}, {38, 1043}, {39, 1044}, sep,
+    {40, 1045}, {41, 1046}, sep,        {42, 1047}, {43, 1054}, {44, 1055}, {45, 1057}, sep,
+    {46, 1058}, {47, 1059}, {48, 1060}, {49, 1061}, {50, 1062},
+});
+static_assert(kDefaultToolbar.size() == 61);
+
+constexpr int S = kMenuSeparator;
+constexpr std::array kToolbarMenu = std::to_array<int>({1050, 1051, S, 1052, S, 1053});
+constexpr std::array kHeaderMenu = std::to_array<int>(
+    {1203, 1204, 1205, S, 1206, S, 1207, 1208, S, 1209, 1210, S, 1211, 1212, S, 1213, 1214});
+constexpr std::array kListViewMenu = std::to_array<int>(
+    {1016, 1017, 1018, 1020, 1021, S,    1022, 1023, 1024, S, 1025, 1026, S, 1027,
+     1028, S,    1035, 1036, S,    1039, 1040, S,    1041, S, 1045, 1046, S, 1009});
+
+// Commands whose features are still to come: device access, the POI tools,
+// geocoding, the map, base points, ephemeris, web links.
+constexpr std::array kNotYetImplemented = std::to_array<int>({
+    1002, 1003, 1004, 1007, 1018, 1021, 1027, 1028, 1029, 1030, 1031, 1032, 1033, 1034,
+    1035, 1036, 1041, 1042, 1045, 1046, 1047, 1058, 1059, 1060, 1061, 1207, 1208,
+});
+
+bool is_zh(strings::Language lang) {
+    return lang == strings::Language::ZhTW;
+}
+
+}  // namespace
+
+// ---- menu commands ----
+
+std::span<const CommandInfo> command_table() {
+    return kCommands;
+}
+
+const CommandInfo* find_command(int id) {
+    for (const CommandInfo& c : kCommands) {
+        if (c.id == id) return &c;
+    }
+    return nullptr;
+}
+
+std::string_view menu_title(Menu menu, strings::Language lang) {
+    const bool zh = is_zh(lang);
+    switch (menu) {
+        case Menu::File:
+            return zh ? "檔案" : "File";
+        case Menu::Poi:
+            return zh ? "景點" : "POI";
+        case Menu::Position:
+            return zh ? "位置" : "Position";
+        case Menu::Tools:
+            return zh ? "工具" : "Tools";
+        case Menu::Help:
+            return zh ? "說明" : "Help";
+        case Menu::Header:
+            return zh ? "欄位" : "Column";
+    }
+    return {};
+}
+
+std::string_view menu_text(const CommandInfo& info, strings::Language lang) {
+    return is_zh(lang) ? info.text_zh : info.text_en;
+}
+
+std::string menu_path(int id, strings::Language lang) {
+    const CommandInfo* c = find_command(id);
+    if (c == nullptr) return {};
+    std::string out(menu_title(c->menu, lang));
+    out += " > ";
+    out += menu_text(*c, lang);
+    return out;
+}
+
+bool key_active_in_map_pane(std::string_view key) {
+    constexpr std::array<std::string_view, 7> kPageKeys = {
+        "Del", "Ctrl+X", "Ctrl+C", "Ctrl+V", "Shift+Del", "Ctrl+Ins", "Shift+Ins"};
+    return std::find(kPageKeys.begin(), kPageKeys.end(), key) == kPageKeys.end();
+}
+
+// ---- context menus ----
+
+std::span<const int> context_menu(ContextMenu menu) {
+    switch (menu) {
+        case ContextMenu::Toolbar:
+            return kToolbarMenu;
+        case ContextMenu::Header:
+            return kHeaderMenu;
+        case ContextMenu::ListView:
+            return kListViewMenu;
+    }
+    return {};
+}
+
+// ---- toolbar ----
+
+std::span<const ToolbarButton> default_toolbar() {
+    return kDefaultToolbar;
+}
+
+int command_image(int command) {
+    for (const ToolbarButton& b : kDefaultToolbar) {
+        if (!b.separator() && b.command == command) return b.image;
+    }
+    return -1;
+}
+
+std::vector<ToolbarButton> parse_toolbar_setting(std::string_view value) {
+    std::vector<ToolbarButton> out;
+    std::size_t i = 0;
+    while (i < value.size()) {
+        while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
+        const std::size_t start = i;
+        while (i < value.size() && value[i] != ' ' && value[i] != '\t') ++i;
+        const std::string_view token = value.substr(start, i - start);
+        if (token.empty()) continue;
+        int n = -1;
+        const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), n);
+        if (ec != std::errc() || end != token.data() + token.size()) continue;
+        if (n == kSeparatorImage) {
+            out.push_back(sep);
+        } else if (n >= 0 && n < kToolbarImageCount) {
+            const auto it = std::find_if(kDefaultToolbar.begin(), kDefaultToolbar.end(),
+                                         [n](const ToolbarButton& b) { return b.image == n; });
+            const bool present = std::any_of(out.begin(), out.end(), [&](const ToolbarButton& b) {
+                return b.command == it->command;
+            });
+            if (!present) out.push_back(*it);
+        }
+    }
+    return out;
+}
+
+std::string toolbar_setting(const std::vector<ToolbarButton>& buttons) {
+    std::string out;
+    for (const ToolbarButton& b : buttons) {
+        const std::string n = std::to_string(b.image);
+        const std::size_t need = out.size() + (out.empty() ? 0 : 1) + n.size();
+        if (need > kMaxToolbarSetting) break;
+        if (!out.empty()) out += ' ';
+        out += n;
+    }
+    return out;
+}
+
+std::vector<ToolbarButton> toolbar_buttons(const Settings& settings) {
+    if (settings.toolbar_button) return parse_toolbar_setting(*settings.toolbar_button);
+    return {kDefaultToolbar.begin(), kDefaultToolbar.end()};
+}
+
+// ---- availability ----
+
+bool command_implemented(int id) {
+    return std::find(kNotYetImplemented.begin(), kNotYetImplemented.end(), id) ==
+           kNotYetImplemented.end();
+}
+
+namespace {
+
+// The rule of each command, before asking whether it is implemented.
+CommandState rule(const AppState& app, int id) {
+    const auto& t = app.table();
+    const auto& doc = app.doc();
+    const Settings& settings = app.settings();
+    const HostState& host = app.host;
+    const int n = t.size();
+    const int s = t.selected_count();
+    const int f = t.first_selected();
+    const bool one = s == 1;
+    const bool pinned = t.pinned();
+    const bool real_rows = n > 1 || (n == 1 && !pinned);
+    const bool phonebook = t.kind() == TableKind::Phonebook;
+    const bool ordinary = t.kind() == TableKind::Ordinary;
+    const int current = doc.current_column();
+    const bool toolbar = settings.flag(Flag::ShowToolbar);
+    const bool background = settings.font.use_bkgnd && !settings.font.bkgnd.empty();
+    auto on = [](bool enabled, bool checked = false) { return CommandState{enabled, checked}; };
+
+    if (id >= cmd::kOpenRecentFirst && id <= cmd::kOpenRecentLast) {
+        const auto i = static_cast<std::size_t>(id - cmd::kOpenRecentFirst);
+        return on(i < settings.recent.size() &&
+                  formats::recent_entry_available(settings.recent[i]));
+    }
+    switch (id) {
+        // File
+        case cmd::kNew:
+        case cmd::kOpen:
+        case cmd::kOpenFavorites:
+        case cmd::kImport:
+        case cmd::kQueryName:
+        case cmd::kConvertNames:
+        case cmd::kConvertFormat:
+        case cmd::kExit:
+            return on(true);
+        case cmd::kOpenDevice:
+            return on(host.device_present);
+        case cmd::kDumpDevice:
+            return on(host.device_can_dump);
+        case cmd::kSave:
+            return on(app.dirty() && real_rows);
+        case cmd::kSaveAs:
+            return on(real_rows);
+        case cmd::kSaveDevice:
+            return on(host.device_present && !phonebook && real_rows);
+        case cmd::kExport:
+            return on(s > 0);
+
+        // POI
+        case cmd::kUndo:
+            return on(doc.can_undo());
+        case cmd::kRedo:
+            return on(doc.can_redo());
+        case cmd::kAddPoi:
+            return on(true);
+        case cmd::kInsertPoi:
+        case cmd::kEditPoi:
+            return on(one);
+        case cmd::kMergeFields:
+            return on(ordinary && n > 0);
+        case cmd::kDeletePoi:
+        case cmd::kCut:
+        case cmd::kCopy:
+            return on(s > 0);
+        case cmd::kClearFields:
+        case cmd::kFind:
+        case cmd::kReplace:
+            return on(n > 0);
+        case cmd::kCheckPois:
+            return on(n > 0, host.check_window_open);
+        case cmd::kPaste:
+            return on(app.clipboard() != nullptr && table::can_paste(t.kind(), *app.clipboard()));
+        case cmd::kCopyCoordinates:
+            return on(one && !phonebook);
+        case cmd::kPasteCoordinates:
+            return on(s > 0 && !phonebook && app.clipboard() != nullptr &&
+                      table::can_paste_coordinates(*app.clipboard()));
+        case cmd::kQueryCoordinates:
+        case cmd::kQueryAddress:
+            return on(ordinary && !t.favourites() && n > 0);
+        case cmd::kFindNext:
+        case cmd::kReplaceNext:
+            return on(host.find_text && n > 0);
+        case cmd::kAdjustCoordinates:
+            return on(!phonebook && n > 0);
+        case cmd::kAddFavorite:
+            return on(host.tomtom_home && one && t.row(f).has_coords());
+        case cmd::kAddRoute:
+            return on(s > 0 && ordinary && host.sibling_window);
+        case cmd::kSelectAll:
+        case cmd::kInvertSelection:
+            return on(n > 0);
+
+        // Position
+        case cmd::kMoveUp:
+            return on(doc.can_move_up());
+        case cmd::kMoveDown:
+            return on(doc.can_move_down());
+        case cmd::kSetBasePoint:
+            return on(t.show_distance() && one && !(pinned && f == 0) && t.row(f).has_coords());
+        case cmd::kMyBasePoints:
+            return on(t.show_distance());
+        case cmd::kSortAscending:
+        case cmd::kSortDescending:
+            return on(doc.can_sort());
+        case cmd::kGoogleMaps:
+            return on(!phonebook && host.map_page);
+        case cmd::kGoogleEarth:
+            return on(!phonebook && host.google_earth);
+
+        // Tools
+        case cmd::kUpdateEphemeris:
+        case cmd::kTableFont:
+        case cmd::kPreferences:
+            return on(true);
+        case cmd::kShowMenuBar:
+            return on(true, settings.flag(Flag::ShowMenuBar));
+        case cmd::kShowToolbar:
+            return on(true, toolbar);
+        case cmd::kLargeToolbar:
+            return on(toolbar, settings.flag(Flag::LargeToolbar));
+        case cmd::kWrapToolbar:
+            return on(toolbar, settings.flag(Flag::WrapToolbar));
+        case cmd::kToolbarBackground:
+        case cmd::kCustomizeToolbar:
+            return on(toolbar);
+        case cmd::kTableBackground:
+            return on(true, background);
+        case cmd::kShowStatusBar:
+            return on(true, settings.flag(Flag::ShowStatusBar));
+
+        // Help
+        case cmd::kLinkTomTomHome:
+        case cmd::kLinkForum:
+        case cmd::kLinkProgramHome:
+        case cmd::kLinkContactAuthor:
+        case cmd::kAbout:
+            return on(true);
+
+        // Internal
+        case cmd::kOpenCommandLine:
+        case cmd::kRelayout:
+        case cmd::kAfterEdit:
+        case cmd::kContextMenuKey:
+            return on(true);
+
+        // Header menu
+        case cmd::kLngFirst:
+            return on(!phonebook, app.lng_first());
+        case cmd::kDmsFormat:
+            return on(!phonebook, settings.flag(Flag::DmsFormat));
+        case cmd::kCompassDirection:
+            return on(true, settings.flag(Flag::CompassDirection));
+        case cmd::kFitColumns:
+            return on(true);
+        case cmd::kClearColumn:
+            return on(current >= 1 && current <= 4 && n > 0);
+        case cmd::kClearMemoColumn:
+            return on(current == 4 && ordinary && !t.favourites() && n > 0);
+        case cmd::kShowDistance:
+            return on(!phonebook, t.show_distance());
+        case cmd::kMetricUnit:
+            return on(!phonebook, app.metric());
+        case cmd::kAdjacentDistance:
+            return on(t.show_distance(), t.adjacent());
+        case cmd::kBaseDistance:
+            return on(t.show_distance(), !t.adjacent());
+        case cmd::kSortColumnAscending:
+        case cmd::kSortColumnDescending:
+            return on(doc.can_sort() && current >= 0 &&
+                      !(current == table::kColDistance && t.base_index() < 0));
+        default:
+            return on(false);
+    }
+}
+
+}  // namespace
+
+CommandState command_state(const AppState& app, int id) {
+    CommandState state = rule(app, id);
+    if (!command_implemented(id)) state.enabled = false;
+    return state;
+}
+
+}  // namespace orv::app

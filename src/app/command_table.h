@@ -1,0 +1,97 @@
+// The command table: every menu command with its menu, texts and keys; the
+// toolbar's default buttons and the "Toolbar Button" setting; the context
+// menus; and the one rule that says which commands are available now.
+// Toolbar, menus and keys all take their states from command_state().
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/strings.h"
+
+namespace orv::app {
+
+// ---- menu commands ----
+
+// The five pop-ups of the main menu, and the header strip's context menu.
+enum class Menu { File, Poi, Position, Tools, Help, Header };
+
+struct CommandInfo {
+    int id;
+    Menu menu;
+    std::string_view text_zh;  // menu item text, Traditional Chinese
+    std::string_view text_en;  // menu item text, English
+    // Shortcuts as portable key text ("Ctrl+N", "Alt+S", "F2", "Del",
+    // "Ctrl+Alt+M"); empty when none.
+    std::string_view key;
+    std::string_view key2;
+    // False for keys that are not window shortcuts: Enter (add a POI) is the
+    // table's own key, Alt+F4 closes the window through the system.
+    bool accelerator = true;
+};
+
+// Every command of the main menu in menu order, then the header menu's.
+std::span<const CommandInfo> command_table();
+// The entry of a command id; nullptr when the id has no menu item.
+const CommandInfo* find_command(int id);
+
+std::string_view menu_title(Menu menu, strings::Language lang);
+std::string_view menu_text(const CommandInfo& info, strings::Language lang);
+// "檔案 > 開新檔案"; empty for an unknown id.
+std::string menu_path(int id, strings::Language lang);
+
+// Keys that stay with the page while the focus is inside the map pane, where
+// they edit text: Del and the cut, copy and paste keys.
+bool key_active_in_map_pane(std::string_view key);
+
+// ---- context menus ----
+
+enum class ContextMenu { Toolbar, Header, ListView };
+inline constexpr int kMenuSeparator = 0;
+// The items of a context menu in order; kMenuSeparator marks a separator.
+std::span<const int> context_menu(ContextMenu menu);
+
+// ---- toolbar ----
+
+inline constexpr int kToolbarImageCount = 51;  // images 0..50
+inline constexpr int kSeparatorImage = 51;     // stands for a separator in the setting
+inline constexpr std::size_t kMaxToolbarSetting = 253;
+
+struct ToolbarButton {
+    int image = kSeparatorImage;
+    int command = 0;  // 0 for a separator
+    bool separator() const { return image == kSeparatorImage; }
+    bool operator==(const ToolbarButton&) const = default;
+};
+
+// The 61 default buttons, separators included.
+std::span<const ToolbarButton> default_toolbar();
+// A command's toolbar (and menu) image; -1 when it has none.
+int command_image(int command);
+
+// The "Toolbar Button" setting read: numbers separated by blanks; 51 adds a
+// separator, 0..50 adds the button with that image unless its command is on
+// the toolbar already; other numbers and text are ignored.
+std::vector<ToolbarButton> parse_toolbar_setting(std::string_view value);
+// The setting written: image numbers separated by blanks, 51 for separators,
+// cut after the last whole number that fits in 253 characters.
+std::string toolbar_setting(const std::vector<ToolbarButton>& buttons);
+// The buttons the toolbar starts with: the setting when present, else the
+// defaults.
+std::vector<ToolbarButton> toolbar_buttons(const Settings& settings);
+
+// ---- availability ----
+
+// Whether the program carries out this command yet. Commands whose features
+// are still to come are shown disabled.
+bool command_implemented(int id);
+
+// The state of a command now: whether it is enabled, and whether its menu
+// item is checked. The single source of truth for toolbar buttons, menu items
+// and keys.
+CommandState command_state(const AppState& app, int id);
+
+}  // namespace orv::app
