@@ -37,21 +37,23 @@ measure() {
 printf '%s POIs, median of %s runs\n\n' "$ROWS" "$RUNS"
 printf '| conversion | orvane-cli | gpsbabel | speed-up | orvane MiB | gpsbabel MiB | memory ratio |\n'
 printf '|---|---|---|---|---|---|---|\n'
+# row NAME N CMD...: the first N words of CMD are the orvane-cli command, the
+# rest the gpsbabel command.
 row() {
-  local name=$1 o g
-  o=$(measure "${@:2:$3}")
-  shift 3
+  local name=$1 n=$2 o g
+  o=$(measure "${@:3:$n}")
+  shift $((2 + n))
   g=$(measure "$@")
   read -r ot om <<<"$o"
   read -r gt gm <<<"$g"
   awk -v n="$name" -v ot="$ot" -v om="$om" -v gt="$gt" -v gm="$gm" 'BEGIN {
     printf "| %s | %.2f s | %.2f s | %.1fx | %.0f | %.0f | %.2f |\n", n, ot, gt, (ot > 0 ? gt / ot : 0), om / 1024, gm / 1024, om / gm }'
 }
-row "OV2 -> GPX" 4 4 "$CLI" convert "$WORK/in.ov2" "$WORK/o.gpx" \
+row "OV2 -> GPX" 4 "$CLI" convert "$WORK/in.ov2" "$WORK/o.gpx" \
   gpsbabel -i tomtom -f "$WORK/in.ov2" -o gpx -F "$WORK/g.gpx"
-row "OV2 -> CSV" 4 4 "$CLI" convert "$WORK/in.ov2" "$WORK/o.csv" \
+row "OV2 -> CSV" 4 "$CLI" convert "$WORK/in.ov2" "$WORK/o.csv" \
   gpsbabel -i tomtom -f "$WORK/in.ov2" -o unicsv -F "$WORK/g.csv"
-row "OV2 -> KML" 4 4 "$CLI" convert "$WORK/in.ov2" "$WORK/o.kml" \
+row "OV2 -> KML" 4 "$CLI" convert "$WORK/in.ov2" "$WORK/o.kml" \
   gpsbabel -i tomtom -f "$WORK/in.ov2" -o kml -F "$WORK/g.kml"
-row "GPX -> OV2" 4 4 "$CLI" convert "$WORK/ref.gpx" "$WORK/o.ov2" \
+row "GPX -> OV2" 4 "$CLI" convert "$WORK/ref.gpx" "$WORK/o.ov2" \
   gpsbabel -i gpx -f "$WORK/ref.gpx" -o tomtom -F "$WORK/g.ov2"

@@ -1,5 +1,8 @@
 // orvane-cli: converts POI files and whole folders, and describes a file,
 // with the same readers and writers as the desktop program.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -146,21 +149,114 @@ int pick_format(const std::optional<std::string>& name, const std::string& path,
     fail("cannot tell the output format of '" + path + "' from its extension; use --to", 2);
 }
 
+// The input file mapped into memory. Pages the reader has passed are given
+// back as it reports progress, so a large file does not stay resident; the
+// mapping is private and read-only, so a page given back is simply read from
+// the file again should the reader look back.
+class MappedInput {
+public:
+    int open(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) return str::kMsgCannotOpenFile;
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return str::kMsgCannotOpenFile;
+        size_ = static_cast<std::size_t>(st.st_size);
+        if (size_ == 0) return 0;
+        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
+        if (p == MAP_FAILED) {
+            // Not mappable (a pipe, a special file system): read it whole.
+            return formats::read_whole_file(path, copy_);
+        }
+        base_ = static_cast<const char*>(p);
+        ::madvise(p, size_, MADV_SEQUENTIAL);
+        return 0;
+    }
+    ~MappedInput() {
+        if (base_) ::munmap(const_cast<char*>(base_), size_);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    std::string_view bytes() const { return base_ ? std::string_view(base_, size_) : std::string_view(copy_); }
+    void release_before(std::uint64_t offset) {
+        if (!base_) return;
+        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t upto = std::min<std::size_t>(static_cast<std::size_t>(offset), size_) / page * page;
+        if (upto > released_ + (4u << 20)) {
+            ::madvise(const_cast<char*>(base_) + released_, upto - released_, MADV_DONTNEED);
+            released_ = upto;
+        }
+    }
+
+private:
+    int fd_ = -1;
+    const char* base_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t released_ = 0;
+    std::string copy_;
+};
+
+// Rows straight from the reader into the writer, a batch at a time, for
+// formats whose rows are written independently of each other.
+class StreamingSink : public formats::RowSink {
+public:
+    StreamingSink(int index, formats::WriteContext& ctx, formats::ByteSink& out, MappedInput& in)
+        : index_(index), ctx_(ctx), out_(out), in_(in) {
+        batch_.reserve(kBatch);
+    }
+    bool drop_duplicate(std::u16string_view) override { return false; }
+    void add(table::PoiFields f) override {
+        batch_.push_back(std::move(f));
+        if (batch_.size() == kBatch && error_ == 0) error_ = write(false);
+    }
+    void progress(std::uint64_t done, std::uint64_t) override { in_.release_before(done); }
+    // Writes what is left, with the end of the file.
+    int finish() { return error_ != 0 ? error_ : write(true); }
+    int error() const { return error_; }
+
+private:
+    static constexpr std::size_t kBatch = 65536;
+    int write(bool last) {
+        formats::RowList list;
+        list.reserve(batch_.size());
+        for (const auto& f : batch_) list.push_back(&f);
+        ctx_.write_head = first_;
+        ctx_.write_tail = last;
+        first_ = false;
+        const int m = formats::write_rows(index_, list, ctx_, out_);
+        batch_.clear();
+        return m;
+    }
+    int index_;
+    formats::WriteContext& ctx_;
+    formats::ByteSink& out_;
+    MappedInput& in_;
+    std::vector<table::PoiFields> batch_;
+    bool first_ = true;
+    int error_ = 0;
+};
+
 int read_rows(const std::string& path, int index, const formats::FormatOptions& opts,
               formats::DocumentFormatState& state, RowCollector& sink, int* refined = nullptr) {
-    std::string image;
-    if (int m = formats::read_whole_file(path, image); m != 0) return m;
+    MappedInput input;
+    if (int m = input.open(path); m != 0) return m;
     formats::ReadContext ctx;
     ctx.mode = formats::Mode::Open;
     ctx.format_index = index;
     ctx.state = &state;
     ctx.options = opts;
-    const int m = formats::read_image(index, image, ctx, sink);
+    const int m = formats::read_image(index, input.bytes(), ctx, sink);
     if (refined) *refined = ctx.format_index;
     return m;
 }
 
 std::string file_label(const std::string& path) { return fs::path(path).filename().string(); }
+
+void report_left_out(const formats::WriteContext& ctx, int out_index, const std::string& out) {
+    if (ctx.left_out == 0) return;
+    const int id = out_index == formats::kPhonebook ? str::kMsgLeftOutNoPhone : str::kMsgLeftOutNoCoordinates;
+    std::string text = strings::format(id, {std::to_string(ctx.left_out), file_label(out)});
+    for (char& c : text) c = c == '\n' ? ' ' : c;
+    std::fprintf(stderr, "orvane-cli: warning: %s\n", text.c_str());
+}
 
 int cmd_convert(const Options& o) {
     if (o.args.size() != 2) fail("convert needs IN and OUT (see --help)", 2);
@@ -170,33 +266,51 @@ int cmd_convert(const Options& o) {
     const int out_index = pick_format(o.to, out, true);
     CliUi ui;
     formats::DocumentFormatState state;
-    RowCollector rows(&ui);
-    if (int m = read_rows(in, in_index, o.format, state, rows); m != 0) {
-        ui.done();
-        fail(message_text(m, file_label(in)));
-    }
-    ui.done();
-    formats::RowList list;
-    list.reserve(rows.rows.size());
-    for (const auto& f : rows.rows) list.push_back(&f);
     formats::WriteContext ctx;
     ctx.mode = formats::Mode::Save;
     ctx.format_index = out_index;
     ctx.state = &state;
     ctx.options = o.format;
-    const auto w = formats::write_file_atomic(
-        out, [&](formats::ByteSink& sink) { return formats::write_rows(out_index, list, ctx, sink); });
-    if (w.message != 0) fail(message_text(w.message, file_label(out)));
-    if (ctx.left_out > 0) {
-        const int id = out_index == formats::kPhonebook ? str::kMsgLeftOutNoPhone : str::kMsgLeftOutNoCoordinates;
-        std::string text = strings::format(id, {std::to_string(ctx.left_out), file_label(out)});
-        for (char& c : text) c = c == '\n' ? ' ' : c;
-        std::fprintf(stderr, "orvane-cli: warning: %s\n", text.c_str());
+    int read_error = 0;
+    formats::AtomicWriteResult w;
+    if (out_index != formats::kOv2) {
+        // Every other format writes row by row: convert without holding the rows.
+        MappedInput input;
+        if (int m = input.open(in); m != 0) fail(message_text(m, file_label(in)));
+        w = formats::write_file_atomic(out, [&](formats::ByteSink& sink) {
+            StreamingSink stream(out_index, ctx, sink, input);
+            formats::ReadContext rctx;
+            rctx.mode = formats::Mode::Open;
+            rctx.format_index = in_index;
+            rctx.state = &state;
+            rctx.options = o.format;
+            read_error = formats::read_image(in_index, input.bytes(), rctx, stream);
+            if (read_error != 0) return read_error;
+            return stream.finish();
+        });
+    } else {
+        RowCollector rows(&ui);
+        read_error = read_rows(in, in_index, o.format, state, rows);
+        ui.done();
+        if (read_error == 0) {
+            formats::RowList list;
+            list.reserve(rows.rows.size());
+            for (const auto& f : rows.rows) list.push_back(&f);
+            w = formats::write_file_atomic(
+                out, [&](formats::ByteSink& sink) { return formats::write_rows(out_index, list, ctx, sink); });
+        }
+        if (read_error == 0 && w.message == 0) {
+            report_left_out(ctx, out_index, out);
+            // The output is complete and on disk: leave without freeing a
+            // million rows one by one.
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
     }
-    // The output is complete and on disk: leave without freeing a million
-    // rows one by one.
-    std::fflush(nullptr);
-    std::_Exit(0);
+    if (read_error != 0) fail(message_text(read_error, file_label(in)));
+    if (w.message != 0) fail(message_text(w.message, file_label(out)));
+    report_left_out(ctx, out_index, out);
+    return 0;
 }
 
 int cmd_convert_folder(const Options& o) {

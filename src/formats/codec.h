@@ -97,6 +97,12 @@ struct WriteContext {
     std::uint64_t left_out = 0;
     // Progress per row written.
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+    // A file may be written in several calls of a writer, each with the next
+    // rows: only the first writes what stands before the rows (header,
+    // byte-order mark, stamp) and only the last what follows them. Writers
+    // that need all rows at once (OV2 with skipper records) ignore these.
+    bool write_head = true;
+    bool write_tail = true;
 };
 
 }  // namespace orv::formats

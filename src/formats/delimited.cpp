@@ -852,7 +852,7 @@ int write_comma(const RowList& rows, WriteContext& ctx, ByteSink& out) {
     const Flavour flavour = flavour_of(ctx.format_index, Flavour::Csv);
     LineOutput lines(out, write_encoding_of(ctx.format_index), ctx.options.ansi_code_page);
     WriteProgress progress(ctx, rows.size());
-    if (!lines.write_mark()) return kWriteFailed;
+    if (ctx.write_head && !lines.write_mark()) return kWriteFailed;
 
     std::uint64_t done = 0;
     for (const table::PoiFields* row : rows) {
@@ -913,7 +913,7 @@ int write_comma(const RowList& rows, WriteContext& ctx, ByteSink& out) {
 int write_tab(const RowList& rows, WriteContext& ctx, ByteSink& out) {
     LineOutput lines(out, write_encoding_of(ctx.format_index), ctx.options.ansi_code_page);
     WriteProgress progress(ctx, rows.size());
-    if (!lines.write_mark()) return kWriteFailed;
+    if (ctx.write_head && !lines.write_mark()) return kWriteFailed;
     const bool lng_first = ctx.options.lng_first;
 
     std::uint64_t done = 0;

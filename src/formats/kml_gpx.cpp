@@ -973,7 +973,7 @@ int read_gpx(std::string_view image, ReadContext& ctx, RowSink& sink) {
 int write_kml(const RowList& rows, WriteContext& ctx, ByteSink& sink) {
     Output out(sink);
     std::string& b = out.buf();
-    b.append(strings::text(str::kKmlHeader));
+    if (ctx.write_head) b.append(strings::text(str::kKmlHeader));
     const Template row(str::kKmlPlacemark);
     const std::string& open = strings::text(str::kKmlTagDescription);
     const std::string& close = strings::text(str::kKmlTagDescriptionEnd);
@@ -1009,14 +1009,14 @@ int write_kml(const RowList& rows, WriteContext& ctx, ByteSink& sink) {
         if (!out.maybe_flush()) return str::kMsgDiskError;
         report(ctx, done, total);
     }
-    b.append(strings::text(str::kKmlTrailer));
+    if (ctx.write_tail) b.append(strings::text(str::kKmlTrailer));
     return out.flush() ? 0 : str::kMsgDiskError;
 }
 
 int write_gpx(const RowList& rows, WriteContext& ctx, ByteSink& sink) {
     Output out(sink);
     std::string& b = out.buf();
-    b.append(strings::text(str::kGpxHeader));
+    if (ctx.write_head) b.append(strings::text(str::kGpxHeader));
     const Template wpt(str::kGpxWpt);
     const Template name(str::kGpxName);
     const Template cmt(str::kGpxCmt);
@@ -1053,7 +1053,7 @@ int write_gpx(const RowList& rows, WriteContext& ctx, ByteSink& sink) {
         if (!out.maybe_flush()) return str::kMsgDiskError;
         report(ctx, done, total);
     }
-    b.append(strings::text(str::kGpxTrailer));
+    if (ctx.write_tail) b.append(strings::text(str::kGpxTrailer));
     return out.flush() ? 0 : str::kMsgDiskError;
 }
 
