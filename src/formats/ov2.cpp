@@ -1080,22 +1080,29 @@ class Ov2Writer {
     };
 
     // Stable least-significant-digit radix sort of items by key(item),
-    // which is at most max_key.
+    // which is at most max_key. The digit counts of all passes are taken
+    // in one read of the items.
     template <typename Item, typename Key>
     static void radix_sort(std::vector<Item>& items, std::uint64_t max_key, Key key) {
         const int bits = std::max(1, static_cast<int>(std::bit_width(max_key)));
         const int passes = (bits + 11) / 12;
         const int digit = (bits + passes - 1) / passes;
-        const std::uint64_t mask = (std::uint64_t{1} << digit) - 1;
+        const std::size_t radix = std::size_t{1} << digit;
+        const std::uint64_t mask = radix - 1;
+        std::vector<std::size_t> count(radix * static_cast<std::size_t>(passes), 0);
+        for (const Item& it : items) {
+            const std::uint64_t k = key(it);
+            for (int p = 0; p < passes; ++p) ++count[p * radix + ((k >> (p * digit)) & mask)];
+        }
         std::vector<Item> other(items.size());
-        std::vector<std::size_t> count(std::size_t{1} << digit);
         for (int p = 0; p < passes; ++p) {
-            const int shift = p * digit;
-            std::fill(count.begin(), count.end(), 0);
-            for (const Item& it : items) ++count[(key(it) >> shift) & mask];
+            std::size_t* c = &count[p * radix];
+            // A digit that is the same for every item changes nothing.
+            if (std::find(c, c + radix, items.size()) != c + radix) continue;
             std::size_t sum = 0;
-            for (std::size_t& c : count) sum += std::exchange(c, sum);
-            for (const Item& it : items) other[count[(key(it) >> shift) & mask]++] = it;
+            for (std::size_t d = 0; d < radix; ++d) sum += std::exchange(c[d], sum);
+            const int shift = p * digit;
+            for (const Item& it : items) other[c[(key(it) >> shift) & mask]++] = it;
             items.swap(other);
         }
     }
@@ -1107,43 +1114,49 @@ class Ov2Writer {
     void make_cells() {
         const std::size_t n = rows_.size();
         struct Item {
-            std::uint64_t key;
+            std::uint32_t key;  // the cell key, when every key fits 32 bits
             std::uint32_t row;
             std::int32_t lon, lat;
         };
         std::vector<Item> items(n);
-        // Grid numbers of int32 units stay far inside +-2^30.
-        constexpr std::int64_t kBias = std::int64_t{1} << 30;
-        std::int64_t min_gx = std::numeric_limits<std::int64_t>::max(), max_gx = 0;
-        std::int64_t min_gy = min_gx, max_gy = 0;
+        std::int64_t min_gx = std::numeric_limits<std::int64_t>::max(), max_gx = -min_gx;
+        std::int64_t min_gy = min_gx, max_gy = max_gx;
         for (std::size_t i = 0; i < n; ++i) {
             const std::int32_t x = rows_[i]->lon, y = rows_[i]->lat;
-            const std::int64_t gx = floor_div(x, kCellSize) + kBias;
-            const std::int64_t gy = floor_div(y, kCellSize) + kBias;
-            items[i] = Item{static_cast<std::uint64_t>(gy) << 32 | static_cast<std::uint64_t>(gx),
-                            static_cast<std::uint32_t>(i), x, y};
+            items[i] = Item{0, static_cast<std::uint32_t>(i), x, y};
+            const std::int64_t gx = floor_div(x, kCellSize), gy = floor_div(y, kCellSize);
             min_gx = std::min(min_gx, gx);
             max_gx = std::max(max_gx, gx);
             min_gy = std::min(min_gy, gy);
             max_gy = std::max(max_gy, gy);
         }
+        // Cells numbered row by row over the area the rows cover.
         const std::uint64_t width = static_cast<std::uint64_t>(max_gx - min_gx + 1);
-        for (Item& it : items) {
-            it.key = ((it.key >> 32) - static_cast<std::uint64_t>(min_gy)) * width +
-                     ((it.key & 0xFFFFFFFF) - static_cast<std::uint64_t>(min_gx));
+        const std::uint64_t max_key =
+            static_cast<std::uint64_t>(max_gy - min_gy) * width + width - 1;
+        auto cell_key = [&](std::int32_t x, std::int32_t y) {
+            return static_cast<std::uint64_t>(floor_div(y, kCellSize) - min_gy) * width +
+                   static_cast<std::uint64_t>(floor_div(x, kCellSize) - min_gx);
+        };
+        const bool stored = max_key <= UINT32_MAX;  // always so for valid coordinates
+        if (stored) {
+            for (Item& it : items) it.key = static_cast<std::uint32_t>(cell_key(it.lon, it.lat));
         }
-        radix_sort(items, static_cast<std::uint64_t>(max_gy - min_gy) * width + width - 1,
-                   [](const Item& it) { return it.key; });
+        auto key = [&](const Item& it) {
+            return stored ? std::uint64_t{it.key} : cell_key(it.lon, it.lat);
+        };
+        radix_sort(items, max_key, key);
         // Runs of one key are the cells.
         std::size_t runs = n > 0 ? 1 : 0;
-        for (std::size_t k = 1; k < n; ++k) runs += items[k].key != items[k - 1].key;
+        for (std::size_t k = 1; k < n; ++k) runs += key(items[k]) != key(items[k - 1]);
         cells_.reserve(runs);
         cell_rows_.resize(n);
         for (std::size_t k = 0; k < n;) {
             Cell c{items[k].lon, items[k].lon, items[k].lat, items[k].lat};
             c.first = static_cast<std::uint32_t>(k);
+            const std::uint64_t run_key = key(items[k]);
             std::size_t e = k;
-            for (; e < n && items[e].key == items[k].key; ++e) {
+            for (; e < n && key(items[e]) == run_key; ++e) {
                 c.west = std::min(c.west, items[e].lon);
                 c.east = std::max(c.east, items[e].lon);
                 c.south = std::min(c.south, items[e].lat);

@@ -639,18 +639,24 @@ TEST(Ov2Read, Errors) {
 
 TEST(Ov2Read, TruncationsNeverReadPastTheImage) {
     // Every prefix of a file with every record type ends cleanly: either
-    // success or an error id, never a crash (the sanitizer builds watch the
-    // reads).
+    // success or an error id. Each prefix sits in a buffer of exactly its
+    // size, so the sanitizer builds catch any read past the image.
     const std::string full = skipper(21, 100, 100, 0, 0) +
                              poi(2, 1, 1, wide(u"中文>1"), utf16le(u"m")) + poi(3, 1, 1, "E") +
                              masked(1, 1, "M") + compact(5, 8000005, "C") +
                              coded(10, 1, 1, le24(1) + le16(0x4E00) + "\x30\xFF") +
                              coded(7, 1, 1, "\x01" + le24(1) + codes(u"AB")) +
+                             coded(2, 1, 1, le24(1) + *encode_packed_text(u"Packed")) +
                              std::string(kDefaultCameraStamp.begin(), kDefaultCameraStamp.end());
     EXPECT_EQ(read(full).rc, 0);
     for (std::size_t n = 0; n < full.size(); ++n) {
-        const std::string part = full.substr(0, n);
-        const int rc = read(part).rc;
+        const auto exact = std::make_unique<char[]>(n);
+        std::memcpy(exact.get(), full.data(), n);
+        DocumentFormatState state;
+        CollectSink sink;
+        ReadContext ctx;
+        ctx.state = &state;
+        const int rc = read_ov2(std::string_view(exact.get(), n), ctx, sink);
         EXPECT_TRUE(rc == 0 || rc == str::kMsgFileCorrupt) << n;
     }
 }
@@ -675,11 +681,25 @@ TEST(Ov2PackedText, KnownBitsAndRoundTrip) {
     EXPECT_FALSE(encode_packed_text(u"中"));
     EXPECT_FALSE(encode_packed_text(u"<"));
     EXPECT_FALSE(encode_packed_text(u"~"));
-    // Decoding stops at the end of the bytes, at the length limit, and at
-    // bits that match no code (eight ones: 1010111111... is a prefix of
-    // longer codes, 11111111 matches none after 'e').
-    std::string e_no_end = "\x07";  // 111 then zeros: 'e', then 00000 is not a full code
-    EXPECT_EQ(decode_packed_text(e_no_end), u"e");
+    // Decoding stops in the middle of a code at the end of the bytes (111 is
+    // 'e', 00000 only the start of 'k'), at bits that start no code, and at
+    // the length limit.
+    auto pack = [](const std::string& bits) {
+        std::string out((bits.size() + 7) / 8, '\0');
+        for (std::size_t i = 0; i < bits.size(); ++i) {
+            if (bits[i] == '1') out[i / 8] = static_cast<char>(out[i / 8] | (1 << (i % 8)));
+        }
+        return out;
+    };
+    EXPECT_EQ(decode_packed_text(pack("11100000")), u"e");
+    EXPECT_EQ(decode_packed_text(pack("111"
+                                      "010010100101001"
+                                      "111111")),
+              u"e");
+    EXPECT_EQ(decode_packed_text(pack("111"
+                                      "1011"
+                                      "111")),
+              u"e");  // end mark
     EXPECT_EQ(decode_packed_text(*encode_packed_text(u"eeeeee"), 3), u"eee");
     EXPECT_EQ(decode_packed_text(""), u"");
 }
@@ -1171,6 +1191,36 @@ TEST(Ov2Write, SkipperTreesHoldTheirRecords) {
         EXPECT_EQ(as_set(r.rows), as_set(rows));
         EXPECT_EQ(write(r.rows, true).bytes, w.bytes);
     }
+}
+
+TEST(Ov2Write, SkipperTreeForCoordinatesBeyondTheRange) {
+    // The table never holds such values, but the writer must not trip over
+    // them: whole int32 range, far apart and bunched at the extremes.
+    std::mt19937 rng(5);
+    std::vector<PoiFields> rows;
+    for (int i = 0; i < 600; ++i) {
+        auto pick = [&] {
+            switch (rng() % 3) {
+                case 0:
+                    return static_cast<std::int32_t>(rng());  // anywhere
+                case 1:
+                    return INT32_MAX - static_cast<std::int32_t>(rng() % 30000);
+                default:
+                    return INT32_MIN + 1 + static_cast<std::int32_t>(rng() % 30000);
+            }
+        };
+        const std::string name = "F" + std::to_string(i);
+        rows.push_back(row(std::u16string(name.begin(), name.end()), pick(), pick()));
+    }
+    const WriteResult w = write(rows, true);
+    ASSERT_EQ(w.rc, 0);
+    EXPECT_GE(check_tree(w.bytes), 1);
+    const ReadResult r = read(w.bytes);
+    ASSERT_EQ(r.rc, 0);
+    std::multiset<std::u16string> wrote, got;
+    for (const PoiFields& f : rows) wrote.emplace(f.text.name());
+    for (const PoiFields& f : r.rows) got.emplace(f.text.name());
+    EXPECT_EQ(got, wrote);
 }
 
 TEST(Ov2Write, PlainWhenACoordinateIsMissing) {
