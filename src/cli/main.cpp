@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,7 +68,7 @@ std::string message_text(int id, const std::string& arg) {
 
 // Progress and prompts on the terminal.
 class CliUi : public formats::FileUi {
-public:
+  public:
     explicit CliUi(std::string overwrite = "no") : overwrite_(std::move(overwrite)) {
         tty_ = ::isatty(STDERR_FILENO) != 0;
     }
@@ -75,7 +76,8 @@ public:
         if (!tty_ || percent < 0) return;
         const int width = 40;
         const int filled = percent * width / 100;
-        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+        std::fprintf(stderr, "\r[%s%s] %3d%%",
+                     std::string(static_cast<std::size_t>(filled), '#').c_str(),
                      std::string(static_cast<std::size_t>(width - filled), ' ').c_str(), percent);
         shown_ = true;
         if (percent >= 100) done();
@@ -91,11 +93,16 @@ public:
         char line[16] = {};
         if (!std::fgets(line, sizeof line, stdin)) return formats::OverwriteChoice::Cancel;
         switch (line[0]) {
-            case 'y': return formats::OverwriteChoice::Yes;
-            case 'a': return formats::OverwriteChoice::YesAll;
-            case 'o': return formats::OverwriteChoice::NoAll;
-            case 'c': return formats::OverwriteChoice::Cancel;
-            default: return formats::OverwriteChoice::No;
+            case 'y':
+                return formats::OverwriteChoice::Yes;
+            case 'a':
+                return formats::OverwriteChoice::YesAll;
+            case 'o':
+                return formats::OverwriteChoice::NoAll;
+            case 'c':
+                return formats::OverwriteChoice::Cancel;
+            default:
+                return formats::OverwriteChoice::No;
         }
     }
     void done() {
@@ -103,7 +110,7 @@ public:
         shown_ = false;
     }
 
-private:
+  private:
     std::string overwrite_;
     bool tty_ = false;
     bool shown_ = false;
@@ -111,11 +118,12 @@ private:
 
 // Rows of one file, without an undo log or a view.
 class RowCollector : public formats::RowSink {
-public:
+  public:
     explicit RowCollector(CliUi* ui) : ui_(ui) {}
     bool drop_duplicate(std::u16string_view) override { return false; }
     void add(table::PoiFields f) override { rows.push_back(std::move(f)); }
     void progress(std::uint64_t done, std::uint64_t total) override {
+        if (release) release(done);
         // Only long reads show a bar.
         if (ui_ && total >= (8u << 20)) {
             const int p = static_cast<int>(done * 100 / total);
@@ -123,8 +131,9 @@ public:
         }
     }
     std::vector<table::PoiFields> rows;
+    std::function<void(std::uint64_t)> release;  // gives back input pages read
 
-private:
+  private:
     CliUi* ui_;
     int last_ = -1;
 };
@@ -132,7 +141,9 @@ private:
 int pick_format(const std::optional<std::string>& name, const std::string& path, bool writing) {
     if (name) {
         const auto i = formats::index_for_name(*name, writing);
-        if (!i) fail("unknown " + std::string(writing ? "output" : "input") + " format '" + *name + "'", 2);
+        if (!i)
+            fail("unknown " + std::string(writing ? "output" : "input") + " format '" + *name + "'",
+                 2);
         return *i;
     }
     const std::string ext = formats::extension_of(path);
@@ -154,7 +165,7 @@ int pick_format(const std::optional<std::string>& name, const std::string& path,
 // mapping is private and read-only, so a page given back is simply read from
 // the file again should the reader look back.
 class MappedInput {
-public:
+  public:
     int open(const std::string& path) {
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) return str::kMsgCannotOpenFile;
@@ -175,18 +186,21 @@ public:
         if (base_) ::munmap(const_cast<char*>(base_), size_);
         if (fd_ >= 0) ::close(fd_);
     }
-    std::string_view bytes() const { return base_ ? std::string_view(base_, size_) : std::string_view(copy_); }
+    std::string_view bytes() const {
+        return base_ ? std::string_view(base_, size_) : std::string_view(copy_);
+    }
     void release_before(std::uint64_t offset) {
         if (!base_) return;
         const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        const std::size_t upto = std::min<std::size_t>(static_cast<std::size_t>(offset), size_) / page * page;
+        const std::size_t upto =
+            std::min<std::size_t>(static_cast<std::size_t>(offset), size_) / page * page;
         if (upto > released_ + (4u << 20)) {
             ::madvise(const_cast<char*>(base_) + released_, upto - released_, MADV_DONTNEED);
             released_ = upto;
         }
     }
 
-private:
+  private:
     int fd_ = -1;
     const char* base_ = nullptr;
     std::size_t size_ = 0;
@@ -197,7 +211,7 @@ private:
 // Rows straight from the reader into the writer, a batch at a time, for
 // formats whose rows are written independently of each other.
 class StreamingSink : public formats::RowSink {
-public:
+  public:
     StreamingSink(int index, formats::WriteContext& ctx, formats::ByteSink& out, MappedInput& in)
         : index_(index), ctx_(ctx), out_(out), in_(in) {
         batch_.reserve(kBatch);
@@ -212,7 +226,7 @@ public:
     int finish() { return error_ != 0 ? error_ : write(true); }
     int error() const { return error_; }
 
-private:
+  private:
     static constexpr std::size_t kBatch = 65536;
     int write(bool last) {
         formats::RowList list;
@@ -238,21 +252,26 @@ int read_rows(const std::string& path, int index, const formats::FormatOptions& 
               formats::DocumentFormatState& state, RowCollector& sink, int* refined = nullptr) {
     MappedInput input;
     if (int m = input.open(path); m != 0) return m;
+    sink.release = [&input](std::uint64_t done) { input.release_before(done); };
     formats::ReadContext ctx;
     ctx.mode = formats::Mode::Open;
     ctx.format_index = index;
     ctx.state = &state;
     ctx.options = opts;
     const int m = formats::read_image(index, input.bytes(), ctx, sink);
+    sink.release = nullptr;
     if (refined) *refined = ctx.format_index;
     return m;
 }
 
-std::string file_label(const std::string& path) { return fs::path(path).filename().string(); }
+std::string file_label(const std::string& path) {
+    return fs::path(path).filename().string();
+}
 
 void report_left_out(const formats::WriteContext& ctx, int out_index, const std::string& out) {
     if (ctx.left_out == 0) return;
-    const int id = out_index == formats::kPhonebook ? str::kMsgLeftOutNoPhone : str::kMsgLeftOutNoCoordinates;
+    const int id =
+        out_index == formats::kPhonebook ? str::kMsgLeftOutNoPhone : str::kMsgLeftOutNoCoordinates;
     std::string text = strings::format(id, {std::to_string(ctx.left_out), file_label(out)});
     for (char& c : text) c = c == '\n' ? ' ' : c;
     std::fprintf(stderr, "orvane-cli: warning: %s\n", text.c_str());
@@ -296,8 +315,9 @@ int cmd_convert(const Options& o) {
             formats::RowList list;
             list.reserve(rows.rows.size());
             for (const auto& f : rows.rows) list.push_back(&f);
-            w = formats::write_file_atomic(
-                out, [&](formats::ByteSink& sink) { return formats::write_rows(out_index, list, ctx, sink); });
+            w = formats::write_file_atomic(out, [&](formats::ByteSink& sink) {
+                return formats::write_rows(out_index, list, ctx, sink);
+            });
         }
         if (read_error == 0 && w.message == 0) {
             report_left_out(ctx, out_index, out);
@@ -325,10 +345,14 @@ int cmd_convert_folder(const Options& o) {
         for (int p = 0; p < 14 && idx; ++p) {
             if (formats::conversion_target_index(p) == *idx) position = p;
         }
-        if (position < 0) fail("unknown target format '" + *o.from_ov2 + "' (kml, gpx, csv/asc/poi/txt with -ansi, -utf16, -utf8)", 2);
+        if (position < 0)
+            fail("unknown target format '" + *o.from_ov2 +
+                     "' (kml, gpx, csv/asc/poi/txt with -ansi, -utf16, -utf8)",
+                 2);
         how.target_position = position;
     }
-    if (o.overwrite != "ask" && o.overwrite != "yes" && o.overwrite != "no") fail("--overwrite takes ask, yes or no", 2);
+    if (o.overwrite != "ask" && o.overwrite != "yes" && o.overwrite != "no")
+        fail("--overwrite takes ask, yes or no", 2);
     CliUi ui(o.overwrite);
     const auto r = formats::convert_folder(o.args[0], how, ui);
     const std::string text = message_text(r.message, r.argument);
@@ -343,9 +367,12 @@ int cmd_convert_folder(const Options& o) {
 
 const char* kind_name(table::TableKind k) {
     switch (k) {
-        case table::TableKind::SpeedCamera: return "speed cameras";
-        case table::TableKind::Phonebook: return "phonebook";
-        default: return "ordinary";
+        case table::TableKind::SpeedCamera:
+            return "speed cameras";
+        case table::TableKind::Phonebook:
+            return "phonebook";
+        default:
+            return "ordinary";
     }
 }
 
@@ -356,7 +383,8 @@ int cmd_info(const Options& o) {
     formats::DocumentFormatState state;
     RowCollector rows(nullptr);
     int refined = index;
-    if (int m = read_rows(in, index, o.format, state, rows, &refined); m != 0) fail(message_text(m, file_label(in)));
+    if (int m = read_rows(in, index, o.format, state, rows, &refined); m != 0)
+        fail(message_text(m, file_label(in)));
     std::int64_t missing = 0;
     std::int32_t west = INT32_MAX, east = INT32_MIN, south = INT32_MAX, north = INT32_MIN;
     for (const auto& f : rows.rows) {
@@ -373,9 +401,9 @@ int cmd_info(const Options& o) {
     std::printf("pois: %zu\n", rows.rows.size());
     std::printf("without coordinates: %lld\n", static_cast<long long>(missing));
     if (west <= east) {
-        std::printf("bounding box: west %s, south %s, east %s, north %s\n", table::plain_decimal8(west).c_str(),
-                    table::plain_decimal8(south).c_str(), table::plain_decimal8(east).c_str(),
-                    table::plain_decimal8(north).c_str());
+        std::printf("bounding box: west %s, south %s, east %s, north %s\n",
+                    table::plain_decimal8(west).c_str(), table::plain_decimal8(south).c_str(),
+                    table::plain_decimal8(east).c_str(), table::plain_decimal8(north).c_str());
     } else {
         std::printf("bounding box: none\n");
     }
@@ -452,7 +480,8 @@ int main(int argc, char** argv) {
             const std::string v = value("--code-page");
             char* end = nullptr;
             const long cp = std::strtol(v.c_str(), &end, 10);
-            if (end == v.c_str() || *end != '\0' || cp <= 0 || cp > 65535) fail("--code-page takes a number", 2);
+            if (end == v.c_str() || *end != '\0' || cp <= 0 || cp > 65535)
+                fail("--code-page takes a number", 2);
             o.format.ansi_code_page = static_cast<int>(cp);
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             fail("unknown option '" + std::string(a) + "' (see --help)", 2);

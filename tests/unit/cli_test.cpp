@@ -1,0 +1,158 @@
+// The real orvane-cli binary on real files.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "formats/file_io.h"
+#include "formats/ov2.h"
+#include "temp_dir.h"
+
+using namespace orv;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    std::string out, err;
+};
+
+// Runs orvane-cli with the arguments (each quoted) in a given environment.
+CliRun cli(const std::string& args, const std::string& env = "LANG=C LC_ALL=C") {
+    test::TempDir tmp("orv_cli_run");
+    const std::string cmd = "env -u LANGUAGE " + env + " XDG_CONFIG_HOME=" + tmp.path().string() +
+                            " " + ORVANE_CLI + " " + args + " >" + (tmp / "out").string() + " 2>" +
+                            (tmp / "err").string() + " </dev/null";
+    const int status = std::system(cmd.c_str());
+    CliRun r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = test::read_file(tmp / "out");
+    r.err = test::read_file(tmp / "err");
+    return r;
+}
+
+std::string q(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+// A small OV2 file: accented and CJK names, a phone, a memo, a row without
+// coordinates.
+void write_sample_ov2(const fs::path& path) {
+    std::vector<table::PoiFields> rows = {
+        {table::RowText(u"Café Zürich", u"+41 44 123", u"Lindenhof"), 854000, 4737000},
+        {table::RowText(u"台北車站", u"", u""), 12151700, 2504780},
+        {table::RowText(u"West", u"", u"negative"), -7400123, -3386456},
+        {table::RowText(u"Nowhere", u"", u""), table::kNoCoord, table::kNoCoord},
+    };
+    formats::RowList list;
+    for (const auto& r : rows) list.push_back(&r);
+    formats::DocumentFormatState state;
+    formats::WriteContext ctx;
+    ctx.state = &state;
+    ASSERT_EQ(formats::write_file_atomic(
+                  path, [&](formats::ByteSink& out) { return formats::write_ov2(list, ctx, out); })
+                  .message,
+              0);
+}
+
+}  // namespace
+
+TEST(Cli, ConvertRoundTripAndInfo) {
+    test::TempDir dir;
+    write_sample_ov2(dir / "in.ov2");
+    CliRun r = cli("convert " + q(dir / "in.ov2") + " " + q(dir / "out.gpx"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    // The row without coordinates cannot go into GPX: a warning says so.
+    EXPECT_NE(r.err.find("warning: 1 POIs without coordinates were left out"), std::string::npos)
+        << r.err;
+    const std::string gpx = test::read_file(dir / "out.gpx");
+    EXPECT_NE(gpx.find("Café Zürich"), std::string::npos);
+    EXPECT_NE(gpx.find("lat=\"-33.86456\""), std::string::npos);
+
+    r = cli("convert " + q(dir / "out.gpx") + " " + q(dir / "back.ov2") + " --no-optimise");
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = cli("info " + q(dir / "back.ov2"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("format: ov2\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("pois: 3\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("without coordinates: 0\n"), std::string::npos) << r.out;
+    EXPECT_NE(
+        r.out.find("bounding box: west -74.00123, south -33.86456, east 121.51700, north 47.37000"),
+        std::string::npos)
+        << r.out;
+
+    r = cli("info " + q(dir / "in.ov2"));
+    EXPECT_NE(r.out.find("without coordinates: 1\n"), std::string::npos) << r.out;
+}
+
+TEST(Cli, TextFlavoursAndEncodings) {
+    test::TempDir dir;
+    write_sample_ov2(dir / "in.ov2");
+    struct C {
+        const char* out;
+        const char* to;
+        std::string starts;
+    } cases[] = {{"a.csv", "", "\xEF\xBB\xBF"},  // plain csv writes UTF-8 with a mark
+                 {"b.csv", "csv-utf16", "\xFF\xFE"},
+                 {"c.txt", "txt-ansi", "Caf\xE9 Z\xFCrich\t"},
+                 {"d.dat", "asc-utf8", "\xEF\xBB\xBF"}};
+    for (const C& c : cases) {
+        std::string args = "convert " + q(dir / "in.ov2") + " " + q(dir / c.out);
+        if (*c.to) args += std::string(" --to ") + c.to;
+        const CliRun r = cli(args);
+        ASSERT_EQ(r.code, 0) << c.out << ": " << r.err;
+        EXPECT_EQ(test::read_file(dir / c.out).rfind(c.starts, 0), 0u) << c.out;
+    }
+    // An extension that names no format needs --to.
+    const CliRun r = cli("convert " + q(dir / "in.ov2") + " " + q(dir / "x.dat"));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("--to"), std::string::npos);
+}
+
+TEST(Cli, ErrorsInTheUsersLanguage) {
+    test::TempDir dir;
+    CliRun r = cli("convert " + q(dir / "missing.ov2") + " " + q(dir / "x.gpx"));
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("missing"), std::string::npos) << r.err;
+    const std::string english = r.err;
+    r = cli("convert " + q(dir / "missing.ov2") + " " + q(dir / "x.gpx"),
+            "LANG=zh_TW.UTF-8 LC_ALL=zh_TW.UTF-8");
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("無法開啟檔案"), std::string::npos) << r.err;
+    EXPECT_NE(r.err, english);
+
+    test::write_file(dir / "bad.ov2", std::string("\x07\x00\x00\x00\x00\x00", 6));
+    r = cli("info " + q(dir / "bad.ov2"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("bad"), std::string::npos);
+    EXPECT_EQ(cli("convert a").code, 2);
+    EXPECT_EQ(cli("convert " + q(dir / "bad.ov2") + " x.gpi").code, 2);  // gpi is read only
+    EXPECT_EQ(cli("frobnicate").code, 2);
+    EXPECT_EQ(cli("--help").code, 0);
+}
+
+TEST(Cli, ConvertFolder) {
+    test::TempDir dir;
+    write_sample_ov2(dir / "c.ov2");
+    ASSERT_EQ(cli("convert " + q(dir / "c.ov2") + " " + q(dir / "a.kml")).code, 0);
+    ASSERT_EQ(cli("convert " + q(dir / "c.ov2") + " " + q(dir / "b.gpx")).code, 0);
+    const std::string before = test::read_file(dir / "c.ov2");
+    CliRun r = cli("convert-folder " + q(dir.path()) + " --to-ov2");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("2"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(dir / "a.ov2"));
+    EXPECT_TRUE(fs::exists(dir / "b.ov2"));
+    EXPECT_EQ(test::read_file(dir / "c.ov2"), before);
+
+    // Back to CSV UTF-8; the existing outputs are kept with --overwrite no.
+    r = cli("convert-folder " + q(dir.path()) + " --from-ov2 csv-utf8 --overwrite no");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(test::read_file(dir / "a.csv").rfind("\xEF\xBB\xBF", 0), 0u);
+    test::write_file(dir / "a.csv", "keep me");
+    r = cli("convert-folder " + q(dir.path()) + " --from-ov2 csv-utf8 --overwrite no");
+    EXPECT_EQ(test::read_file(dir / "a.csv"), "keep me");
+    r = cli("convert-folder " + q(dir.path()) + " --from-ov2 csv-utf8 --overwrite yes");
+    EXPECT_NE(test::read_file(dir / "a.csv"), "keep me");
+    EXPECT_EQ(cli("convert-folder " + q(dir.path())).code, 2);
+}
