@@ -13,6 +13,7 @@
 #include "device/device_text.h"
 #include "formats/file_io.h"
 #include "formats/format_registry.h"
+#include "formats/recent_files.h"
 #include "formats/text_codec.h"
 
 namespace orv::app {
@@ -27,10 +28,14 @@ namespace {
 int progress_string(Mode mode, int index) {
     if (index == formats::kFavourites) return str::kProgressReadingFavorites;
     switch (mode) {
-        case Mode::Open: return str::kProgressReading;
-        case Mode::Save: return str::kProgressSaving;
-        case Mode::Import: return str::kProgressImporting;
-        case Mode::Export: return str::kProgressExporting;
+        case Mode::Open:
+            return str::kProgressReading;
+        case Mode::Save:
+            return str::kProgressSaving;
+        case Mode::Import:
+            return str::kProgressImporting;
+        case Mode::Export:
+            return str::kProgressExporting;
     }
     return str::kProgressReading;
 }
@@ -38,8 +43,9 @@ int progress_string(Mode mode, int index) {
 // Shows progress only when the percentage changes, and not at all during an
 // automatic save.
 class Progress {
-public:
-    Progress(formats::FileUi& ui, int string_id, bool quiet) : ui_(ui), id_(string_id), quiet_(quiet) {}
+  public:
+    Progress(formats::FileUi& ui, int string_id, bool quiet)
+        : ui_(ui), id_(string_id), quiet_(quiet) {}
     void operator()(std::uint64_t done, std::uint64_t total) {
         if (quiet_ || total == 0) return;
         const int percent = static_cast<int>(std::min<std::uint64_t>(100, done * 100 / total));
@@ -48,7 +54,7 @@ public:
         ui_.progress(id_, percent);
     }
 
-private:
+  private:
     formats::FileUi& ui_;
     int id_;
     bool quiet_;
@@ -59,8 +65,9 @@ private:
 // Open, as one undo step of selected inserts for Import; names checked for
 // duplicates when asked to.
 class DocumentSink : public formats::RowSink {
-public:
-    DocumentSink(table::Document& doc, Mode mode, bool check_name, formats::FileUi& ui, Progress& progress)
+  public:
+    DocumentSink(table::Document& doc, Mode mode, bool check_name, formats::FileUi& ui,
+                 Progress& progress)
         : doc_(doc), mode_(mode), check_(check_name), ui_(ui), progress_(progress) {
         if (check_) {
             for (const table::PoiRow& r : doc_.table().rows()) names_.insert(r.name());
@@ -92,7 +99,7 @@ public:
 
     int dropped() const { return dropped_; }
 
-private:
+  private:
     table::Document& doc_;
     Mode mode_;
     bool check_;
@@ -122,20 +129,19 @@ formats::FormatOptions AppState::format_options() const {
 }
 
 void AppState::add_recent(const std::string& path) {
-    if (!settings_.flag(Flag::RecentFile)) return;
-    auto& r = settings_.recent;
-    r.erase(std::remove(r.begin(), r.end(), path), r.end());
-    r.insert(r.begin(), path);
-    if (static_cast<int>(r.size()) > settings_.file_count) r.resize(static_cast<std::size_t>(settings_.file_count));
+    formats::add_recent(settings_, path);
 }
 
 bool AppState::ask_keep_unsaved() {
     if (!dirty()) return true;
     const bool nothing = table().empty() || (table().size() == 1 && table().pinned());
     switch (ui_->ask_unsaved(nothing, display_title())) {
-        case UnsavedChoice::Cancel: return false;
-        case UnsavedChoice::Discard: return true;
-        case UnsavedChoice::Save: return save() == SaveOutcome::Saved && !dirty();
+        case UnsavedChoice::Cancel:
+            return false;
+        case UnsavedChoice::Discard:
+            return true;
+        case UnsavedChoice::Save:
+            return save() == SaveOutcome::Saved && !dirty();
     }
     return false;
 }
@@ -194,7 +200,8 @@ bool AppState::read_document(Mode mode, const std::string& path, int index) {
     }
     progress(1, 1);
     if (t.show_distance() && t.kind() != TableKind::Phonebook) t.set_base_point(t.base_index());
-    if (sink.dropped() > 0) ui_->message(str::kMsgDuplicatesDropped, std::to_string(sink.dropped()), false);
+    if (sink.dropped() > 0)
+        ui_->message(str::kMsgDuplicatesDropped, std::to_string(sink.dropped()), false);
 
     if (mode == Mode::Open) {
         ctx.format_index = ctx.format_index;  // the reader may have refined it
@@ -231,7 +238,8 @@ bool AppState::write_document(Mode mode, const std::string& requested, int index
     formats::RowList rows;
     rows.reserve(static_cast<std::size_t>(t.size()));
     for (int r = 0; r < t.size(); ++r) {
-        if (mode == Mode::Export ? t.row(r).selected : !(t.pinned() && r == 0)) rows.push_back(&t.row(r).fields);
+        if (mode == Mode::Export ? t.row(r).selected : !(t.pinned() && r == 0))
+            rows.push_back(&t.row(r).fields);
     }
     formats::DocumentFormatState state;
     state.kind = t.kind();
@@ -262,7 +270,8 @@ bool AppState::write_document(Mode mode, const std::string& requested, int index
         }
     }
     if (ctx.left_out > 0) {
-        const int id = index == formats::kPhonebook ? str::kMsgLeftOutNoPhone : str::kMsgLeftOutNoCoordinates;
+        const int id =
+            index == formats::kPhonebook ? str::kMsgLeftOutNoPhone : str::kMsgLeftOutNoCoordinates;
         ui_->message(id, std::to_string(ctx.left_out) + "\n" + shown, false);
     }
     if (mode == Mode::Save) {
@@ -324,12 +333,14 @@ bool AppState::export_file(const std::string& path, int chosen_index) {
 }
 
 SaveOutcome AppState::save() {
-    if (file_.path.empty() || file_.format_index == formats::kGpi || file_.format_index == formats::kFavourites) {
+    if (file_.path.empty() || file_.format_index == formats::kGpi ||
+        file_.format_index == formats::kFavourites) {
         return SaveOutcome::NeedsSaveAs;
     }
     int index = file_.format_index;
     // A delimited file read in any encoding is written in its ANSI variant.
-    if (index >= formats::kCsvAny && index <= formats::kTabAny) index = formats::save_index(index, formats::extension_of(file_.path));
+    if (index >= formats::kCsvAny && index <= formats::kTabAny)
+        index = formats::save_index(index, formats::extension_of(file_.path));
     return load_save(Mode::Save, file_.path, index) ? SaveOutcome::Saved : SaveOutcome::Failed;
 }
 
