@@ -22,6 +22,7 @@ std::int32_t great_circle(double sin_lat1, double cos_lat1, double lon1_rad, dou
 }  // namespace
 
 int PoiTable::insert(int index, PoiFields fields, bool selected) {
+    invalidate_selection();
     index = std::clamp(index, 0, size());
     PoiRow row;
     row.fields = std::move(fields);
@@ -34,6 +35,7 @@ int PoiTable::insert(int index, PoiFields fields, bool selected) {
 }
 
 void PoiTable::append_bulk(PoiFields fields) {
+    invalidate_selection();
     PoiRow row;
     row.fields = std::move(fields);
     row.id = next_id_++;
@@ -45,6 +47,7 @@ void PoiTable::finish_bulk() {
 }
 
 PoiFields PoiTable::remove(int index) {
+    invalidate_selection();
     PoiFields f = std::move(rows_[static_cast<std::size_t>(index)].fields);
     rows_.erase(rows_.begin() + index);
     if (base_index_ == index) {
@@ -57,6 +60,7 @@ PoiFields PoiTable::remove(int index) {
 }
 
 std::vector<PoiFields> PoiTable::remove_many(const std::vector<int>& ascending) {
+    invalidate_selection();
     std::vector<PoiFields> out;
     out.reserve(ascending.size());
     std::vector<PoiRow> kept;
@@ -81,6 +85,7 @@ std::vector<PoiFields> PoiTable::remove_many(const std::vector<int>& ascending) 
 }
 
 void PoiTable::insert_many(std::vector<std::pair<int, PoiFields>> at_final, bool selected) {
+    invalidate_selection();
     std::vector<PoiRow> next;
     next.reserve(rows_.size() + at_final.size());
     std::size_t k = 0, old = 0;
@@ -105,6 +110,7 @@ void PoiTable::insert_many(std::vector<std::pair<int, PoiFields>> at_final, bool
 }
 
 void PoiTable::clear() {
+    invalidate_selection();
     rows_.clear();
     rows_.shrink_to_fit();
     base_index_ = -1;
@@ -113,6 +119,7 @@ void PoiTable::clear() {
 }
 
 void PoiTable::swap_rows(int a, int b) {
+    invalidate_selection();
     std::swap(rows_[static_cast<std::size_t>(a)], rows_[static_cast<std::size_t>(b)]);
     if (base_index_ == a) {
         base_index_ = b;
@@ -123,6 +130,7 @@ void PoiTable::swap_rows(int a, int b) {
 }
 
 void PoiTable::reorder(const std::vector<std::uint32_t>& order) {
+    invalidate_selection();
     std::vector<PoiRow> next;
     next.reserve(rows_.size());
     int base = -1;
@@ -200,6 +208,7 @@ int PoiTable::find_id(std::uint32_t id) const {
 // ---- selection ----
 
 void PoiTable::select(int r, bool selected) {
+    invalidate_selection();
     rows_[static_cast<std::size_t>(r)].selected = selected;
     notify([](DocumentListener& l) { l.selection_changed(); });
 }
@@ -210,6 +219,7 @@ void PoiTable::set_focus(int r) {
 }
 
 void PoiTable::select_only(int r) {
+    invalidate_selection();
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         rows_[i].selected = rows_[i].focused = static_cast<int>(i) == r;
     }
@@ -217,11 +227,13 @@ void PoiTable::select_only(int r) {
 }
 
 void PoiTable::select_all(bool selected) {
+    invalidate_selection();
     for (PoiRow& p : rows_) p.selected = selected;
     notify([](DocumentListener& l) { l.selection_changed(); });
 }
 
 void PoiTable::invert_selection() {
+    invalidate_selection();
     for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) {
         it->selected = !it->selected;
         it->focused = false;
@@ -229,16 +241,26 @@ void PoiTable::invert_selection() {
     notify([](DocumentListener& l) { l.selection_changed(); });
 }
 
+void PoiTable::count_selection() const {
+    if (sel_count_ >= 0) return;
+    int count = 0, first = -1;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (!rows_[i].selected) continue;
+        if (first < 0) first = static_cast<int>(i);
+        ++count;
+    }
+    sel_count_ = count;
+    first_sel_ = first;
+}
+
 int PoiTable::selected_count() const {
-    return static_cast<int>(
-        std::count_if(rows_.begin(), rows_.end(), [](const PoiRow& p) { return p.selected; }));
+    count_selection();
+    return sel_count_;
 }
 
 int PoiTable::first_selected() const {
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].selected) return static_cast<int>(i);
-    }
-    return -1;
+    count_selection();
+    return first_sel_;
 }
 
 std::vector<int> PoiTable::selected_rows() const {

@@ -121,6 +121,10 @@ class PoiTable {
 
   private:
     std::int32_t distance_to_base(const PoiRow& r) const;
+    // The selected count and first selected row are asked for often (every
+    // command state); they are counted once after each change.
+    void invalidate_selection() { sel_count_ = -1; }
+    void count_selection() const;
     void compute_row(std::size_t r);
 
     std::vector<PoiRow> rows_;
@@ -135,6 +139,8 @@ class PoiTable {
     std::int32_t base_lon_ = 0, base_lat_ = 0;
     double base_lon_rad_ = 0, base_sin_lat_ = 0, base_cos_lat_ = 1;
     std::vector<DocumentListener*> listeners_;
+    mutable int sel_count_ = -1;
+    mutable int first_sel_ = -1;
 };
 
 }  // namespace orv::table

@@ -1,0 +1,38 @@
+// Texts of the program's own dialogs (their templates' captions, labels and
+// buttons) and menu titles, in the languages of the string table.
+#pragma once
+
+#include <QString>
+
+namespace orv::gui {
+
+enum class DialogText {
+    DuplicateCaption,
+    DuplicateExists,
+    DuplicateQuestion,
+    DuplicateKeepAll,
+    DuplicateDrop,
+    DuplicateDropAll,
+    DuplicateKeep,
+    AboutCaption,
+    AboutVersion,
+    AboutUsage,
+    AboutCredit,
+    MapPanePlaceholder,
+    ToolbarAvailable,
+    ToolbarCurrent,
+    ToolbarAdd,
+    ToolbarRemove,
+    ToolbarUp,
+    ToolbarDown,
+    ToolbarReset,
+    ToolbarSeparator,
+    Ok,
+    Cancel,
+    Yes,
+    No,
+};
+
+QString dialog_text(DialogText id);
+
+}  // namespace orv::gui

@@ -1,0 +1,30 @@
+// How the core's file operations and commands reach the user in the window:
+// message boxes, the duplicate-name dialog, the read-only question, the
+// unsaved-work question, and progress in the status bar.
+#pragma once
+
+#include "app/app_state.h"
+
+class QWidget;
+
+namespace orv::gui {
+
+class StatusBar;
+
+class GuiUi : public app::Ui {
+  public:
+    GuiUi(QWidget* owner, StatusBar* status);
+
+    formats::DuplicateChoice ask_duplicate(std::u16string_view name) override;
+    bool ask_read_only_retry(const std::string& display_name) override;
+    void message(int string_id, const std::string& arg, bool error) override;
+    void progress(int string_id, int percent) override;
+    void status(const std::string& text) override;
+    app::UnsavedChoice ask_unsaved(bool nothing_to_save, const std::string& display_title) override;
+
+  private:
+    QWidget* owner_;
+    StatusBar* status_;
+};
+
+}  // namespace orv::gui

@@ -1,0 +1,174 @@
+// orvane: the desktop editor. Reads the settings, opens the main window where
+// it was left, opens the file named on the command line (or, with "Open Last",
+// the most recent file) and runs until the window closes.
+//
+//   orvane [FILE]
+//   orvane --screenshot OUT.png [--size WxH] [FILE]   (draws the window into a
+//                                                     picture and ends)
+//   orvane --command ID ... (runs these command ids once the file is open)
+//   orvane --timing [FILE]   (prints when the first rows were drawn and the
+//                            memory in use, and ends)
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/ini_store.h"
+#include "app/settings.h"
+#include "app/strings.h"
+#include "formats/recent_files.h"
+#include "gui/icons.h"
+#include "gui/main_window.h"
+#include "gui/poi_view.h"
+#include "gui/qt_text.h"
+
+using namespace orv;
+
+namespace {
+// The memory figures of this process ("VmRSS", "VmHWM") in kB.
+QString memory_line() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList parts;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS") || line.startsWith("VmHWM"))
+            parts << QString::fromLatin1(line.simplified());
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+// Reports the first paint of the table that shows rows.
+class FirstRowsProbe : public QObject {
+  public:
+    FirstRowsProbe(QAbstractItemView* view, const QElapsedTimer& clock,
+                   std::function<void()> refresh)
+        : view_(view), clock_(clock), refresh_(std::move(refresh)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && view_->model()->rowCount() > 0 && !done_) {
+            done_ = true;
+            const qint64 ms = clock_.elapsed();
+            const int rows = view_->model()->rowCount();
+            QTimer::singleShot(0, [this, ms, rows] {
+                std::fprintf(stderr, "first rows drawn after %lld ms (%d rows); %s\n",
+                             static_cast<long long>(ms), rows, qPrintable(memory_line()));
+                // Then page through the table and time each step, drawing included.
+                QScrollBar* bar = view_->verticalScrollBar();
+                QElapsedTimer t;
+                t.start();
+                constexpr int kPages = 200;
+                for (int k = 1; k <= kPages; ++k) {
+                    bar->setValue(
+                        static_cast<int>(static_cast<qint64>(bar->maximum()) * k / kPages));
+                    view_->viewport()->repaint();
+                }
+                std::fprintf(stderr, "%d page jumps drawn, %.2f ms each\n", kPages,
+                             static_cast<double>(t.elapsed()) / kPages);
+                t.restart();
+                refresh_();
+                std::fprintf(stderr, "command states and status bar refreshed in %lld ms\n",
+                             static_cast<long long>(t.elapsed()));
+                QApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QAbstractItemView* view_;
+    const QElapsedTimer& clock_;
+    std::function<void()> refresh_;
+    bool done_ = false;
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer clock;
+    clock.start();
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvane"));
+    QApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
+
+    QString screenshot;
+    QSize screenshot_size;
+    bool timing = false;
+    QList<int> commands;
+    QStringList rest;
+    const QStringList args = QApplication::arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size()) {
+            screenshot = args[++i];
+        } else if (args[i] == QLatin1String("--command") && i + 1 < args.size()) {
+            commands << args[++i].toInt();
+        } else if (args[i] == QLatin1String("--timing")) {
+            timing = true;
+        } else if (args[i] == QLatin1String("--size") && i + 1 < args.size()) {
+            const QStringList wh = args[++i].split(QLatin1Char('x'));
+            if (wh.size() == 2) screenshot_size = QSize(wh[0].toInt(), wh[1].toInt());
+        } else {
+            rest << args[i];
+        }
+    }
+    // One path, taken whole even when it holds blanks.
+    const std::string command_line_path = rest.join(QLatin1Char(' ')).toStdString();
+
+    const std::filesystem::path exe_dir =
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString());
+    const std::filesystem::path ini_path = app::settings_path(exe_dir);
+    app::IniStore store;
+    store.load_file(ini_path);
+    app::write_profile(store, {strings::text(str::kProgramTitle), ORVANE_VERSION,
+                               "The Orvane developers", "The Orvane developers"});
+    store.save_file(ini_path);
+
+    const std::string locale = strings::environment_locale();
+    app::Settings settings;
+    settings.read(store, locale);
+    strings::set_language(strings::resolve_language(settings.language, locale));
+    gui::init_icons();
+
+    app::AppState state(settings);
+    gui::MainWindow window(state, gui::MainWindow::Options{ini_path});
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const app::WorkArea work{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+    const app::Placement place = app::place_main_window(state.settings().window, work, 1);
+    window.setGeometry(place.left, place.top, place.width, place.height);
+    if (screenshot_size.isValid()) window.resize(screenshot_size);
+    if (place.show == 3 && screenshot.isEmpty()) {
+        window.showMaximized();
+    } else {
+        window.show();
+    }
+
+    FirstRowsProbe probe(window.table_view(), clock, [&window] {
+        window.update_command_states();
+        window.refresh_now();
+    });
+    if (timing) window.table_view()->viewport()->installEventFilter(&probe);
+
+    const int open_command = formats::startup_open_command(command_line_path, state.settings());
+    QTimer::singleShot(0, &window, [&] {
+        if (open_command == formats::kOpenCommandLineCommand) {
+            window.open_path(gui::qs(command_line_path));
+        } else if (open_command != 0) {
+            window.run_command(open_command);
+        }
+        for (int id : commands) window.run_command(id);
+        if (!screenshot.isEmpty()) {
+            QTimer::singleShot(700, &window, [&] {
+                window.refresh_now();
+                const bool ok = window.grab().save(screenshot);
+                QApplication::exit(ok ? 0 : 1);
+            });
+        }
+    });
+    return QApplication::exec();
+}

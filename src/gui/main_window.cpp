@@ -1,0 +1,909 @@
+#include "gui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTime>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <set>
+
+#include "app/command_table.h"
+#include "app/commands.h"
+#include "app/ini_store.h"
+#include "app/status_text.h"
+#include "formats/format_registry.h"
+#include "formats/recent_files.h"
+#include "gui/about_dialog.h"
+#include "gui/cell_editor.h"
+#include "gui/icons.h"
+#include "gui/map_pane.h"
+#include "gui/poi_model.h"
+#include "gui/poi_view.h"
+#include "gui/prompts.h"
+#include "gui/qt_text.h"
+#include "gui/row_drop.h"
+#include "gui/status_bar.h"
+#include "gui/tool_bar.h"
+#include "gui/toolbar_dialog.h"
+
+namespace orv::gui {
+
+namespace cmd = app::cmd;
+using app::Flag;
+
+namespace {
+constexpr int kRefreshMs = 500;
+constexpr int kFirstTipId = 13000;
+
+// Separators of the main menu: one before each of these commands.
+const std::set<int> kSeparatorBefore = {1005, 1008, 1010, 1013, 1016, 1022, 1025, 1027, 1029,
+                                        1033, 1037, 1041, 1043, 1045, 1048, 1054, 1057, 1062};
+// Items that show a check mark.
+const std::set<int> kCheckable = {1034, 1048, 1049, 1050, 1051, 1055, 1056,
+                                  1203, 1204, 1205, 1209, 1210, 1211, 1212};
+// Commands whose windows this program does not have yet, although the core
+// could carry them out: they stay disabled here.
+const std::set<int> kNoWindowYet = {cmd::kQueryName, cmd::kConvertNames, cmd::kConvertFormat,
+                                    cmd::kPreferences};
+// Extensions a dropped file may have.
+const std::set<QString> kDropExtensions = {"ov2", "kml", "gpx", "gpi", "csv", "asc", "poi", "txt"};
+
+// Colours are kept in the settings as 0x00BBGGRR values.
+QColor from_bgr(std::uint32_t c) {
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                  static_cast<int>((c >> 16) & 0xFF));
+}
+std::uint32_t to_bgr(const QColor& c) {
+    return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
+           (static_cast<std::uint32_t>(c.blue()) << 16);
+}
+
+class WaitCursor {
+  public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+}  // namespace
+
+MainWindow::MainWindow(app::AppState& app, Options options, QWidget* parent)
+    : QMainWindow(parent), app_(app), options_(std::move(options)) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowIcon(program_icon());
+    setMinimumSize(app::kMinWindowWidth, app::kMinWindowHeight);
+    setAcceptDrops(true);
+
+    status_ = new StatusBar(this);
+    setStatusBar(status_);
+    ui_ = std::make_unique<GuiUi>(this, status_);
+    app_.set_ui(ui_.get());
+    app_.set_clipboard(&clipboard_);
+
+    model_ = new PoiModel(app_, this);
+    splitter_ = new PaneSplitter(this);
+    view_ = new PoiView(app_, model_, splitter_);
+    view_->setMinimumWidth(PaneSplitter::kMinSide - PaneSplitter::kHandleWidth);
+    map_pane_ = new MapPane(splitter_);
+    splitter_->addWidget(view_);
+    splitter_->addWidget(map_pane_);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
+    map_pane_->hide();
+    editor_ = new CellEditor(app_, view_);
+
+    toolbar_ = new ToolBar(this);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(toolbar_);
+    layout->addWidget(splitter_, 1);
+    setCentralWidget(central);
+
+    build_actions();
+    build_menus();
+    build_toolbar();
+    connect(toolbar_, &ToolBar::menuRequested, this, [this](const QPoint& pos) {
+        if (!commit_edit()) return;
+        update_command_states();
+        toolbar_menu_->exec(pos);
+    });
+    rebuild_recent_menu();
+    apply_table_font();
+    apply_table_background();
+    apply_view_settings();
+
+    view_->commit_edit = [this] { return commit_edit(); };
+    view_->editing = [this] { return editor_->active(); };
+    connect(view_, &PoiView::addRequested, this, [this] { run_command(cmd::kAddPoi); });
+    connect(view_, &PoiView::editRequested, this, [this](int row, int column) {
+        if (!commit_edit()) return;
+        if (column == table::kColMemo && app_.table().favourites()) return;
+        app_.doc().set_current_column(column);
+        editor_->open(row, table::edit_column(app_.table(), column));
+    });
+    connect(view_, &PoiView::headerClicked, this, [this](int column) {
+        WaitCursor wait;
+        app_.doc().set_current_column(column);
+        app_.doc().sort_by_header(column);
+        app_.title_refresh = true;
+        app_.status_reset = true;
+        after_command();
+    });
+    connect(view_, &PoiView::headerMenuRequested, this, &MainWindow::show_header_menu);
+    connect(view_, &PoiView::tableMenuRequested, this, &MainWindow::show_table_menu);
+    connect(view_, &PoiView::dropRequested, this, &MainWindow::on_drop);
+    connect(editor_, &CellEditor::prompt, status_, &StatusBar::set_text);
+    connect(editor_, &CellEditor::finished, this, [this] { after_command(); });
+
+    connect(model_, &PoiModel::documentChanged, this, [this] {
+        states_dirty_ = true;
+        counters_dirty_ = true;
+    });
+    connect(model_, &PoiModel::coreSelectionChanged, this, [this] {
+        states_dirty_ = true;
+        counters_dirty_ = true;
+    });
+    connect(model_, &PoiModel::fitColumnsRequested, this, &MainWindow::fit_requested);
+    connect(model_, &PoiModel::scrollToMiddleRequested, view_, &PoiView::scroll_to_middle);
+    connect(model_, &PoiModel::makeVisibleRequested, view_, &PoiView::make_visible);
+    connect(model_, &PoiModel::statusTextRequested, this, [this](int id) {
+        status_->set_text(tr_id(id));
+        status_->repaint();
+        app_.status_reset = true;
+    });
+    if (QClipboard* cb = QGuiApplication::clipboard()) {
+        connect(cb, &QClipboard::dataChanged, this, [this] { states_dirty_ = true; });
+    }
+    connect(splitter_, &PaneSplitter::handleHoverChanged, this, [this](bool hovering) {
+        if (hovering) {
+            status_->set_text(tr_id(str::kStatusSplitterHint));
+        } else {
+            app_.status_reset = true;
+        }
+    });
+    connect(splitter_, &PaneSplitter::closeRequested, this,
+            [this] { set_map_pane_visible(false); });
+
+    refresh_timer_.start(kRefreshMs, this);
+    restart_auto_save();
+    status_->set_text(qs(app::ready_text()));
+    view_->setFocus();
+    refresh_now();
+}
+
+MainWindow::~MainWindow() {
+    app_.set_ui(nullptr);
+    app_.set_clipboard(nullptr);
+}
+
+QAction* MainWindow::action(int command_id) const {
+    const auto it = actions_.find(command_id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+// ---- building ----
+
+void MainWindow::build_actions() {
+    const strings::Language lang = strings::language();
+    for (const app::CommandInfo& info : app::command_table()) {
+        const int id = info.id;
+        auto* a = new QAction(qs(app::menu_text(info, lang)), this);
+        a->setObjectName(QStringLiteral("command%1").arg(id));
+        a->setData(id);
+        if (info.accelerator) {
+            QList<QKeySequence> keys;
+            if (!info.key.empty()) keys << QKeySequence(qs(info.key), QKeySequence::PortableText);
+            if (!info.key2.empty()) keys << QKeySequence(qs(info.key2), QKeySequence::PortableText);
+            a->setShortcuts(keys);
+            a->setShortcutContext(Qt::WindowShortcut);
+        } else if (!info.key.empty()) {
+            // Keys the table or the system handles: shown, not bound.
+            a->setText(a->text() + QLatin1Char('\t') + qs(info.key));
+        }
+        a->setStatusTip(tr_id(id));
+        if (id < 1100) a->setToolTip(tr_id(kFirstTipId + id));
+        const int image = app::command_image(id);
+        if (image >= 0) a->setIcon(toolbar_icon(image));
+        a->setIconVisibleInMenu(true);
+        a->setCheckable(kCheckable.count(id) != 0);
+        connect(a, &QAction::triggered, this, [this, id] { run_command(id); });
+        addAction(a);  // keys keep working while the menu bar is hidden
+        actions_[id] = a;
+    }
+}
+
+void MainWindow::build_menus() {
+    const strings::Language lang = strings::language();
+    const app::Menu main_menus[] = {app::Menu::File, app::Menu::Poi, app::Menu::Position,
+                                    app::Menu::Tools, app::Menu::Help};
+    for (app::Menu m : main_menus) {
+        QMenu* menu = menuBar()->addMenu(qs(app::menu_title(m, lang)));
+        menu->menuAction()->setStatusTip(tr_id(str::kMenuHelpFile + static_cast<int>(m)));
+        menu->setToolTipsVisible(false);
+        for (const app::CommandInfo& info : app::command_table()) {
+            if (info.menu != m) continue;
+            if (kSeparatorBefore.count(info.id) && !menu->isEmpty()) menu->addSeparator();
+            menu->addAction(actions_[info.id]);
+        }
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            commit_edit();
+            update_command_states();
+        });
+        if (m == app::Menu::File) file_menu_ = menu;
+    }
+    recent_before_ = actions_[cmd::kQueryName];
+
+    auto context = [this](app::ContextMenu which) {
+        auto* menu = new QMenu(this);
+        for (int id : app::context_menu(which)) {
+            if (id == app::kMenuSeparator) {
+                menu->addSeparator();
+            } else if (QAction* a = action(id)) {
+                menu->addAction(a);
+            }
+        }
+        connect(menu, &QMenu::aboutToShow, this, [this] { update_command_states(); });
+        return menu;
+    };
+    header_menu_ = context(app::ContextMenu::Header);
+    header_menu_->setObjectName(QStringLiteral("headerMenu"));
+    list_menu_ = context(app::ContextMenu::ListView);
+    list_menu_->setObjectName(QStringLiteral("listMenu"));
+    toolbar_menu_ = context(app::ContextMenu::Toolbar);
+    toolbar_menu_->setObjectName(QStringLiteral("toolbarMenu"));
+}
+
+void MainWindow::build_toolbar() {
+    std::vector<QAction*> buttons;
+    for (const app::ToolbarButton& b : app::toolbar_buttons(app_.settings())) {
+        buttons.push_back(b.separator() ? nullptr : action(b.command));
+    }
+    toolbar_->set_actions(buttons);
+    toolbar_->set_spacing(app_.settings().toolbar_spacing);
+    toolbar_->set_background(from_bgr(app_.settings().toolbar_bkgnd));
+}
+
+void MainWindow::rebuild_recent_menu() {
+    for (QAction* a : recent_actions_) {
+        file_menu_->removeAction(a);
+        delete a;
+    }
+    recent_actions_.clear();
+    if (recent_separator_) {
+        file_menu_->removeAction(recent_separator_);
+        delete recent_separator_;
+        recent_separator_ = nullptr;
+    }
+    const auto& s = app_.settings();
+    if (!s.flag(Flag::RecentFile) || s.recent.empty()) return;
+    const formats::UserFolders folders = formats::user_folders(formats::process_environment());
+    for (std::size_t i = 0; i < s.recent.size(); ++i) {
+        const int id = formats::kRecentCommandFirst + static_cast<int>(i);
+        auto* a = new QAction(
+            qs(formats::recent_menu_text(static_cast<int>(i), s.recent[i], folders)), this);
+        a->setObjectName(QStringLiteral("recent%1").arg(i + 1));
+        a->setStatusTip(tr_id(str::kStatusOpenRecent) + QLatin1Char(' ') + qs(s.recent[i]));
+        connect(a, &QAction::triggered, this, [this, id] { run_command(id); });
+        file_menu_->insertAction(recent_before_, a);
+        recent_actions_.push_back(a);
+    }
+    recent_separator_ = file_menu_->insertSeparator(recent_before_);
+}
+
+void MainWindow::apply_view_settings() {
+    const auto& s = app_.settings();
+    menuBar()->setVisible(s.flag(Flag::ShowMenuBar));
+    toolbar_->setVisible(s.flag(Flag::ShowToolbar));
+    toolbar_->set_large(s.flag(Flag::LargeToolbar));
+    toolbar_->set_wrap(s.flag(Flag::WrapToolbar));
+    status_->setVisible(s.flag(Flag::ShowStatusBar));
+    states_dirty_ = true;
+}
+
+void MainWindow::apply_table_font() {
+    const app::FontSettings& f = app_.settings().font;
+    QFont font = QApplication::font(view_);
+    if (!f.name.empty()) {
+        font = QFont(qs(f.name));
+        if (f.height != 0) font.setPixelSize(std::abs(f.height));
+        font.setWeight(static_cast<QFont::Weight>(std::clamp(f.weight, 100, 900)));
+        font.setItalic(f.italic);
+    }
+    view_->setFont(font);
+    view_->horizontalHeader()->setFont(font);
+    const int row = QFontMetrics(font).height() + 6;
+    view_->verticalHeader()->setMinimumSectionSize(QFontMetrics(font).height() + 2);
+    view_->verticalHeader()->setDefaultSectionSize(row);
+    QPalette p = view_->palette();
+    p.setColor(QPalette::Text, from_bgr(f.color));
+    view_->setPalette(p);
+    editor_->reposition();
+}
+
+void MainWindow::apply_table_background() {
+    const app::FontSettings& f = app_.settings().font;
+    QPalette p = view_->palette();
+    QPixmap image;
+    if (f.use_bkgnd && !f.bkgnd.empty()) image.load(qs(f.bkgnd));
+    if (!image.isNull()) {
+        p.setBrush(QPalette::Base, QBrush(image));
+    } else {
+        p.setBrush(QPalette::Base, QApplication::palette(view_).brush(QPalette::Base));
+    }
+    view_->setPalette(p);
+    view_->viewport()->update();
+}
+
+// ---- commands ----
+
+bool MainWindow::commit_edit() {
+    return editor_->commit();
+}
+
+void MainWindow::open_editor_for_request() {
+    if (const auto r = app_.take_edit_request()) {
+        if (r->row >= 0 && r->row < app_.table().size()) editor_->open(r->row, r->column);
+    }
+}
+
+void MainWindow::run_command(int id) {
+    if (id != cmd::kExit && editor_->active() && !commit_edit()) return;
+    if (id >= formats::kRecentCommandFirst && id <= cmd::kOpenRecentLast) {
+        open_recent(id - formats::kRecentCommandFirst);
+        after_command();
+        return;
+    }
+    if (kNoWindowYet.count(id) || !app::command_state(app_, id).enabled) {
+        states_dirty_ = true;
+        update_command_states();
+        return;
+    }
+    switch (id) {
+        case cmd::kNew:
+            new_file();
+            break;
+        case cmd::kOpen:
+            open_dialog(false);
+            break;
+        case cmd::kImport:
+            open_dialog(true);
+            break;
+        case cmd::kSave:
+            save_file();
+            break;
+        case cmd::kSaveAs:
+            save_as_dialog(false);
+            break;
+        case cmd::kExport:
+            save_as_dialog(true);
+            break;
+        case cmd::kExit:
+            close();
+            return;
+        case cmd::kShowMenuBar:
+        case cmd::kShowToolbar:
+        case cmd::kLargeToolbar:
+        case cmd::kWrapToolbar:
+        case cmd::kShowStatusBar:
+            toggle_flag_command(id);
+            break;
+        case cmd::kToolbarBackground:
+            choose_toolbar_background();
+            break;
+        case cmd::kCustomizeToolbar:
+            customise_toolbar();
+            break;
+        case cmd::kTableFont:
+            choose_table_font();
+            break;
+        case cmd::kTableBackground:
+            toggle_table_background();
+            break;
+        case cmd::kAbout:
+            show_about();
+            break;
+        case cmd::kGoogleMaps:
+            set_map_pane_visible(!map_pane_->isVisible());
+            break;
+        case cmd::kFitColumns: {
+            WaitCursor wait;
+            app_.execute(id);
+            view_->fit_columns(table::kFitAll);
+            break;
+        }
+        default: {
+            {
+                WaitCursor wait;
+                app_.execute(id);
+            }
+            open_editor_for_request();
+            break;
+        }
+    }
+    after_command();
+}
+
+void MainWindow::after_command() {
+    view_->apply_columns();
+    view_->sync_selection_from_core();
+    status_->end_progress();
+    states_dirty_ = true;
+    counters_dirty_ = true;
+    refresh_now();
+}
+
+void MainWindow::fit_requested(unsigned mask, bool forced) {
+    if (!forced && !app_.settings().flag(Flag::AutoColumn)) return;
+    fit_mask_ |= mask;
+    if (fit_pending_) return;
+    fit_pending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            fit_pending_ = false;
+            const unsigned m = fit_mask_;
+            fit_mask_ = 0;
+            view_->apply_columns();
+            view_->fit_columns(m);
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::show_header_menu(int column, const QPoint& global_pos) {
+    if (column >= 0) app_.doc().set_current_column(column);
+    update_command_states();
+    header_menu_->exec(global_pos);
+}
+
+void MainWindow::show_table_menu(const QPoint& global_pos) {
+    update_command_states();
+    list_menu_->exec(global_pos);
+}
+
+void MainWindow::on_drop(int drop_row, bool copy) {
+    {
+        WaitCursor wait;
+        drop_rows(app_.doc(), drop_row, copy);
+    }
+    app_.title_refresh = true;
+    app_.status_reset = true;
+    after_command();
+}
+
+void MainWindow::update_command_states() {
+    states_dirty_ = false;
+    for (const auto& [id, a] : actions_) {
+        const app::CommandState st = app::command_state(app_, id);
+        const bool enabled = st.enabled && !kNoWindowYet.count(id);
+        if (a->isEnabled() != enabled) a->setEnabled(enabled);
+        if (a->isCheckable() && a->isChecked() != st.checked) a->setChecked(st.checked);
+    }
+    for (std::size_t i = 0; i < recent_actions_.size(); ++i) {
+        const int id = formats::kRecentCommandFirst + static_cast<int>(i);
+        recent_actions_[i]->setEnabled(app::command_state(app_, id).enabled);
+    }
+}
+
+// ---- the refresh tick ----
+
+void MainWindow::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == refresh_timer_.timerId()) {
+        refresh_now();
+    } else if (event->timerId() == auto_save_timer_.timerId()) {
+        auto_save_tick();
+        refresh_now();
+    } else {
+        QMainWindow::timerEvent(event);
+    }
+}
+
+void MainWindow::refresh_now() {
+    const QString title = qs(app::window_title(app_));
+    if (windowTitle() != title) setWindowTitle(title);
+    if (app_.title_refresh) {
+        app_.title_refresh = false;
+        icon_dirty_ = true;
+    }
+    if (!editor_->active() && app_.status_reset && !status_->progress_visible()) {
+        app_.status_reset = false;
+        status_->set_text(qs(app::ready_text()));
+    }
+    if (counters_dirty_) {
+        counters_dirty_ = false;
+        const auto c = app::status_counters(app_.table(), editor_->active() ? editor_->row() : -1);
+        status_->set_counters(qs(app::counter_text(c)));
+    }
+    const QTime now = QTime::currentTime();
+    status_->set_clock(
+        qs(app::clock_text(now.hour(), now.minute(), now.msec(), status_->clock_can_blink())));
+    if (icon_dirty_) {
+        icon_dirty_ = false;
+        status_->set_file_icon(document_icon());
+    }
+    if (states_dirty_) update_command_states();
+}
+
+QPixmap MainWindow::document_icon() const {
+    const int h = std::min(24, status_->fontMetrics().height() + 6);
+    const auto& t = app_.table();
+    const std::string& path = app_.file().path;
+    const QString title = qs(app_.display_title());
+    const bool favourites = title == tr_id(str::kFavoritesName);
+    if (t.kind() == table::TableKind::SpeedCamera)
+        return file_icon_pixmap(FileIcon::SpeedCamera, h);
+    if (t.kind() == table::TableKind::Phonebook) return file_icon_pixmap(FileIcon::Phonebook, h);
+    if (!path.empty()) {
+        if (QFileInfo(qs(path)).suffix().compare(QLatin1String("ov2"), Qt::CaseInsensitive) != 0)
+            return {};
+        // The POI category image beside the file.
+        QFileInfo info(qs(path));
+        const QString bmp = info.dir().filePath(info.completeBaseName() + QStringLiteral(".bmp"));
+        QPixmap own;
+        if (QFileInfo::exists(bmp) && own.load(bmp)) return own.scaledToHeight(h);
+        return file_icon_pixmap(favourites ? FileIcon::Favourites : FileIcon::PoiFile, h);
+    }
+    if (title == tr_id(str::kUntitled)) return {};
+    return file_icon_pixmap(favourites ? FileIcon::Favourites : FileIcon::PoiFile, h);
+}
+
+void MainWindow::restart_auto_save() {
+    auto_save_timer_.stop();
+    if (app_.settings().flag(Flag::BackupFile)) {
+        auto_save_timer_.start(formats::auto_save_period_ms(app_.settings().backup_interval), this);
+    }
+}
+
+void MainWindow::auto_save_tick() {
+    if (modal_depth() > 0) return;
+    const auto& f = app_.file();
+    if (!formats::auto_save_due(app_.auto_save_running, app_.dirty(),
+                                static_cast<std::size_t>(app_.table().size()), !f.path.empty(),
+                                f.format_index)) {
+        return;
+    }
+    app_.auto_save_running = true;
+    save_file();
+    app_.auto_save_running = false;
+}
+
+// ---- files ----
+
+bool MainWindow::keep_unsaved_work() {
+    if (!app_.dirty()) return true;
+    const auto& t = app_.table();
+    const bool nothing = t.empty() || (t.size() == 1 && t.pinned());
+    switch (ui_->ask_unsaved(nothing, app_.display_title())) {
+        case app::UnsavedChoice::Cancel:
+            return false;
+        case app::UnsavedChoice::Discard:
+            return true;
+        case app::UnsavedChoice::Save:
+            return save_file() && !app_.dirty();
+    }
+    return false;
+}
+
+void MainWindow::new_file() {
+    if (!keep_unsaved_work()) return;
+    app_.execute(cmd::kNew);
+    const int widths[table::kColumnCount] = {200, 100, 100, 150, 150, 100};
+    for (int c = 0; c < table::kColumnCount; ++c) view_->setColumnWidth(c, widths[c]);
+    icon_dirty_ = true;
+}
+
+QString MainWindow::dialog_folder() const {
+    const std::string& path = app_.file().path;
+    if (path.empty()) return {};
+    const QFileInfo info(qs(path));
+    if (!info.exists() || info.isDir()) return {};
+    return info.absolutePath();
+}
+
+void MainWindow::open_dialog(bool import) {
+    if (!import && !keep_unsaved_work()) return;
+    FileDialogRequest req;
+    req.title_id = import ? str::kTitleImport : str::kTitleOpen;
+    req.save = false;
+    for (const auto& e : formats::open_filters())
+        req.filters << tr_id(e.string_id) + QStringLiteral(" (") + qs(e.pattern) + QLatin1Char(')');
+    req.position = formats::open_position(app_.file().format_index);
+    req.directory = dialog_folder();
+    req.file_name = qs(app_.display_title());
+    req.default_suffix = QStringLiteral("ov2");
+    const auto chosen = choose_file(this, req);
+    if (!chosen) return;
+    const std::string path = u8(chosen->path);
+    const int index = chosen->position == formats::kPhonebook
+                          ? formats::kPhonebook
+                          : formats::index_for_extension(formats::extension_of(path));
+    bool ok = false;
+    {
+        WaitCursor wait;
+        ok = import ? app_.import_file(path, index) : app_.open_file(path, index);
+    }
+    status_->end_progress();
+    if (!import) {
+        restart_auto_save();
+        if (ok) view_->scrollToTop();
+    }
+    if (ok && app_.settings().flag(Flag::AutoColumn)) view_->fit_columns(table::kFitAll);
+    icon_dirty_ = true;
+    rebuild_recent_menu();
+}
+
+bool MainWindow::save_file() {
+    app::SaveOutcome outcome;
+    {
+        WaitCursor wait;
+        outcome = app_.save();
+    }
+    status_->end_progress();
+    if (outcome == app::SaveOutcome::NeedsSaveAs) {
+        if (app_.auto_save_running) return false;
+        return save_as_dialog(false);
+    }
+    if (outcome == app::SaveOutcome::Saved) restart_auto_save();
+    return outcome == app::SaveOutcome::Saved;
+}
+
+bool MainWindow::save_as_dialog(bool export_rows) {
+    FileDialogRequest req;
+    req.title_id = export_rows ? str::kTitleExport : str::kTitleSaveAs;
+    req.save = true;
+    for (const auto& e : formats::save_filters())
+        req.filters << tr_id(e.string_id) + QStringLiteral(" (") + qs(e.pattern) + QLatin1Char(')');
+    req.position = formats::save_position(app_.file().format_index);
+    req.directory = dialog_folder();
+    req.file_name = qs(app_.display_title());
+    req.default_suffix = QStringLiteral("ov2");
+    const auto chosen = choose_file(this, req);
+    if (!chosen) return false;
+    const std::string path = u8(chosen->path);
+    const int index = formats::index_from_save_position(chosen->position);
+    bool ok = false;
+    {
+        WaitCursor wait;
+        ok = export_rows ? app_.export_file(path, index) : app_.save_as(path, index);
+    }
+    status_->end_progress();
+    if (ok && !export_rows) restart_auto_save();
+    icon_dirty_ = true;
+    rebuild_recent_menu();
+    return ok;
+}
+
+bool MainWindow::open_path(const QString& path) {
+    if (editor_->active() && !commit_edit()) return false;
+    if (!keep_unsaved_work()) return false;
+    bool ok = false;
+    {
+        WaitCursor wait;
+        // Unsaved work was asked about above: open without asking again.
+        const std::string p = u8(path);
+        ok = app_.open_file(p, formats::index_for_extension(formats::extension_of(p)));
+    }
+    status_->end_progress();
+    restart_auto_save();
+    if (ok) {
+        view_->scrollToTop();
+        if (app_.settings().flag(Flag::AutoColumn)) view_->fit_columns(table::kFitAll);
+    }
+    icon_dirty_ = true;
+    rebuild_recent_menu();
+    after_command();
+    return ok;
+}
+
+void MainWindow::open_recent(int index) {
+    const auto& recent = app_.settings().recent;
+    if (index < 0 || index >= static_cast<int>(recent.size())) return;
+    const std::string path = recent[static_cast<std::size_t>(index)];
+    if (!formats::recent_entry_available(path)) return;
+    open_path(qs(path));
+}
+
+void MainWindow::drop_files(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    if (paths.size() > 1) {
+        show_message(this, str::kMsgOnlyOneFile, QString(), PromptIcon::Information);
+        return;
+    }
+    const QFileInfo info(paths.front());
+    if (!kDropExtensions.count(info.suffix().toLower())) {
+        show_message(this, str::kMsgUnsupportedExtension, info.fileName(), PromptIcon::Information);
+        return;
+    }
+    open_path(paths.front());
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    // Drops on the map pane belong to the pane.
+    if (map_pane_->isVisible()) {
+        const QPoint p = map_pane_->mapFrom(this, event->position().toPoint());
+        if (map_pane_->rect().contains(p)) return;
+    }
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    }
+    event->acceptProposedAction();
+    drop_files(paths);
+}
+
+// ---- window ----
+
+void MainWindow::set_map_pane_visible(bool visible) {
+    if (visible == map_pane_->isVisible()) return;
+    if (visible) {
+        const int total = splitter_->width();
+        int w = pane_width_ > 0 ? pane_width_ : app_.settings().window.ie_pane.value_or(total / 2);
+        w = std::clamp(w, PaneSplitter::kMinSide, std::max(PaneSplitter::kMinSide, total - 100));
+        map_pane_->show();
+        splitter_->setSizes({total - w - PaneSplitter::kHandleWidth, w});
+    } else {
+        pane_width_ = map_pane_->width();
+        map_pane_->hide();
+    }
+}
+
+void MainWindow::store_settings() {
+    if (options_.settings_file.empty()) return;
+    app_.sync_settings();
+    app::Settings& s = app_.settings();
+    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+    s.window.left = g.x();
+    s.window.top = g.y();
+    s.window.width = g.width();
+    s.window.height = g.height();
+    s.window.show = isMaximized() ? 3 : 1;
+    if (map_pane_->isVisible()) s.window.ie_pane = map_pane_->width();
+    app::IniStore store;
+    store.load_file(options_.settings_file);
+    s.write(store);
+    store.save_file(options_.settings_file);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (editor_->active() && !commit_edit()) {
+        event->ignore();
+        return;
+    }
+    if (!keep_unsaved_work()) {
+        event->ignore();
+        return;
+    }
+    store_settings();
+    event->accept();
+}
+
+// ---- appearance ----
+
+void MainWindow::toggle_flag_command(int id) {
+    Flag f = Flag::ShowMenuBar;
+    switch (id) {
+        case cmd::kShowToolbar:
+            f = Flag::ShowToolbar;
+            break;
+        case cmd::kLargeToolbar:
+            f = Flag::LargeToolbar;
+            break;
+        case cmd::kWrapToolbar:
+            f = Flag::WrapToolbar;
+            break;
+        case cmd::kShowStatusBar:
+            f = Flag::ShowStatusBar;
+            break;
+        default:
+            break;
+    }
+    app_.settings().set_flag(f, !app_.settings().flag(f));
+    apply_view_settings();
+}
+
+void MainWindow::choose_toolbar_background() {
+    auto& s = app_.settings();
+    for (int i = 0; i < 16; ++i)
+        QColorDialog::setCustomColor(i, from_bgr(s.custom_colours[static_cast<std::size_t>(i)]));
+    QColorDialog dlg(from_bgr(s.toolbar_bkgnd), this);
+    dlg.setWindowTitle(
+        qs(app::menu_text(*app::find_command(cmd::kToolbarBackground), strings::language())));
+    dlg.setWindowIcon(toolbar_icon(app::command_image(cmd::kToolbarBackground)));
+    connect(&dlg, &QColorDialog::currentColorChanged, toolbar_, &ToolBar::set_background);
+    int result = 0;
+    {
+        ModalScope modal;
+        result = dlg.exec();
+    }
+    for (int i = 0; i < 16; ++i)
+        s.custom_colours[static_cast<std::size_t>(i)] = to_bgr(QColorDialog::customColor(i));
+    if (result == QDialog::Accepted) s.toolbar_bkgnd = to_bgr(dlg.selectedColor());
+    toolbar_->set_background(from_bgr(s.toolbar_bkgnd));
+    if (!options_.settings_file.empty()) {
+        app::IniStore store;
+        store.load_file(options_.settings_file);
+        s.write_toolbar_colours(store);
+        store.save_file(options_.settings_file);
+    }
+}
+
+void MainWindow::customise_toolbar() {
+    ToolbarDialog dlg(app_.settings(), this);
+    connect(&dlg, &ToolbarDialog::changed, this, [this] {
+        build_toolbar();
+        apply_view_settings();
+        if (!options_.settings_file.empty()) {
+            app::IniStore store;
+            store.load_file(options_.settings_file);
+            app_.settings().write_toolbar_buttons(store);
+            store.save_file(options_.settings_file);
+        }
+    });
+    ModalScope modal;
+    dlg.exec();
+}
+
+void MainWindow::choose_table_font() {
+    bool ok = false;
+    QFont chosen;
+    {
+        ModalScope modal;
+        chosen = QFontDialog::getFont(
+            &ok, view_->font(), this,
+            qs(app::menu_text(*app::find_command(cmd::kTableFont), strings::language())));
+    }
+    if (!ok) return;
+    status_->set_text(tr_id(str::kProgressChangingFont));
+    app::FontSettings& f = app_.settings().font;
+    f.name = u8(chosen.family());
+    f.height = -QFontInfo(chosen).pixelSize();
+    f.weight = chosen.weight();
+    f.italic = chosen.italic();
+    apply_table_font();
+    view_->fit_columns(table::kFitAll);
+    app_.status_reset = true;
+}
+
+void MainWindow::toggle_table_background() {
+    app::FontSettings& f = app_.settings().font;
+    if (f.use_bkgnd && !f.bkgnd.empty()) {
+        f.use_bkgnd = false;
+    } else {
+        FileDialogRequest req;
+        req.title_id = str::kTitleTableBackground;
+        req.filters << tr_id(str::kFilterImages) + QStringLiteral(" (*.*)");
+        if (!f.bkgnd.empty()) req.directory = QFileInfo(qs(f.bkgnd)).absolutePath();
+        const auto chosen = choose_file(this, req);
+        if (!chosen) return;
+        QPixmap probe;
+        if (!probe.load(chosen->path)) return;
+        f.bkgnd = u8(chosen->path);
+        f.use_bkgnd = true;
+    }
+    apply_table_background();
+}
+
+void MainWindow::show_about() {
+    AboutDialog dlg(this);
+    ModalScope modal;
+    dlg.exec();
+}
+
+}  // namespace orv::gui

@@ -1,0 +1,149 @@
+// The main window: menus, toolbar and status bar around the POI table, with
+// the map pane on the right behind a splitter. Every command id arrives at
+// run_command(), which asks the core whether it is available and carries it
+// out through the core; the window itself keeps no POI data.
+#pragma once
+
+#include <QBasicTimer>
+#include <QMainWindow>
+#include <QPointer>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/app_state.h"
+#include "gui/gui_ui.h"
+#include "gui/qt_clipboard.h"
+
+class QAction;
+class QMenu;
+class QTimer;
+
+namespace orv::gui {
+
+class CellEditor;
+class MapPane;
+class PaneSplitter;
+class PoiModel;
+class PoiView;
+class StatusBar;
+class ToolBar;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    struct Options {
+        // Where the settings are written when the window closes; empty: not
+        // written (tests).
+        std::filesystem::path settings_file;
+    };
+
+    explicit MainWindow(app::AppState& app, Options options = Options(), QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    app::AppState& app() { return app_; }
+    PoiView* table_view() const { return view_; }
+    PoiModel* table_model() const { return model_; }
+    CellEditor* cell_editor() const { return editor_; }
+    StatusBar* status() const { return status_; }
+    ToolBar* tool_bar() const { return toolbar_; }
+    MapPane* map_pane() const { return map_pane_; }
+    PaneSplitter* splitter() const { return splitter_; }
+    QMenu* header_menu() const { return header_menu_; }
+    QMenu* list_menu() const { return list_menu_; }
+    QMenu* file_menu() const { return file_menu_; }
+    // The action of a command id (menus, toolbar, keys); nullptr when none.
+    QAction* action(int command_id) const;
+    std::vector<QAction*> recent_actions() const { return recent_actions_; }
+
+    // Carries out a command id when it is available now.
+    void run_command(int command_id);
+    // Opens a file by name (command line, dropped file, recent list): asks
+    // about unsaved work, picks the format from the extension.
+    bool open_path(const QString& path);
+    // Files dropped on the window.
+    void drop_files(const QStringList& paths);
+    // One refresh tick now: title, status bar, command states.
+    void refresh_now();
+    void update_command_states();
+    // Shows or hides the map pane.
+    void set_map_pane_visible(bool visible);
+    // Writes the settings now (also done when the window closes).
+    void store_settings();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+  private:
+    void build_actions();
+    void build_menus();
+    void build_toolbar();
+    void rebuild_recent_menu();
+    void apply_table_font();
+    void apply_table_background();
+    void apply_view_settings();
+    void restart_auto_save();
+    void auto_save_tick();
+    void after_command();
+    void fit_requested(unsigned mask, bool forced);
+    void show_header_menu(int column, const QPoint& global_pos);
+    void show_table_menu(const QPoint& global_pos);
+    void on_drop(int drop_row, bool copy);
+    bool commit_edit();
+    void open_editor_for_request();
+    QPixmap document_icon() const;
+
+    // File commands.
+    bool keep_unsaved_work();
+    void new_file();
+    void open_dialog(bool import);
+    bool save_file();
+    bool save_as_dialog(bool export_rows);
+    void open_recent(int index);
+    QString dialog_folder() const;
+
+    // Appearance commands.
+    void toggle_flag_command(int id);
+    void choose_toolbar_background();
+    void customise_toolbar();
+    void choose_table_font();
+    void toggle_table_background();
+    void show_about();
+
+    app::AppState& app_;
+    Options options_;
+    std::unique_ptr<GuiUi> ui_;
+    QtClipboard clipboard_;
+
+    PoiModel* model_ = nullptr;
+    PoiView* view_ = nullptr;
+    CellEditor* editor_ = nullptr;
+    StatusBar* status_ = nullptr;
+    ToolBar* toolbar_ = nullptr;
+    PaneSplitter* splitter_ = nullptr;
+    MapPane* map_pane_ = nullptr;
+
+    std::map<int, QAction*> actions_;
+    QMenu* file_menu_ = nullptr;
+    QMenu* header_menu_ = nullptr;
+    QMenu* list_menu_ = nullptr;
+    QMenu* toolbar_menu_ = nullptr;
+    QAction* recent_before_ = nullptr;  // the first item after the recent entries
+    std::vector<QAction*> recent_actions_;
+    QAction* recent_separator_ = nullptr;
+
+    QBasicTimer refresh_timer_;
+    QBasicTimer auto_save_timer_;
+    bool states_dirty_ = true;
+    bool counters_dirty_ = true;
+    bool icon_dirty_ = true;
+    bool fit_pending_ = false;
+    unsigned fit_mask_ = 0;
+    int pane_width_ = 0;
+};
+
+}  // namespace orv::gui

@@ -1,0 +1,69 @@
+// Every question and message the program puts to its user goes through here:
+// message boxes captioned with the program title, the duplicate-name dialog
+// and the file dialogs. Tests install hooks that answer instead of a person.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace orv::gui {
+
+enum class PromptIcon { Information, Warning, Question };
+enum class PromptButtons { Ok, OkCancel, YesNoCancel, Duplicate };
+enum class PromptAnswer { Ok, Cancel, Yes, No, Keep, KeepAll, Drop, DropAll };
+
+struct Prompt {
+    int string_id = 0;  // the message's string id
+    QString text;       // the formatted message
+    PromptIcon icon = PromptIcon::Information;
+    PromptButtons buttons = PromptButtons::Ok;
+    PromptAnswer default_answer = PromptAnswer::Ok;
+};
+
+// A hook answers every prompt while it is installed (pass nullptr to remove).
+using PromptHook = std::function<PromptAnswer(const Prompt&)>;
+void set_prompt_hook(PromptHook hook);
+
+// Shows the prompt (or asks the hook) and returns the answer. The modal depth
+// is raised while it is open.
+PromptAnswer ask(QWidget* parent, const Prompt& prompt);
+// A message of a string id formatted with one argument.
+PromptAnswer show_message(QWidget* parent, int string_id, const QString& arg, PromptIcon icon,
+                          PromptButtons buttons = PromptButtons::Ok,
+                          PromptAnswer default_answer = PromptAnswer::Ok);
+// The duplicate-name dialog: keep, keep all, drop or drop all.
+PromptAnswer ask_duplicate(QWidget* parent, const QString& name);
+
+// The number of modal dialogs and message boxes open right now.
+int modal_depth();
+class ModalScope {
+  public:
+    ModalScope();
+    ~ModalScope();
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+};
+
+// ---- file dialogs ----
+struct FileDialogRequest {
+    int title_id = 0;
+    bool save = false;
+    QStringList filters;  // "description (*.ov2)"
+    int position = 1;     // 1-based filter position preselected
+    QString directory;    // starting folder, empty for the default
+    QString file_name;    // the name box's initial text
+    QString default_suffix;
+};
+struct FileDialogResult {
+    QString path;
+    int position = 1;  // the filter position chosen
+};
+using FileDialogHook = std::function<std::optional<FileDialogResult>(const FileDialogRequest&)>;
+void set_file_dialog_hook(FileDialogHook hook);
+std::optional<FileDialogResult> choose_file(QWidget* parent, const FileDialogRequest& request);
+
+}  // namespace orv::gui

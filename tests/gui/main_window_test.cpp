@@ -1,0 +1,497 @@
+// The desktop program driven through its real main window, offscreen: files
+// opened through the Open command, cells edited by typing, rows copied,
+// pasted and dragged with the mouse and keys, Save As and reading back,
+// command states. Message boxes and file dialogs are answered by hooks.
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <deque>
+#include <memory>
+
+#include "app/app_state.h"
+#include "app/commands.h"
+#include "app/ini_store.h"
+#include "app/string_ids.h"
+#include "app/strings.h"
+#include "gui/cell_editor.h"
+#include "gui/icons.h"
+#include "gui/main_window.h"
+#include "gui/poi_view.h"
+#include "gui/prompts.h"
+#include "gui/status_bar.h"
+#include "gui/tool_bar.h"
+#include "table/clipboard.h"
+
+using namespace orv;
+using gui::PromptAnswer;
+namespace cmd = app::cmd;
+
+namespace {
+
+const QString kSample = QStringLiteral(ORVANE_SOURCE_DIR "/resources/samples/sample.ov2");
+const QString kPhonebook = QStringLiteral(ORVANE_TEST_DATA "/delimited/phonebook.txt");
+
+// Answers message boxes from a script and records what was asked.
+struct ScriptedPrompts {
+    std::vector<gui::Prompt> seen;
+    std::deque<PromptAnswer> answers;
+    ScriptedPrompts() {
+        gui::set_prompt_hook([this](const gui::Prompt& p) {
+            seen.push_back(p);
+            if (!answers.empty()) {
+                const PromptAnswer a = answers.front();
+                answers.pop_front();
+                return a;
+            }
+            return p.buttons == gui::PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Cancel;
+        });
+    }
+    ~ScriptedPrompts() { gui::set_prompt_hook(nullptr); }
+    std::vector<int> ids() const {
+        std::vector<int> out;
+        for (const auto& p : seen) out.push_back(p.string_id);
+        return out;
+    }
+};
+
+// Answers file dialogs from a script.
+struct ScriptedFiles {
+    std::vector<gui::FileDialogRequest> seen;
+    std::deque<gui::FileDialogResult> answers;
+    ScriptedFiles() {
+        gui::set_file_dialog_hook(
+            [this](const gui::FileDialogRequest& r) -> std::optional<gui::FileDialogResult> {
+                seen.push_back(r);
+                if (answers.empty()) return std::nullopt;
+                const gui::FileDialogResult a = answers.front();
+                answers.pop_front();
+                return a;
+            });
+    }
+    ~ScriptedFiles() { gui::set_file_dialog_hook(nullptr); }
+};
+
+// One program window over its own document.
+struct Window {
+    app::AppState app;
+    gui::MainWindow win;
+    explicit Window(gui::MainWindow::Options options = {})
+        : app(app::Settings()), win(app, std::move(options)) {
+        win.resize(1000, 700);
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        win.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&win));
+    }
+    gui::PoiView* view() { return win.table_view(); }
+    QAbstractItemModel* model() { return view()->model(); }
+    QString cell(int row, int column) { return model()->index(row, column).data().toString(); }
+    QPoint cell_center(int row, int column) {
+        return view()->visualRect(model()->index(row, column)).center();
+    }
+    QString title() {
+        win.refresh_now();
+        return win.windowTitle();
+    }
+    bool enabled(int id) {
+        win.update_command_states();
+        return win.action(id)->isEnabled();
+    }
+    void open(const QString& path) { QVERIFY(win.open_path(path)); }
+};
+
+QStringList column_texts(Window& w, int column) {
+    QStringList out;
+    for (int r = 0; r < w.model()->rowCount(); ++r) out << w.cell(r, column);
+    return out;
+}
+
+void send_move(QWidget* target, const QPoint& pos, Qt::KeyboardModifiers keys) {
+    QMouseEvent ev(QEvent::MouseMove, pos, target->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton,
+                   keys);
+    QApplication::sendEvent(target, &ev);
+}
+
+// Presses on one cell, drags to a point in steps and lets go there.
+void drag_rows(Window& w, int from_row, const QPoint& to, Qt::KeyboardModifiers keys) {
+    QWidget* vp = w.view()->viewport();
+    const QPoint start = w.cell_center(from_row, table::kColName);
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, start);
+    for (int k = 1; k <= 4; ++k) send_move(vp, start + (to - start) * k / 4, keys);
+    QTest::mouseRelease(vp, Qt::LeftButton, keys, to);
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void initTestCase() {
+        strings::set_language(strings::Language::En);
+        gui::init_icons();
+    }
+
+    void opensFileAndShowsRows() {
+        Window w;
+        ScriptedFiles files;
+        files.answers.push_back({kSample, 1});
+        QTest::keyClick(w.view(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(files.seen.size(), std::size_t{1});
+        QCOMPARE(files.seen[0].title_id, str::kTitleOpen);
+        QCOMPARE(files.seen[0].filters.size(), 9);
+        QCOMPARE(files.seen[0].filters[0], QStringLiteral("TomTom POI file (*.ov2)"));
+
+        QCOMPARE(w.model()->rowCount(), 22);
+        QCOMPARE(w.cell(0, table::kColName), QStringLiteral("Taipei Main Station"));
+        QCOMPARE(w.cell(0, table::kColLatitude), QStringLiteral("25.04780"));
+        QCOMPARE(w.cell(0, table::kColLongitude), QStringLiteral("121.51700"));
+        QCOMPARE(w.cell(0, table::kColPhone), QStringLiteral("02 2371 3558"));
+        // Display order: the hidden distance column, name, latitude, longitude.
+        QHeaderView* h = w.view()->horizontalHeader();
+        QCOMPARE(h->logicalIndex(0), int(table::kColDistance));
+        QCOMPARE(h->logicalIndex(1), int(table::kColName));
+        QCOMPARE(h->logicalIndex(2), int(table::kColLatitude));
+        QCOMPARE(h->logicalIndex(3), int(table::kColLongitude));
+        QVERIFY(w.view()->isColumnHidden(table::kColDistance));
+        QVERIFY(!w.view()->isColumnHidden(table::kColLongitude));
+        QCOMPARE(w.title(), QStringLiteral("sample - Orvane for TomTom"));
+        QVERIFY(w.win.status()->counters().contains(QStringLiteral("1 - 1 / 22")));
+        QVERIFY(w.view()->selectionModel()->isRowSelected(0, QModelIndex()));
+        QCOMPARE(w.win.recent_actions().size(), std::size_t{1});
+        QVERIFY(w.win.recent_actions()[0]->text().contains(QStringLiteral("sample.ov2")));
+
+        // The row without coordinates is drawn in red, the others are not.
+        w.view()->scrollTo(w.model()->index(21, 0));
+        QApplication::processEvents();
+        const QImage shot = w.view()->viewport()->grab().toImage();
+        auto red_pixels = [&](int row) {
+            const QRect r = w.view()->visualRect(w.model()->index(row, table::kColName));
+            int n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++n;
+                }
+            return n;
+        };
+        QVERIFY(red_pixels(21) > 20);
+        QCOMPARE(red_pixels(20), 0);
+
+        // Dropped files: one at a time, and only of the known kinds.
+        ScriptedPrompts prompts;
+        w.win.drop_files({kSample, kSample});
+        w.win.drop_files({QStringLiteral("/tmp/notes.doc")});
+        QCOMPARE(prompts.ids(),
+                 (std::vector<int>{str::kMsgOnlyOneFile, str::kMsgUnsupportedExtension}));
+        QVERIFY(prompts.seen[1].text.contains(QStringLiteral("notes.doc")));
+        QCOMPARE(w.model()->rowCount(), 22);
+
+        // A dropped file over unsaved work: one question, and No opens it.
+        QTest::keyClick(w.view(), Qt::Key_Delete);
+        QCOMPARE(w.model()->rowCount(), 21);
+        QCOMPARE(w.title(), QStringLiteral("sample* - Orvane for TomTom"));
+        prompts.seen.clear();
+        prompts.answers = {PromptAnswer::No};
+        w.win.drop_files({kSample});
+        QCOMPARE(prompts.ids(), std::vector<int>{str::kMsgSaveCurrentFile});
+        QCOMPARE(w.model()->rowCount(), 22);
+        QCOMPARE(w.title(), QStringLiteral("sample - Orvane for TomTom"));
+    }
+
+    void refusesBadCoordinateThenUndoRedo() {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("orvane.ini"));
+        Window w(gui::MainWindow::Options{ini.toStdString()});
+        w.open(kSample);
+        QTest::mouseDClick(w.view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           w.cell_center(0, table::kColLongitude));
+        gui::CellEditor* ed = w.win.cell_editor();
+        QVERIFY(ed->active());
+        QCOMPARE(ed->column(), int(table::kColLongitude));
+        QLineEdit* line = ed->line_edit();
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->text(), QStringLiteral("121.51700"));
+
+        // A latitude letter cannot be typed into a longitude...
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("25N"));
+        QCOMPARE(line->text(), QStringLiteral("25"));
+        // ...and pasted, it is refused when the edit is committed.
+        QGuiApplication::clipboard()->setText(QStringLiteral("25N"));
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(line->text(), QStringLiteral("25N"));
+        {
+            ScriptedPrompts prompts;
+            QTest::keyClick(line, Qt::Key_Return);
+            QCOMPARE(prompts.ids(), std::vector<int>{str::kMsgBadLongitude});
+            QCOMPARE(prompts.seen[0].icon, gui::PromptIcon::Information);
+            QVERIFY(prompts.seen[0].text.contains(QStringLiteral("[-180, 180]")));
+        }
+        QVERIFY(ed->active());
+        QCOMPARE(line->selectedText(), QStringLiteral("25N"));
+        QCOMPARE(w.cell(0, table::kColLongitude), QStringLiteral("121.51700"));
+        QVERIFY(!w.app.dirty());
+
+        // A good value goes in, written in the table's notation.
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("121.5"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QVERIFY(!ed->active());
+        QCOMPARE(w.cell(0, table::kColLongitude), QStringLiteral("121.50000"));
+        QCOMPARE(w.title(), QStringLiteral("sample* - Orvane for TomTom"));
+
+        // Undo and redo by their keys.
+        QTest::keyClick(w.view(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.cell(0, table::kColLongitude), QStringLiteral("121.51700"));
+        QCOMPARE(w.title(), QStringLiteral("sample - Orvane for TomTom"));
+        QVERIFY(!w.enabled(cmd::kUndo));
+        QTest::keyClick(w.view(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(w.cell(0, table::kColLongitude), QStringLiteral("121.50000"));
+        QCOMPARE(w.title(), QStringLiteral("sample* - Orvane for TomTom"));
+
+        // Tab walks the columns in display order: latitude comes before
+        // longitude; Shift+Tab walks back.
+        QTest::mouseDClick(w.view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           w.cell_center(1, table::kColName));
+        QCOMPARE(ed->column(), int(table::kColName));
+        QTest::keyClick(line, Qt::Key_Tab);
+        QCOMPARE(ed->column(), int(table::kColLatitude));
+        QCOMPARE(line->text(), QStringLiteral("25.03390"));
+        QTest::keyClick(line, Qt::Key_Tab);
+        QCOMPARE(ed->column(), int(table::kColLongitude));
+        QTest::keyClick(line, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(ed->column(), int(table::kColLatitude));
+        QCOMPARE(ed->row(), 1);
+        QTest::keyClick(line, Qt::Key_Escape);
+        QVERIFY(!ed->active());
+
+        // Enter in the table adds a POI and edits its name; Esc takes it away.
+        QTest::keyClick(w.view(), Qt::Key_Return);
+        QVERIFY(ed->active());
+        QCOMPARE(ed->row(), 22);
+        QCOMPARE(w.model()->rowCount(), 23);
+        QVERIFY(line->text().startsWith(QStringLiteral("New POI ")));
+        QTest::keyClick(line, Qt::Key_Escape);
+        QVERIFY(!ed->active());
+        QCOMPARE(w.model()->rowCount(), 22);
+        // Undo still reverses the coordinate change, not the cancelled row.
+        w.win.action(cmd::kUndo)->trigger();
+        QCOMPARE(w.cell(0, table::kColLongitude), QStringLiteral("121.51700"));
+
+        // The window does not close over a latitude it cannot take...
+        QTest::mouseDClick(w.view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           w.cell_center(1, table::kColLatitude));
+        QCOMPARE(ed->column(), int(table::kColLatitude));
+        QTest::keyClicks(line, QStringLiteral("95"));
+        {
+            ScriptedPrompts prompts;
+            QVERIFY(!w.win.close());
+            QCOMPARE(prompts.ids(), std::vector<int>{str::kMsgBadLatitude});
+        }
+        QVERIFY(w.win.isVisible());
+        QVERIFY(ed->active());
+        // ...nor over unsaved work when told to cancel; it closes when told
+        // not to save, and leaves its settings behind.
+        QTest::keyClick(line, Qt::Key_Escape);
+        QTest::keyClick(w.view(), Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY(w.app.dirty());
+        {
+            ScriptedPrompts prompts;
+            prompts.answers = {PromptAnswer::Cancel, PromptAnswer::No};
+            QVERIFY(!w.win.close());
+            QVERIFY(w.win.isVisible());
+            QVERIFY(w.win.close());
+            QCOMPARE(prompts.ids(),
+                     (std::vector<int>{str::kMsgSaveCurrentFile, str::kMsgSaveCurrentFile}));
+            QCOMPARE(prompts.seen[0].buttons, gui::PromptButtons::YesNoCancel);
+            QVERIFY(prompts.seen[0].text.contains(QStringLiteral("sample")));
+        }
+        app::IniStore stored;
+        QVERIFY(stored.load_file(ini.toStdString()));
+        QCOMPARE(stored.read_int("Window", "Width", 0), w.win.width());
+        QCOMPARE(QString::fromStdString(stored.read_string("Options", "Recent List 1")),
+                 QFileInfo(kSample).absoluteFilePath());
+    }
+
+    void copiesRowsIntoSecondWindow() {
+        Window a;
+        a.open(kSample);
+        QTest::mouseClick(a.view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          a.cell_center(1, table::kColName));
+        QTest::mouseClick(a.view()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          a.cell_center(2, table::kColName));
+        QCOMPARE(a.app.table().selected_rows(), (std::vector<int>{1, 2}));
+        QTest::keyClick(a.view(), Qt::Key_C, Qt::ControlModifier);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data->hasFormat(QString::fromLatin1(table::kMimePoi.data())));
+        QVERIFY(
+            data->text().contains(QStringLiteral("Taipei 101 Observatory\t25.03390\t121.56450")));
+
+        Window b;
+        QVERIFY(b.enabled(cmd::kPaste));
+        b.win.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&b.win));
+        QTest::keyClick(b.view(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(b.model()->rowCount(), 2);
+        for (int r = 0; r < 2; ++r) {
+            for (int c = 0; c < table::kColDistance; ++c) QCOMPARE(b.cell(r, c), a.cell(r + 1, c));
+        }
+        QCOMPARE(b.app.table().selected_rows(), (std::vector<int>{0, 1}));
+        QCOMPARE(b.title(), QStringLiteral("Untitled* - Orvane for TomTom"));
+        QVERIFY(!a.app.dirty());
+
+        // New asks before the pasted rows go: Cancel keeps them, No drops them.
+        ScriptedPrompts prompts;
+        prompts.answers = {PromptAnswer::Cancel, PromptAnswer::No};
+        QTest::keyClick(b.view(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(b.model()->rowCount(), 2);
+        QTest::keyClick(b.view(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(prompts.ids(),
+                 (std::vector<int>{str::kMsgSaveCurrentFile, str::kMsgSaveCurrentFile}));
+        QCOMPARE(b.model()->rowCount(), 0);
+        QCOMPARE(b.title(), QStringLiteral("Untitled - Orvane for TomTom"));
+    }
+
+    void dragsRowsToMoveAndCopy() {
+        Window w;
+        w.open(kSample);
+        const QStringList before = column_texts(w, table::kColName);
+        // Move row 0 before row 3.
+        const QRect row3 = w.view()->visualRect(w.model()->index(3, table::kColName));
+        drag_rows(w, 0, QPoint(row3.center().x(), row3.top() + 2), Qt::NoModifier);
+        QVERIFY(!w.view()->dragging());
+        QStringList moved = before;
+        moved.move(0, 2);
+        QCOMPARE(column_texts(w, table::kColName), moved);
+        QCOMPARE(w.app.table().selected_rows(), std::vector<int>{2});
+        QVERIFY(w.app.dirty());
+        w.win.action(cmd::kUndo)->trigger();
+        QCOMPARE(column_texts(w, table::kColName), before);
+
+        // Dropping a row just below itself does nothing.
+        QTest::mouseClick(w.view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          w.cell_center(4, table::kColName));
+        const QRect row5 = w.view()->visualRect(w.model()->index(5, table::kColName));
+        drag_rows(w, 4, QPoint(row5.center().x(), row5.top() + 2), Qt::NoModifier);
+        QCOMPARE(column_texts(w, table::kColName), before);
+        QVERIFY(!w.app.dirty());
+        QVERIFY(!w.enabled(cmd::kUndo));
+
+        // With Ctrl the rows are copied; the copies are selected.
+        QTest::mouseClick(w.view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          w.cell_center(1, table::kColName));
+        QTest::mouseClick(w.view()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          w.cell_center(3, table::kColName));
+        const QRect row6 = w.view()->visualRect(w.model()->index(6, table::kColName));
+        drag_rows(w, 3, QPoint(row6.center().x(), row6.top() + 2), Qt::ControlModifier);
+        QStringList copied = before;
+        copied.insert(6, before[3]);
+        copied.insert(6, before[1]);
+        QCOMPARE(column_texts(w, table::kColName), copied);
+        QCOMPARE(w.app.table().selected_rows(), (std::vector<int>{6, 7}));
+        QCOMPARE(w.cell(6, table::kColLatitude), w.cell(1, table::kColLatitude));
+        w.win.action(cmd::kUndo)->trigger();
+        QCOMPARE(column_texts(w, table::kColName), before);
+    }
+
+    void savesCsvAndReadsItBack() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString out = dir.filePath(QStringLiteral("out.csv"));
+        Window w;
+        w.open(kSample);
+        ScriptedFiles files;
+        files.answers.push_back({out, 7});  // comma-separated text, UTF-8
+        w.win.action(cmd::kSaveAs)->trigger();
+        QCOMPARE(files.seen.size(), std::size_t{1});
+        QCOMPARE(files.seen[0].title_id, str::kTitleSaveAs);
+        QCOMPARE(files.seen[0].filters.size(), 16);
+        QCOMPARE(files.seen[0].file_name, QStringLiteral("sample"));
+        QVERIFY(QFileInfo::exists(out));
+        QCOMPARE(w.title(), QStringLiteral("out - Orvane for TomTom"));
+        QVERIFY(!w.enabled(cmd::kSave));
+
+        // Read back through another window's Open command.
+        Window r;
+        files.answers.push_back({out, 1});
+        r.win.action(cmd::kOpen)->trigger();
+        QCOMPARE(r.model()->rowCount(), 22);
+        for (int c = 0; c < table::kColDistance; ++c)
+            QCOMPARE(column_texts(r, c), column_texts(w, c));
+
+        // Importing the same rows with the name check on asks about each
+        // duplicate until told to leave them all out.
+        r.app.settings().set_flag(app::Flag::CheckName, true);
+        ScriptedPrompts prompts;
+        prompts.answers = {PromptAnswer::Drop, PromptAnswer::DropAll, PromptAnswer::Ok};
+        files.answers.push_back({out, 6});
+        QTest::keyClick(r.view(), Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(prompts.seen.size(), std::size_t{3});
+        QCOMPARE(prompts.seen[0].buttons, gui::PromptButtons::Duplicate);
+        QCOMPARE(prompts.seen[0].text, QStringLiteral("Taipei Main Station"));
+        QCOMPARE(prompts.seen[1].text, QStringLiteral("Taipei 101 Observatory"));
+        QCOMPARE(prompts.seen[2].string_id, str::kMsgDuplicatesDropped);
+        QVERIFY(prompts.seen[2].text.startsWith(QStringLiteral("22 ")));
+        QCOMPARE(r.model()->rowCount(), 22);
+        QVERIFY(!r.app.dirty());
+    }
+
+    void commandStatesFollowTheTable() {
+        Window w;
+        for (int id : {cmd::kSave, cmd::kSaveAs, cmd::kExport, cmd::kUndo, cmd::kDeletePoi,
+                       cmd::kCut, cmd::kCopy, cmd::kEditPoi, cmd::kSelectAll, cmd::kMoveUp}) {
+            QVERIFY2(!w.enabled(id), qPrintable(QString::number(id)));
+        }
+        for (int id : {cmd::kNew, cmd::kOpen, cmd::kAddPoi, cmd::kAbout, cmd::kShowDistance})
+            QVERIFY2(w.enabled(id), qPrintable(QString::number(id)));
+        // The toolbar's buttons show the same states.
+        QVERIFY(!w.win.tool_bar()->button_for(w.win.action(cmd::kDeletePoi))->isEnabled());
+
+        w.open(kSample);  // the first row is selected
+        for (int id : {cmd::kSaveAs, cmd::kExport, cmd::kInsertPoi, cmd::kEditPoi, cmd::kDeletePoi,
+                       cmd::kCopy, cmd::kCopyCoordinates, cmd::kMoveDown, cmd::kSortAscending,
+                       cmd::kLngFirst}) {
+            QVERIFY2(w.enabled(id), qPrintable(QString::number(id)));
+        }
+        QVERIFY(!w.enabled(cmd::kSave));
+        QVERIFY(!w.enabled(cmd::kMoveUp));
+        QVERIFY(!w.win.action(cmd::kLngFirst)->isChecked());
+        QVERIFY(w.win.tool_bar()->button_for(w.win.action(cmd::kDeletePoi))->isEnabled());
+
+        // Two rows selected: no single-row commands.
+        QTest::mouseClick(w.view()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          w.cell_center(1, table::kColName));
+        QCOMPARE(w.app.table().selected_count(), 2);
+        QVERIFY(!w.enabled(cmd::kInsertPoi));
+        QVERIFY(!w.enabled(cmd::kEditPoi));
+        QVERIFY(!w.enabled(cmd::kCopyCoordinates));
+        QVERIFY(w.enabled(cmd::kDeletePoi));
+
+        // Longitude first from the header menu's command.
+        w.win.action(cmd::kLngFirst)->trigger();
+        QCOMPARE(w.view()->horizontalHeader()->logicalIndex(2), int(table::kColLongitude));
+        QVERIFY(w.win.action(cmd::kLngFirst)->isChecked());
+
+        // A phonebook has no coordinates: their columns and commands go.
+        w.open(kPhonebook);
+        QCOMPARE(w.app.table().kind(), table::TableKind::Phonebook);
+        QVERIFY(w.view()->isColumnHidden(table::kColLongitude));
+        QVERIFY(w.view()->isColumnHidden(table::kColLatitude));
+        QCOMPARE(w.model()->headerData(table::kColMemo, Qt::Horizontal).toString(),
+                 QStringLiteral("Icon"));
+        QVERIFY(w.model()->rowCount() > 0);
+        QVERIFY(!w.enabled(cmd::kCopyCoordinates));
+        QVERIFY(!w.enabled(cmd::kLngFirst));
+        QVERIFY(!w.enabled(cmd::kShowDistance));
+        QVERIFY(w.enabled(cmd::kCopy));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
