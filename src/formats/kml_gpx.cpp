@@ -879,10 +879,13 @@ void append_escaped(std::string& out, std::u16string_view t, std::size_t max_uni
         if (n > 0 && t[n - 1] >= 0xD800 && t[n - 1] <= 0xDBFF) --n;
         t = t.substr(0, n);
     }
-    // No unit takes more than six bytes ("&quot;"; a surrogate pair takes four).
-    const std::size_t start = out.size();
-    out.resize(start + 6 * t.size());
-    char* p = out.data() + start;
+    // No unit takes more than six bytes ("&quot;"; a surrogate pair takes
+    // four). Fields are short: they are built on the stack and appended, so
+    // the output needs no zero-filled room first.
+    char stack[6 * 256];
+    std::string heap;
+    char* const begin = t.size() <= 256 ? stack : (heap.resize(6 * t.size()), heap.data());
+    char* p = begin;
     for (std::size_t i = 0; i < t.size(); ++i) {
         char32_t cp = t[i];
         if (cp < 0x80) {
@@ -923,7 +926,7 @@ void append_escaped(std::string& out, std::u16string_view t, std::size_t max_uni
         if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;  // a lone surrogate
         p += put_utf8(p, cp);
     }
-    out.resize(static_cast<std::size_t>(p - out.data()));
+    out.append(begin, static_cast<std::size_t>(p - begin));
 }
 
 // "%.5f" of a grid value in degrees, written straight into the buffer.
