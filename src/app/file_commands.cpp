@@ -307,11 +307,18 @@ bool AppState::import_file(const std::string& path, int index) {
     return ok;
 }
 
-bool AppState::save_as(const std::string& path, int chosen_index) {
+namespace {
+// The format and the file a save dialog's answer writes: a gpi name becomes
+// OV2 under the .ov2 extension.
+std::pair<int, std::string> write_target(const std::string& path, int chosen_index) {
     bool gpi = false;
     const int index = formats::save_index(chosen_index, formats::extension_of(path), &gpi);
-    std::string target = path;
-    if (gpi) target = fs::path(path).replace_extension(".ov2").string();
+    return {index, gpi ? fs::path(path).replace_extension(".ov2").string() : path};
+}
+}  // namespace
+
+bool AppState::save_as(const std::string& path, int chosen_index) {
+    const auto [index, target] = write_target(path, chosen_index);
     if (!load_save(Mode::Save, target, index)) return false;
     const std::string written = written_path_.empty() ? target : written_path_;
     add_recent(written);
@@ -323,10 +330,7 @@ bool AppState::save_as(const std::string& path, int chosen_index) {
 }
 
 bool AppState::export_file(const std::string& path, int chosen_index) {
-    bool gpi = false;
-    const int index = formats::save_index(chosen_index, formats::extension_of(path), &gpi);
-    std::string target = path;
-    if (gpi) target = fs::path(path).replace_extension(".ov2").string();
+    const auto [index, target] = write_target(path, chosen_index);
     const bool ok = load_save(Mode::Export, target, index);
     if (ok) add_recent(written_path_.empty() ? target : written_path_);
     return ok;
