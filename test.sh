@@ -1,5 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test:
+#   1. the normal build and all its tests (unit, GUI);
+#   2. the unit tests again in a second build with AddressSanitizer and
+#      UndefinedBehaviorSanitizer (build-asan; no GUI, no benchmarks);
+#   3. every fuzz target for a few seconds over its seeds, the regression
+#      inputs under tests/data/regressions among them (fuzz/run.sh --smoke).
+# Any failure, sanitizer finding or fuzz crash fails the run.
+# ORVANE_SANITIZE_TESTS=0 leaves out step 2; ORVANE_FUZZ_SMOKE=1 adds step 3.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
@@ -7,3 +14,21 @@ BUILD=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD"
 ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)"
+
+if [ "${ORVANE_SANITIZE_TESTS:-1}" != 0 ]; then
+    ASAN_BUILD=${ASAN_BUILD_DIR:-build-asan}
+    # Debug keeps assert() on; -O1 -g1 keeps the build quick and the
+    # sanitizer reports readable.
+    cmake -S . -B "$ASAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+        -DORVANE_SANITIZE=ON -DORVANE_BUILD_GUI=OFF -DORVANE_BUILD_BENCH=OFF >/dev/null
+    cmake --build "$ASAN_BUILD"
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir "$ASAN_BUILD" --output-on-failure -j"$(nproc)"
+fi
+
+# The fuzz smoke run is off by default for now: the INI target still finds
+# texts whose serialized form changes when they are read again (a carriage
+# return or byte-order mark inside the first lines). ORVANE_FUZZ_SMOKE=1 runs it.
+if [ "${ORVANE_FUZZ_SMOKE:-0}" != 0 ]; then
+    fuzz/run.sh --smoke
+fi

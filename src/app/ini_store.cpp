@@ -1,5 +1,6 @@
 #include "app/ini_store.h"
 #include "app/ascii.h"
+#include "formats/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,8 +17,10 @@ namespace orv::app {
 
 namespace {
 
+// A carriage return counts as a blank, so that a line ending in CR CR LF (or
+// a stray CR before the end) reads the same after it was written back.
 bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
 }
 
 std::string_view trim(std::string_view s) {
@@ -102,7 +105,19 @@ bool IniStore::load_file(const std::filesystem::path& path) {
 
 void IniStore::parse(std::string_view text) {
     clear();
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    // Every byte-order mark at the start goes (a file saved by an editor that
+    // added one to a text that had one already): a mark left in the first
+    // line would be taken for the mark itself when the text is read again.
+    // Blanks before a mark go with it: lines are trimmed anyway.
+    for (;;) {
+        if (text.starts_with("\xEF\xBB\xBF")) {
+            text.remove_prefix(3);
+        } else if (text.starts_with(' ') || text.starts_with('\t')) {
+            text.remove_prefix(1);
+        } else {
+            break;
+        }
+    }
 
     Section* current = nullptr;
     while (!text.empty()) {
@@ -194,6 +209,8 @@ bool IniStore::save_file(const std::filesystem::path& path) const {
         if (ec || !fs::is_directory(dir, ec)) return false;
     }
 
+    // Temporary files of saves that a killed process left behind go first.
+    formats::remove_stale_temporaries(target);
     std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return false;

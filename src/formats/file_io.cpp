@@ -6,13 +6,63 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <new>
+#include <system_error>
 
 #include "app/string_ids.h"
 
 namespace orv::formats {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// When this process started (close enough: when the library's statics were
+// set up, before main).
+const struct timespec g_process_start = [] {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}();
+
+bool is_temp_suffix(std::string_view s) {
+    if (s.size() != 6) return false;
+    for (char c : s) {
+        const bool alnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int remove_stale_temporaries(const fs::path& target) {
+    const std::string name = target.filename().string();
+    if (name.empty()) return 0;
+    fs::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    const std::string prefix = "." + name + ".";
+    // Written at least two seconds before this process started.
+    const time_t limit = g_process_start.tv_sec - 2;
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0 ||
+            !is_temp_suffix(std::string_view(entry).substr(prefix.size()))) {
+            continue;
+        }
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || st.st_mtim.tv_sec >= limit) {
+            continue;
+        }
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
+}
 
 int read_whole_file(const fs::path& path, std::string& image) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -60,7 +110,9 @@ int read_whole_file(const fs::path& path, std::string& image) {
     return 0;
 }
 
-FdSink::FdSink(int fd, std::size_t buffer) : fd_(fd), cap_(buffer) { buf_.reserve(cap_); }
+FdSink::FdSink(int fd, std::size_t buffer) : fd_(fd), cap_(buffer) {
+    buf_.reserve(cap_);
+}
 
 FdSink::~FdSink() = default;
 
@@ -114,7 +166,8 @@ bool clear_read_only(const fs::path& path) {
     return ::chmod(path.c_str(), st.st_mode | S_IWUSR) == 0;
 }
 
-AtomicWriteResult write_file_atomic(const fs::path& path, const std::function<int(ByteSink&)>& produce) {
+AtomicWriteResult write_file_atomic(const fs::path& path,
+                                    const std::function<int(ByteSink&)>& produce) {
     AtomicWriteResult result;
     struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
@@ -124,6 +177,7 @@ AtomicWriteResult write_file_atomic(const fs::path& path, const std::function<in
     }
     fs::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
+    remove_stale_temporaries(path);
     std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) {

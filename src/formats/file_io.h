@@ -17,14 +17,14 @@ int read_whole_file(const std::filesystem::path& path, std::string& image);
 
 // A ByteSink that buffers and writes to a file descriptor.
 class FdSink : public ByteSink {
-public:
+  public:
     explicit FdSink(int fd, std::size_t buffer = 1 << 20);
     ~FdSink() override;
     bool write(const char* data, std::size_t size) override;
     bool flush();
     bool failed() const { return failed_; }
 
-private:
+  private:
     int fd_;
     std::string buf_;
     std::size_t cap_;
@@ -38,15 +38,27 @@ bool is_read_only_file(const std::filesystem::path& path);
 bool clear_read_only(const std::filesystem::path& path);
 
 struct AtomicWriteResult {
-    int message = 0;  // 0, 14220 (cannot create or replace), 14221 (write failed), or the writer's id
+    int message =
+        0;  // 0, 14220 (cannot create or replace), 14221 (write failed), or the writer's id
 };
 
 // Writes `path` through `produce`, which gets a sink and returns 0 or a
 // message id. The content lands in a temporary file beside the target that is
 // renamed over it only when everything was written and flushed; otherwise
 // the temporary file is removed and the target is left as it was. The
-// target's permission bits are kept when it existed.
+// target's permission bits are kept when it existed. A process killed during
+// a save cannot remove its temporary file: the next save of the same target
+// removes such leftovers (see remove_stale_temporaries).
 AtomicWriteResult write_file_atomic(const std::filesystem::path& path,
                                     const std::function<int(ByteSink&)>& produce);
+
+// Removes the leftovers of saves of `target` that were cut off (the process
+// was killed or the machine stopped): files in the target's folder named
+// ".<name>.XXXXXX" (six letters or digits, as mkstemp makes them) that are
+// regular files of this user and were last written before this process
+// started (with two seconds of margin for coarse file times), so that a save
+// another program is running now is never disturbed. Returns how many were
+// removed. write_file_atomic and the settings store call it before each save.
+int remove_stale_temporaries(const std::filesystem::path& target);
 
 }  // namespace orv::formats

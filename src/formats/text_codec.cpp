@@ -5,8 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <mutex>
-#include <vector>
+#include <utility>
 
 namespace orv::formats {
 
@@ -157,30 +158,53 @@ void append_utf16le(std::string& out, std::u16string_view text) {
     }
 }
 
-std::string code_page_name(int code_page) { return "CP" + std::to_string(code_page); }
+std::string code_page_name(int code_page) {
+    return "CP" + std::to_string(code_page);
+}
 
 namespace {
 
-// iconv descriptors are costly to open: keep one per direction and code page.
-struct Converter {
-    int code_page = -1;
-    bool to_unicode = false;
-    iconv_t cd = reinterpret_cast<iconv_t>(-1);
-};
-std::mutex g_mutex;
-std::vector<Converter> g_converters;
-
-iconv_t converter(int code_page, bool to_unicode) {
-    for (const Converter& c : g_converters) {
-        if (c.code_page == code_page && c.to_unicode == to_unicode) return c.cd;
-    }
-    const std::string name = code_page_name(code_page);
-    iconv_t cd = to_unicode ? iconv_open("UTF-16LE", name.c_str()) : iconv_open(name.c_str(), "UTF-16LE");
-    g_converters.push_back({code_page, to_unicode, cd});
-    return cd;
+bool valid(iconv_t cd) {
+    return cd != reinterpret_cast<iconv_t>(-1);
 }
 
-bool valid(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
+// iconv descriptors are costly to open: one per direction and code page is
+// kept (a failed open too, so that it is not tried again), and every one is
+// closed when the program ends. Code page numbers are 16-bit: others, which
+// only damaged files name, are refused without asking iconv, which also
+// bounds the cache.
+class ConverterCache {
+  public:
+    ConverterCache() = default;
+    ConverterCache(const ConverterCache&) = delete;
+    ConverterCache& operator=(const ConverterCache&) = delete;
+    ~ConverterCache() {
+        for (const auto& [key, cd] : cds_) {
+            if (valid(cd)) iconv_close(cd);
+        }
+    }
+    iconv_t get(int code_page, bool to_unicode) {
+        if (code_page <= 0 || code_page > 0xFFFF) return reinterpret_cast<iconv_t>(-1);
+        const auto key = std::make_pair(code_page, to_unicode);
+        const auto found = cds_.find(key);
+        if (found != cds_.end()) return found->second;
+        const std::string name = code_page_name(code_page);
+        iconv_t cd = to_unicode ? iconv_open("UTF-16LE", name.c_str())
+                                : iconv_open(name.c_str(), "UTF-16LE");
+        cds_.emplace(key, cd);
+        return cd;
+    }
+
+  private:
+    std::map<std::pair<int, bool>, iconv_t> cds_;
+};
+
+std::mutex g_mutex;
+
+iconv_t converter(int code_page, bool to_unicode) {
+    static ConverterCache cache;
+    return cache.get(code_page, to_unicode);
+}
 
 }  // namespace
 

@@ -2,13 +2,18 @@
 
 #include "temp_dir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -263,4 +268,78 @@ TEST_F(IniStoreFile, FailedSaveInReadOnlyFolder) {
     EXPECT_FALSE(ini.save_file(target));
     EXPECT_EQ(read_text(target), "[A]\nk=old\n");
     EXPECT_EQ(folder_entries(ro), std::vector<std::string>{"orvane.ini"});
+}
+
+// The disk fills up in the middle of the save (the child may write at most
+// 64 KiB, the document is larger): the save fails, the previous file is
+// intact and no temporary file is left.
+TEST_F(IniStoreFile, DiskFullDuringSaveKeepsThePreviousFile) {
+    const fs::path target = dir_ / "orvane.ini";
+    write_text(target, "[A]\nk=old\n");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim {
+            65536, 65536
+        };
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        IniStore ini;
+        for (int i = 0; i < 4000; ++i) {
+            ini.write_string("Recent", "File" + std::to_string(i), std::string(60, 'v'));
+        }
+        ::_exit(ini.save_file(target) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed save was reported as a success";
+    EXPECT_EQ(read_text(target), "[A]\nk=old\n");
+    EXPECT_EQ(folder_entries(dir_), std::vector<std::string>{"orvane.ini"});
+}
+
+// A process killed while it saved leaves its temporary file ".orvane.ini.XXXXXX"
+// behind (nothing can remove it at that moment; the previous file is intact,
+// as the rename never happened). The next save removes such a file once it is
+// older than the process that saves; a younger one may belong to another
+// instance saving right now and stays.
+TEST_F(IniStoreFile, SaveRemovesTemporariesOfKilledSaves) {
+    const fs::path target = dir_ / "orvane.ini";
+    write_text(target, "[A]\nk=old\n");
+    write_text(dir_ / ".orvane.ini.Ab12Cd", "[A]\nk=half wri");
+    write_text(dir_ / ".orvane.ini.Live99", "[A]\nk=being written");
+    const struct timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ / ".orvane.ini.Ab12Cd").c_str(), old, 0), 0);
+
+    IniStore ini;
+    ini.write_string("A", "k", "new");
+    ASSERT_TRUE(ini.save_file(target));
+    EXPECT_EQ(read_text(target), "[A]\nk=new\n");
+    EXPECT_EQ(folder_entries(dir_), (std::vector<std::string>{".orvane.ini.Live99", "orvane.ini"}));
+}
+
+// A line that ends in CR CR LF, or holds a stray CR before its end, reads the
+// same after the document was written back (found by the INI fuzz target).
+TEST(IniStoreParse, CarriageReturnsAtLineEndsAreBlanks) {
+    IniStore ini;
+    ini.parse("[S]\r\r\nkey=value\r\r\n# note\r\r\nnum = 12\r \r\n");
+    EXPECT_EQ(ini.read_string("S", "key"), "value");
+    EXPECT_EQ(ini.read_int("S", "num", -1), 12);
+    const std::string once = ini.serialize();
+    EXPECT_EQ(once, "[S]\nkey=value\n# note\nnum=12\n");
+    IniStore again;
+    again.parse(once);
+    EXPECT_EQ(again.serialize(), once);
+}
+
+// A text that starts with two byte-order marks (found by the INI fuzz target):
+// both go, so that the first line reads the same after writing back.
+TEST(IniStoreParse, RepeatedByteOrderMarksAreDropped) {
+    IniStore ini;
+    ini.parse("\xEF\xBB\xBF\xEF\xBB\xBF; comment\n[S]\nk=v\n");
+    const std::string once = ini.serialize();
+    EXPECT_EQ(once, "; comment\n\n[S]\nk=v\n");
+    IniStore again;
+    again.parse(once);
+    EXPECT_EQ(again.serialize(), once);
 }

@@ -1,0 +1,22 @@
+// GPX reader; the rows read are written back as GPX and read again.
+#include "formats/kml_gpx.h"
+#include "fuzz_support.h"
+
+using namespace orv;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view image(reinterpret_cast<const char*>(data), size);
+    table::PoiTable table;
+    fuzz::open_then_import(
+        image, 4, formats::read_gpx, [](formats::ReadContext&) {}, &table);
+
+    formats::WriteContext w;
+    w.format_index = 4;
+    formats::StringSink out;
+    FUZZ_CHECK(formats::write_gpx(fuzz::row_list(table), w, out) == 0);
+    table::PoiTable again;
+    formats::DocumentFormatState state;
+    FUZZ_CHECK(fuzz::read_once(out.out, 4, formats::read_gpx, again, state) == 0);
+    FUZZ_CHECK(again.size() == fuzz::rows_with_coords(table));
+    return 0;
+}

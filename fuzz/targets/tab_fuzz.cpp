@@ -1,0 +1,32 @@
+// Tab-separated reader (which hands phonebook files to the phonebook reader):
+// Open with latitude first, Import with longitude first.
+#include "formats/delimited.h"
+#include "fuzz_support.h"
+
+using namespace orv;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view image(reinterpret_cast<const char*>(data), size);
+    table::PoiTable table;
+    int refined = 9;
+    fuzz::open_then_import(
+        image, 9,
+        [&](std::string_view img, formats::ReadContext& ctx, formats::RowSink& sink) {
+            const int rc = formats::read_tab(img, ctx, sink);
+            FUZZ_CHECK(ctx.format_index == 2 || (ctx.format_index >= 19 && ctx.format_index <= 21));
+            refined = ctx.format_index;
+            return rc;
+        },
+        [](formats::ReadContext& ctx) {
+            ctx.options.lng_first = ctx.mode == formats::Mode::Import;
+        },
+        &table);
+
+    formats::WriteContext w;
+    w.format_index = refined;
+    formats::StringSink out;
+    const int rc = refined == 2 ? formats::write_phonebook(fuzz::row_list(table), w, out)
+                                : formats::write_tab(fuzz::row_list(table), w, out);
+    FUZZ_CHECK(rc == 0);
+    return 0;
+}
