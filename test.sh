@@ -4,9 +4,10 @@
 #   2. the unit tests again in a second build with AddressSanitizer and
 #      UndefinedBehaviorSanitizer (build-asan; no GUI, no benchmarks);
 #   3. every fuzz target for a few seconds over its seeds, the regression
-#      inputs under tests/data/regressions among them (fuzz/run.sh --smoke).
+#      inputs under tests/data/regressions among them (fuzz/run.sh --smoke,
+#      ctest label fuzz-smoke in build-fuzz).
 # Any failure, sanitizer finding or fuzz crash fails the run.
-# ORVANE_SANITIZE_TESTS=0 leaves out step 2; ORVANE_FUZZ_SMOKE=1 adds step 3.
+# ORVANE_SANITIZE_TESTS=0 leaves out step 2, ORVANE_FUZZ_SMOKE=0 step 3.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
@@ -26,9 +27,9 @@ if [ "${ORVANE_SANITIZE_TESTS:-1}" != 0 ]; then
         ctest --test-dir "$ASAN_BUILD" --output-on-failure -j"$(nproc)"
 fi
 
-# The fuzz smoke run is off by default for now: the INI target still finds
-# texts whose serialized form changes when they are read again (a carriage
-# return or byte-order mark inside the first lines). ORVANE_FUZZ_SMOKE=1 runs it.
-if [ "${ORVANE_FUZZ_SMOKE:-0}" != 0 ]; then
-    fuzz/run.sh --smoke
+if [ "${ORVANE_FUZZ_SMOKE:-1}" != 0 ]; then
+    FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
+    CC=clang CXX=clang++ cmake -S fuzz -B "$FUZZ_BUILD_DIR" -G Ninja >/dev/null
+    cmake --build "$FUZZ_BUILD_DIR"
+    ctest --test-dir "$FUZZ_BUILD_DIR" -L fuzz-smoke --output-on-failure
 fi

@@ -8,8 +8,10 @@
 #   fuzz/run.sh --smoke               a few seconds each: what ./test.sh runs
 #
 # Environment: FUZZ_BUILD (build folder, default build-fuzz), FUZZ_JOBS (targets
-# run side by side, default 1; 2 in smoke mode), FUZZ_INTEROP (files from
-# other programs used as extra seeds, default ../shared/interop when present).
+# run side by side, default 1; 2 in smoke mode), FUZZ_RUNS (a long run of a
+# target also stops after this many executions, default 10000000, 0 for no
+# cap), FUZZ_INTEROP (files from other programs used as extra seeds, default
+# ../shared/interop when present).
 # New inputs that reach new code are kept in FUZZ_BUILD/corpus/TARGET between
 # runs; a crash, a timeout, an out-of-memory or a broken invariant leaves the
 # input in FUZZ_BUILD/artifacts/TARGET/ and makes the script exit with 1.
@@ -18,7 +20,7 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 
 usage() {
-    sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 }
 
@@ -85,6 +87,8 @@ run_one() {
     # The smoke run in CI follows the same sequence of inputs every time, so
     # a red run points at a change, not at luck.
     [ "$SMOKE" = 1 ] && args+=("-seed=1")
+    local runs=${FUZZ_RUNS:-10000000}
+    [ "$SMOKE" = 0 ] && [ "$runs" != 0 ] && args+=("-runs=$runs")
     # Inputs up to 16 KiB reach every limit of the line and record readers
     # (lines, names, memos, record lengths); the XML readers parse in runs of
     # 64 KiB, so theirs may be larger. A hang is anything over 10 s for one

@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What was read can be written, and what was written can be read.
     formats::WriteContext w;
     w.state = &state;
-    w.options.optimise = (size & 1) != 0;
+    // Skipper trees for one input in eight: their writer works on a fixed
+    // grid whatever the row count, which would halve the executions.
+    w.options.optimise = (size & 7) == 1;
     w.options.signal_mark = (size & 2) != 0;
     w.random_byte = [] { return std::uint8_t{120}; };
     formats::StringSink out;

@@ -108,11 +108,12 @@ void IniStore::parse(std::string_view text) {
     // Every byte-order mark at the start goes (a file saved by an editor that
     // added one to a text that had one already): a mark left in the first
     // line would be taken for the mark itself when the text is read again.
-    // Blanks before a mark go with it: lines are trimmed anyway.
+    // Blanks and empty lines before a mark go with it: lines are trimmed and
+    // empty lines dropped anyway.
     for (;;) {
         if (text.starts_with("\xEF\xBB\xBF")) {
             text.remove_prefix(3);
-        } else if (text.starts_with(' ') || text.starts_with('\t')) {
+        } else if (!text.empty() && (is_blank(text.front()) || text.front() == '\n')) {
             text.remove_prefix(1);
         } else {
             break;

@@ -239,6 +239,12 @@ TEST(HostileInput, XmlDeepNestingAndBadText) {
     EXPECT_EQ(read(kKml, "<kml>" + repeat("<Folder>", depth)).rc, str::kMsgFileCorrupt);
     EXPECT_EQ(read(kGpx, "<gpx>" + repeat("<wpt lat='1' lon='2'>", depth)).rc,
               str::kMsgFileCorrupt);
+    // An end tag that does not match: refused, the placemark before stays.
+    r = read(kKml,
+             "<kml><Placemark><name>A</name><Point><coordinates>1,2</coordinates></Point>"
+             "</Placemark><Folder></Document></kml>");
+    EXPECT_EQ(r.rc, str::kMsgFileCorrupt);
+    EXPECT_EQ(r.rows.size(), 1u);
     // Nothing but text, an empty image, a comment that never ends.
     for (const char* image : {"", "just text", "<kml><!-- open", "<gpx><![CDATA[x"}) {
         SCOPED_TRACE(image);
@@ -369,10 +375,13 @@ TEST(HostileInput, TextParsersTakeAnything) {
     EXPECT_EQ(ini.sections().size(), 2u);
 }
 
-// Found by the INI fuzz target: lines ending in CR CR LF and a text that
-// starts with two byte-order marks read the same after writing back.
+// Found by the INI fuzz target: lines ending in CR CR LF, and texts whose
+// first line starts with a byte-order mark after another mark, blanks, a CR
+// or empty lines, read the same after writing back.
 TEST(HostileInput, IniFuzzFindingsAreStable) {
-    for (const char* file : {"ini_cr_line_ends.ini", "ini_double_bom.ini", "ini_bom_after_blank.ini"}) {
+    for (const char* file :
+         {"ini_cr_line_ends.ini", "ini_double_bom.ini", "ini_bom_after_blank.ini",
+          "ini_cr_before_bom.ini", "ini_blank_lines_before_bom.ini"}) {
         SCOPED_TRACE(file);
         app::IniStore ini;
         ini.parse(test::read_file(kRegressions + file));

@@ -334,12 +334,19 @@ TEST(IniStoreParse, CarriageReturnsAtLineEndsAreBlanks) {
 
 // A text that starts with two byte-order marks (found by the INI fuzz target):
 // both go, so that the first line reads the same after writing back.
+// The same for a mark after blanks, a CR or empty lines at the start.
 TEST(IniStoreParse, RepeatedByteOrderMarksAreDropped) {
-    IniStore ini;
-    ini.parse("\xEF\xBB\xBF\xEF\xBB\xBF; comment\n[S]\nk=v\n");
-    const std::string once = ini.serialize();
-    EXPECT_EQ(once, "; comment\n\n[S]\nk=v\n");
-    IniStore again;
-    again.parse(once);
-    EXPECT_EQ(again.serialize(), once);
+    for (const char* text :
+         {"\xEF\xBB\xBF\xEF\xBB\xBF; comment\n[S]\nk=v\n",
+          "\xEF\xBB\xBF \xEF\xBB\xBF; comment\n[S]\nk=v\n", "\r\xEF\xBB\xBF; comment\n[S]\nk=v\n",
+          "\r\n\r\n\xEF\xBB\xBF; comment\n[S]\nk=v\n"}) {
+        SCOPED_TRACE(text);
+        IniStore ini;
+        ini.parse(text);
+        const std::string once = ini.serialize();
+        EXPECT_EQ(once, "; comment\n\n[S]\nk=v\n");
+        IniStore again;
+        again.parse(once);
+        EXPECT_EQ(again.serialize(), once);
+    }
 }
