@@ -5,13 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/ascii.h"
@@ -212,40 +216,109 @@ class MappedInput {
 // formats whose rows are written independently of each other.
 class StreamingSink : public formats::RowSink {
   public:
+    // Rows are collected in batches on the reading thread; a second thread
+    // formats and writes each full batch while the next one is read, so
+    // reading and writing share the wall time. At most kInFlight batches
+    // wait for the writer, which bounds the memory.
     StreamingSink(int index, formats::WriteContext& ctx, formats::ByteSink& out, MappedInput& in)
         : index_(index), ctx_(ctx), out_(out), in_(in) {
         batch_.reserve(kBatch);
+        writer_ = std::thread([this] { write_loop(); });
+    }
+    ~StreamingSink() {
+        if (writer_.joinable()) finish();
     }
     bool drop_duplicate(std::u16string_view) override { return false; }
     void add(table::PoiFields f) override {
         batch_.push_back(std::move(f));
-        if (batch_.size() == kBatch && error_ == 0) error_ = write(false);
+        if (batch_.size() == kBatch) hand_over(false);
     }
     void progress(std::uint64_t done, std::uint64_t) override { in_.release_before(done); }
-    // Writes what is left, with the end of the file.
-    int finish() { return error_ != 0 ? error_ : write(true); }
-    int error() const { return error_; }
+    // Writes what is left, with the end of the file, and waits for the
+    // writer; returns its message (0 when everything was written).
+    int finish() {
+        hand_over(true);
+        writer_.join();
+        return error_;
+    }
 
   private:
-    static constexpr std::size_t kBatch = 65536;
-    int write(bool last) {
-        formats::RowList list;
-        list.reserve(batch_.size());
-        for (const auto& f : batch_) list.push_back(&f);
-        ctx_.write_head = first_;
-        ctx_.write_tail = last;
-        first_ = false;
-        const int m = formats::write_rows(index_, list, ctx_, out_);
-        batch_.clear();
-        return m;
+    static constexpr std::size_t kBatch = 32768;
+    static constexpr std::size_t kInFlight = 2;
+
+    struct Batch {
+        std::vector<table::PoiFields> rows;
+        bool last = false;
+    };
+
+    void hand_over(bool last) {
+        std::unique_lock lock(mutex_);
+        space_.wait(lock, [this] { return ready_.size() < kInFlight; });
+        if (failed_ && !last) {
+            // Nothing more is written after a failure: drop the rows.
+            lock.unlock();
+            batch_.clear();
+            return;
+        }
+        ready_.push_back(Batch{std::move(batch_), last});
+        std::vector<table::PoiFields> reuse;
+        if (!spare_.empty()) {
+            reuse = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        lock.unlock();
+        work_.notify_one();
+        // A written batch is emptied here, on the thread that made its rows,
+        // which keeps the allocator's per-thread caches warm.
+        reuse.clear();
+        if (reuse.capacity() < kBatch) reuse.reserve(kBatch);
+        batch_ = std::move(reuse);
     }
+
+    void write_loop() {
+        formats::RowList list;
+        list.reserve(kBatch);
+        bool first = true;
+        for (;;) {
+            Batch b;
+            {
+                std::unique_lock lock(mutex_);
+                work_.wait(lock, [this] { return !ready_.empty(); });
+                b = std::move(ready_.front());
+                ready_.pop_front();
+            }
+            space_.notify_one();
+            if (error_ == 0) {
+                list.clear();
+                for (const auto& f : b.rows) list.push_back(&f);
+                ctx_.write_head = first;
+                ctx_.write_tail = b.last;
+                first = false;
+                error_ = formats::write_rows(index_, list, ctx_, out_);
+            }
+            const bool last = b.last;
+            {
+                std::lock_guard lock(mutex_);
+                if (error_ != 0) failed_ = true;
+                spare_.push_back(std::move(b.rows));
+            }
+            if (last) return;
+        }
+    }
+
     int index_;
-    formats::WriteContext& ctx_;
-    formats::ByteSink& out_;
+    formats::WriteContext& ctx_;  // used by the writer thread until finish()
+    formats::ByteSink& out_;      // likewise
     MappedInput& in_;
-    std::vector<table::PoiFields> batch_;
-    bool first_ = true;
-    int error_ = 0;
+    std::vector<table::PoiFields> batch_;  // being filled by the reader
+    std::mutex mutex_;
+    std::condition_variable work_;   // a batch is ready
+    std::condition_variable space_;  // a batch was taken
+    std::deque<Batch> ready_;
+    std::vector<std::vector<table::PoiFields>> spare_;  // written batches, for reuse
+    bool failed_ = false;
+    int error_ = 0;  // the writer's; read by the reader only after join
+    std::thread writer_;
 };
 
 int read_rows(const std::string& path, int index, const formats::FormatOptions& opts,

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "formats/file_io.h"
+#include "formats/format_registry.h"
 #include "formats/ov2.h"
 #include "temp_dir.h"
 
@@ -155,4 +156,60 @@ TEST(Cli, ConvertFolder) {
     r = cli("convert-folder " + q(dir.path()) + " --from-ov2 csv-utf8 --overwrite yes");
     EXPECT_NE(test::read_file(dir / "a.csv"), "keep me");
     EXPECT_EQ(cli("convert-folder " + q(dir.path())).code, 2);
+}
+
+// Large inputs stream through the converter in batches written by a second
+// thread: the output must be the same bytes as writing every row at once,
+// and a write that fails part way must leave no output and no temporary.
+TEST(Cli, StreamedConversionOfManyRows) {
+    test::TempDir dir;
+    std::vector<table::PoiFields> rows;
+    const int n = 100003;  // a few batches and a short last one
+    rows.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const std::u16string name = u"P\u00e9" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                                    u"\u53f0" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10));
+        rows.push_back({table::RowText(name, i % 3 == 0 ? u"+1 555" : u"", i % 2 ? u"m, \"q\"" : u""),
+                        -18000000 + i * 359, -9000000 + i * 179});
+    }
+    formats::RowList list;
+    for (const auto& r : rows) list.push_back(&r);
+    formats::DocumentFormatState state;
+    formats::WriteContext ctx;
+    ctx.state = &state;
+    ctx.options.optimise = false;
+    ASSERT_EQ(formats::write_file_atomic(dir / "in.ov2",
+                                         [&](formats::ByteSink& out) {
+                                             return formats::write_ov2(list, ctx, out);
+                                         })
+                  .message,
+              0);
+    for (const char* flavour : {"csv-utf8", "gpx"}) {
+        SCOPED_TRACE(flavour);
+        formats::WriteContext w;
+        w.state = &state;
+        w.format_index = *formats::index_for_name(flavour, true);
+        formats::StringSink expected;
+        ASSERT_EQ(formats::write_rows(w.format_index, list, w, expected), 0);
+
+        const fs::path out = dir / (std::string("out.") + flavour);
+        const CliRun r = cli("convert " + q(dir / "in.ov2") + " " + q(out) + " --to " + flavour);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(test::read_file(out) == expected.out) << "the streamed output differs";
+    }
+
+    // The file size limit stops the writes at 1 MiB (the signal is ignored,
+    // so the writes fail with EFBIG): an error, the old file kept, no
+    // temporary left.
+    const fs::path target = dir / "full.csv";
+    test::write_file(target, "old");
+    const std::string cmd = "sh -c \"trap '' XFSZ; ulimit -f 1024; exec env LANG=C LC_ALL=C " +
+                            std::string(ORVANE_CLI) + " convert " + q(dir / "in.ov2") + " " +
+                            q(target) + "\" >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(test::read_file(target), "old");
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 4);  // in.ov2, the two outputs and full.csv
 }
