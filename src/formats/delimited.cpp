@@ -633,7 +633,10 @@ void append_quoted(std::u16string& out, std::u16string_view v) {
 }
 
 bool needs_quotes(std::u16string_view v) {
-    return v.find_first_of(u",\"") != std::u16string_view::npos;
+    // One pass without early exit: fields are short and this vectorises.
+    bool found = false;
+    for (char16_t c : v) found |= (c == u',') | (c == u'"');
+    return found;
 }
 
 // ---------------------------------------------------------------- phonebook

@@ -882,11 +882,15 @@ void append_escaped(std::string& out, std::u16string_view t, std::size_t max_uni
     // No unit takes more than six bytes ("&quot;"; a surrogate pair takes
     // four). Fields are short: they are built on the stack and appended, so
     // the output needs no zero-filled room first.
-    char stack[6 * 256];
+    char stack[6 * 256 + 8];
     std::string heap;
-    char* const begin = t.size() <= 256 ? stack : (heap.resize(6 * t.size()), heap.data());
+    char* const begin = t.size() <= 256 ? stack : (heap.resize(6 * t.size() + 8), heap.data());
     char* p = begin;
     for (std::size_t i = 0; i < t.size(); ++i) {
+        const std::size_t run = copy_ascii_run(t.data() + i, t.size() - i, p, true);
+        p += run;
+        i += run;
+        if (i == t.size()) break;
         char32_t cp = t[i];
         if (cp < 0x80) {
             switch (cp) {

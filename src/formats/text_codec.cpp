@@ -9,6 +9,10 @@
 #include <mutex>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orv::formats {
 
 namespace {
@@ -72,13 +76,49 @@ std::u16string utf8_to_utf16(std::string_view s) {
     return out;
 }
 
+std::size_t copy_ascii_run(const char16_t* text, std::size_t n, char* out, bool markup) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time: the block is stored narrowed, and the run ends
+    // at its first unit that does not belong.
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        __m128i stop = _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero),
+                                     _mm_set1_epi16(-1));
+        if (markup) {
+            stop = _mm_or_si128(stop, _mm_cmplt_epi16(v, _mm_set1_epi16(0x20)));
+            stop = _mm_or_si128(stop, _mm_cmpeq_epi16(v, _mm_set1_epi16('&')));
+            stop = _mm_or_si128(stop, _mm_cmpeq_epi16(v, _mm_set1_epi16('<')));
+            stop = _mm_or_si128(stop, _mm_cmpeq_epi16(v, _mm_set1_epi16('>')));
+            stop = _mm_or_si128(stop, _mm_cmpeq_epi16(v, _mm_set1_epi16('"')));
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+        const int mask = _mm_movemask_epi8(stop);
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+    }
+#endif
+    for (; i < n; ++i) {
+        const char16_t c = text[i];
+        if (c >= 0x80) break;
+        if (markup && (c < 0x20 || c == u'&' || c == u'<' || c == u'>' || c == u'"')) break;
+        out[i] = static_cast<char>(c);
+    }
+    return i;
+}
+
 void append_utf8(std::string& out, std::u16string_view t) {
-    // At most three bytes per unit (a surrogate pair takes four for two):
-    // write in place, then trim.
+    // At most three bytes per unit (a surrogate pair takes four for two),
+    // and room for the block copy: write in place, then trim.
     const std::size_t start = out.size();
-    out.resize(start + 3 * t.size());
+    out.resize(start + 3 * t.size() + 8);
     char* o = out.data() + start;
     for (std::size_t i = 0; i < t.size(); ++i) {
+        const std::size_t run = copy_ascii_run(t.data() + i, t.size() - i, o, false);
+        o += run;
+        i += run;
+        if (i == t.size()) break;
         char32_t cp = t[i];
         if (cp < 0x80) {
             *o++ = static_cast<char>(cp);

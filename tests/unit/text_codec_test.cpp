@@ -36,3 +36,43 @@ TEST(TextCodec, CodePages) {
     EXPECT_EQ(decode_code_page("\xE9", 99999), u"é");
     EXPECT_EQ(utf16le_to_utf16(std::string("a\0b\0c", 5)), u"ab");
 }
+
+// The block copy of ASCII runs must end exactly where a unit that needs
+// other handling stands, wherever that falls within or across blocks of
+// eight: every length up to 40 with one such unit at every position.
+TEST(TextCodec, AsciiRunsEndAtTheFirstOtherUnit) {
+    const char16_t stops[] = {u'\u00e9', u'\u53f0', u'\xD83D', u'&', u'<', u'>', u'"', u'\t', u'\x01'};
+    for (std::size_t n = 0; n <= 40; ++n) {
+        for (std::size_t at = 0; at <= n; ++at) {
+            for (char16_t s : stops) {
+                std::u16string t(n, u'x');
+                for (std::size_t i = 0; i < n; ++i) t[i] = static_cast<char16_t>(u'a' + i % 26);
+                if (at < n) t[at] = s;
+                for (bool markup : {false, true}) {
+                    std::string out(n + 8, '#');
+                    const std::size_t run = copy_ascii_run(t.data(), n, out.data(), markup);
+                    // Every ASCII unit of the list stops a markup run only.
+                    const bool stops_here = at < n && (s >= 0x80 || markup);
+                    const std::size_t expected = stops_here ? at : n;
+                    ASSERT_EQ(run, expected) << "n=" << n << " at=" << at << " unit=" << int(s)
+                                             << " markup=" << markup;
+                    for (std::size_t i = 0; i < run; ++i) ASSERT_EQ(out[i], static_cast<char>(t[i]));
+                }
+                // The UTF-8 conversion around the runs matches a unit-by-unit one.
+                std::string expected_utf8;
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (t[i] == u'\xD83D') {
+                        expected_utf8 += "\xEF\xBF\xBD";  // a lone surrogate
+                    } else if (t[i] >= 0x800) {
+                        expected_utf8 += "\xE5\x8F\xB0";
+                    } else if (t[i] >= 0x80) {
+                        expected_utf8 += "\xC3\xA9";
+                    } else {
+                        expected_utf8 += static_cast<char>(t[i]);
+                    }
+                }
+                ASSERT_EQ(utf16_to_utf8(t), expected_utf8) << "n=" << n << " at=" << at;
+            }
+        }
+    }
+}
