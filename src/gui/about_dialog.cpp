@@ -15,7 +15,7 @@
 
 namespace orv::gui {
 
-AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
+AboutDialog::AboutDialog(QWidget* parent) : Faded<QDialog>(parent) {
     setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(dialog_text(DialogText::AboutCaption));
     setWindowIcon(toolbar_icon(app::command_image(app::cmd::kAbout)));

@@ -29,6 +29,7 @@
 #include "gui/main_window.h"
 #include "gui/poi_view.h"
 #include "gui/qt_text.h"
+#include "gui/window_effects.h"
 
 using namespace orv;
 
@@ -142,6 +143,8 @@ int main(int argc, char** argv) {
     const app::Placement place = app::place_main_window(state.settings().window, work, 1);
     window.setGeometry(place.left, place.top, place.width, place.height);
     if (screenshot_size.isValid()) window.resize(screenshot_size);
+    // Faded in to fully opaque when windows fade (the screenshot never waits for it).
+    if (screenshot.isEmpty()) gui::start_fade_in(&window, gui::kMainWindowAlpha);
     if (place.show == 3 && screenshot.isEmpty()) {
         window.showMaximized();
     } else {

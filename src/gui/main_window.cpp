@@ -37,6 +37,7 @@
 #include "gui/status_bar.h"
 #include "gui/tool_bar.h"
 #include "gui/toolbar_dialog.h"
+#include "gui/window_effects.h"
 
 namespace orv::gui {
 
@@ -91,6 +92,7 @@ MainWindow::MainWindow(app::AppState& app, Options options, QWidget* parent)
     ui_ = std::make_unique<GuiUi>(this, status_);
     app_.set_ui(ui_.get());
     app_.set_clipboard(&clipboard_);
+    set_fade_settings(&app_.settings());
 
     model_ = new PoiModel(app_, this);
     splitter_ = new PaneSplitter(this);
@@ -186,6 +188,7 @@ MainWindow::MainWindow(app::AppState& app, Options options, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    if (fade_settings() == &app_.settings()) set_fade_settings(nullptr);
     app_.set_ui(nullptr);
     app_.set_clipboard(nullptr);
 }
@@ -822,7 +825,7 @@ void MainWindow::choose_toolbar_background() {
     auto& s = app_.settings();
     for (int i = 0; i < 16; ++i)
         QColorDialog::setCustomColor(i, from_bgr(s.custom_colours[static_cast<std::size_t>(i)]));
-    QColorDialog dlg(from_bgr(s.toolbar_bkgnd), this);
+    Faded<QColorDialog> dlg(from_bgr(s.toolbar_bkgnd), this);
     dlg.setWindowTitle(
         qs(app::menu_text(*app::find_command(cmd::kToolbarBackground), strings::language())));
     dlg.setWindowIcon(toolbar_icon(app::command_image(cmd::kToolbarBackground)));
@@ -861,15 +864,15 @@ void MainWindow::customise_toolbar() {
 }
 
 void MainWindow::choose_table_font() {
-    bool ok = false;
-    QFont chosen;
+    Faded<QFontDialog> dlg(view_->font(), this);
+    dlg.setWindowTitle(
+        qs(app::menu_text(*app::find_command(cmd::kTableFont), strings::language())));
+    dlg.setWindowIcon(toolbar_icon(app::command_image(cmd::kTableFont)));
     {
         ModalScope modal;
-        chosen = QFontDialog::getFont(
-            &ok, view_->font(), this,
-            qs(app::menu_text(*app::find_command(cmd::kTableFont), strings::language())));
+        if (dlg.exec() != QDialog::Accepted) return;
     }
-    if (!ok) return;
+    const QFont chosen = dlg.selectedFont();
     status_->set_text(tr_id(str::kProgressChangingFont));
     app::FontSettings& f = app_.settings().font;
     f.name = u8(chosen.family());

@@ -13,6 +13,7 @@
 #include "app/strings.h"
 #include "gui/dialog_texts.h"
 #include "gui/qt_text.h"
+#include "gui/window_effects.h"
 
 namespace orv::gui {
 
@@ -40,7 +41,8 @@ QMessageBox::Icon box_icon(PromptIcon icon) {
 }
 
 PromptAnswer run_message_box(QWidget* parent, const Prompt& p) {
-    QMessageBox box(box_icon(p.icon), program_title(), p.text, QMessageBox::NoButton, parent);
+    Faded<QMessageBox> box(box_icon(p.icon), program_title(), p.text, QMessageBox::NoButton,
+                           parent);
     QPushButton* ok = nullptr;
     QPushButton* cancel = nullptr;
     QPushButton* yes = nullptr;
@@ -89,7 +91,7 @@ PromptAnswer run_message_box(QWidget* parent, const Prompt& p) {
 
 // Dialog 6000: the name of a POI that exists already, and four answers.
 PromptAnswer run_duplicate_dialog(QWidget* parent, const Prompt& p) {
-    QDialog dlg(parent);
+    Faded<QDialog> dlg(parent);
     dlg.setWindowTitle(dialog_text(DialogText::DuplicateCaption));
     auto* icon = new QLabel(&dlg);
     const int size = dlg.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dlg);
@@ -190,7 +192,7 @@ PromptAnswer ask_duplicate(QWidget* parent, const QString& name) {
 std::optional<FileDialogResult> choose_file(QWidget* parent, const FileDialogRequest& request) {
     ModalScope modal;
     if (file_hook()) return file_hook()(request);
-    QFileDialog dlg(parent, tr_id(request.title_id), request.directory);
+    Faded<QFileDialog> dlg(parent, tr_id(request.title_id), request.directory);
     dlg.setNameFilters(request.filters);
     if (request.position >= 1 && request.position <= request.filters.size())
         dlg.selectNameFilter(request.filters[request.position - 1]);

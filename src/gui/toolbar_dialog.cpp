@@ -34,7 +34,7 @@ QListWidgetItem* make_item(const app::ToolbarButton& b) {
 }  // namespace
 
 ToolbarDialog::ToolbarDialog(app::Settings& settings, QWidget* parent)
-    : QDialog(parent), settings_(settings), buttons_(app::toolbar_buttons(settings)) {
+    : Faded<QDialog>(parent), settings_(settings), buttons_(app::toolbar_buttons(settings)) {
     setObjectName(QStringLiteral("toolbarDialog"));
     setWindowTitle(tr_id(kFirstTipId + app::cmd::kCustomizeToolbar));
     setWindowIcon(toolbar_icon(app::command_image(app::cmd::kCustomizeToolbar)));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/command_table.h"
+#include "gui/window_effects.h"
 
 class QListWidget;
 class QPushButton;
@@ -14,7 +15,7 @@ class QSpinBox;
 
 namespace orv::gui {
 
-class ToolbarDialog : public QDialog {
+class ToolbarDialog : public Faded<QDialog> {
     Q_OBJECT
   public:
     ToolbarDialog(app::Settings& settings, QWidget* parent = nullptr);
