@@ -97,6 +97,14 @@ class DocumentSink : public formats::RowSink {
 
     void progress(std::uint64_t done, std::uint64_t total) override { progress_(done, total); }
 
+    // Esc, when the user interface reports it. Once asked to stop, the
+    // answer stays.
+    bool stop_requested() override {
+        if (!stopped_) stopped_ = ui_.cancel_requested();
+        return stopped_;
+    }
+    bool stopped() const { return stopped_; }
+
     int dropped() const { return dropped_; }
 
   private:
@@ -107,6 +115,7 @@ class DocumentSink : public formats::RowSink {
     Progress& progress_;
     DuplicateChoice decision_ = DuplicateChoice::Keep;
     int dropped_ = 0;
+    bool stopped_ = false;
     // Views into the rows' own text blocks, which stay put while rows move.
     std::unordered_set<std::u16string_view> names_;
 };
@@ -190,10 +199,14 @@ bool AppState::read_document(Mode mode, const std::string& path, int index) {
         file_.coded_records = state.coded_records;
         file_.stamp = state.stamp;
     }
-    if (m != 0) {
-        ui_->message(m, shown, true);
+    if (m != 0 || sink.stopped()) {
+        // Stopped by Esc: no message. An Open ends as if it had failed (an
+        // empty untitled document, never a part of the file under its name,
+        // which a save would cut short).
+        if (m != 0) ui_->message(m, shown, true);
         if (mode == Mode::Import) {
-            // Rows read before the error stay; they form the import's step.
+            // Rows read before the error or the stop stay; they form the
+            // import's step.
             if (t.size() != rows_before) doc_.set_modified(true);
         }
         return false;

@@ -51,6 +51,10 @@ public:
     virtual void add(table::PoiFields fields) = 0;
     // Progress as bytes consumed of the image.
     virtual void progress(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
+    // Whether to stop reading now (Esc during a long load). Readers ask
+    // between records, about as often as they report progress, and then
+    // return 0 at once: the rows added so far are all there is.
+    virtual bool stop_requested() { return false; }
 };
 
 struct ReadContext {

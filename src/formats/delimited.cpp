@@ -113,14 +113,16 @@ class ReadProgress {
           text_size_(text_size),
           step_(std::max<std::size_t>(1, text_size / 100)) {}
 
-    void at(std::size_t pos) {
-        if (pos < next_) return;
+    // False when the reader is to stop here.
+    bool at(std::size_t pos) {
+        if (pos < next_) return true;
         const double done = text_size_ == 0
                                 ? 0.0
                                 : static_cast<double>(pos) * static_cast<double>(image_size_) /
                                       static_cast<double>(text_size_);
         sink_.progress(static_cast<std::uint64_t>(done), image_size_);
         next_ = pos + step_;
+        return !sink_.stop_requested();
     }
     void finish() { sink_.progress(image_size_, image_size_); }
 
@@ -497,17 +499,19 @@ void add_row(RowSink& sink, std::u16string_view name, std::int32_t lon, std::int
 
 // Calls fn with every line of the text; CR, LF and CR LF all end a line (the
 // empty line between CR and LF is passed on and skipped by the callers).
+// Returns false when the sink asked to stop.
 template <class Fn>
-void for_each_line(std::u16string_view text, ReadProgress& progress, Fn fn) {
+bool for_each_line(std::u16string_view text, ReadProgress& progress, Fn fn) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
-        progress.at(i);
+        if (!progress.at(i)) return false;
         std::size_t e = i;
         while (e < n && text[e] != u'\n' && text[e] != u'\r') ++e;
         fn(text.substr(i, e - i));
         i = e + 1;
     }
+    return true;
 }
 
 // ---------------------------------------------------------------- writing
@@ -721,7 +725,7 @@ int read_comma(std::string_view image, ReadContext& ctx, RowSink& sink) {
     RowBuffers buffers;
     ColumnMap map;
     bool header_checked = false;
-    for_each_line(decoded.text, progress, [&](std::u16string_view line) {
+    const bool whole = for_each_line(decoded.text, progress, [&](std::u16string_view line) {
         if (blank_or_comment(line)) return;
         split_comma(line, asc, f);
         if (f.size() < 3) return;
@@ -766,7 +770,7 @@ int read_comma(std::string_view image, ReadContext& ctx, RowSink& sink) {
                                      : plain_coord(lat_text, table::kAxisLatitude);
         add_row(sink, name, lon, lat, phone_text, memo_text, setup, buffers);
     });
-    progress.finish();
+    if (whole) progress.finish();
     return 0;
 }
 
@@ -789,7 +793,7 @@ int read_tab(std::string_view image, ReadContext& ctx, RowSink& sink) {
     ReadProgress progress(sink, image.size(), decoded.text.size());
     Fields f;
     RowBuffers buffers;
-    for_each_line(decoded.text, progress, [&](std::u16string_view line) {
+    const bool whole = for_each_line(decoded.text, progress, [&](std::u16string_view line) {
         if (blank_or_comment(line)) return;
         f.split_plain(line, u'\t');
         const std::u16string_view name = checked_name(f[0], buffers.name);
@@ -800,7 +804,7 @@ int read_tab(std::string_view image, ReadContext& ctx, RowSink& sink) {
         add_row(sink, name, plain_coord(lon_text, table::kAxisLongitude),
                 plain_coord(lat_text, table::kAxisLatitude), f.get(3), f.get(4), setup, buffers);
     });
-    progress.finish();
+    if (whole) progress.finish();
     return 0;
 }
 
@@ -816,7 +820,7 @@ int read_phonebook(std::string_view image, ReadContext& ctx, RowSink& sink) {
     const std::size_t n = image.size();
     std::size_t i = 0;
     while (i < n) {
-        progress.at(i);
+        if (!progress.at(i)) return 0;
         if (image[i] == '\r' || image[i] == '\n') {
             ++i;
             continue;

@@ -111,6 +111,7 @@ int read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink,
         if (r >= next_report) {
             sink.progress(r, size);
             next_report = r + kProgressStep;
+            if (sink.stop_requested()) return 0;
         }
         const int kind = byte_at(image, r + 2);
         if (!fixed_fields_match(image, r) || (!include && kind != kFavKindFavourite)) {

@@ -199,6 +199,7 @@ class GpiReader {
             if (next > size) return str::kMsgFileCorrupt;
             waypoint(p, static_cast<std::size_t>(next));
             sink_.progress(next, size);
+            if (sink_.stop_requested()) return 0;
             p = static_cast<std::size_t>(next);
         }
         return 0;

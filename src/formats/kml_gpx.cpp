@@ -427,6 +427,7 @@ int for_each_element(std::string_view image, std::string_view want, RowSink& sin
                            only_space(run_end, scan.begin());
         if (!joins) {
             if (int rc = flush()) return rc;
+            if (sink.stop_requested()) return 0;
             run_begin = scan.begin();
         }
         run_end = scan.end();

@@ -467,6 +467,7 @@ class Ov2Reader {
             if (p >= next_report) {
                 sink_.progress(p, size_);
                 next_report = p + kProgressStep;
+                if (sink_.stop_requested()) return kOk;
             }
         }
         if (size_ > 0) sink_.progress(size_, size_);

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "gui/prompts.h"
+#include "gui/pump.h"
 #include "gui/qt_text.h"
 #include "gui/status_bar.h"
 
@@ -39,6 +40,11 @@ void GuiUi::progress(int string_id, int percent) {
         return;
     }
     status_->show_percent(qs(strings::format(string_id, {std::to_string(percent)})), percent);
+    pump(false);
+}
+
+bool GuiUi::cancel_requested() {
+    return pump(true);
 }
 
 void GuiUi::status(const std::string& text) {

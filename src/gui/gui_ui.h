@@ -1,6 +1,7 @@
 // How the core's file operations and commands reach the user in the window:
 // message boxes, the duplicate-name dialog, the read-only question, the
-// unsaved-work question, and progress in the status bar.
+// unsaved-work question, progress in the status bar, and Esc during long
+// loops.
 #pragma once
 
 #include "app/app_state.h"
@@ -20,6 +21,8 @@ class GuiUi : public app::Ui {
     void message(int string_id, const std::string& arg, bool error) override;
     void progress(int string_id, int percent) override;
     void status(const std::string& text) override;
+    // Between items of a long loop: the window keeps painting; Esc stops.
+    bool cancel_requested() override;
     app::UnsavedChoice ask_unsaved(bool nothing_to_save, const std::string& display_title) override;
 
   private:

@@ -32,6 +32,7 @@
 #include "gui/poi_model.h"
 #include "gui/poi_view.h"
 #include "gui/prompts.h"
+#include "gui/pump.h"
 #include "gui/qt_text.h"
 #include "gui/row_drop.h"
 #include "gui/status_bar.h"
@@ -571,7 +572,8 @@ void MainWindow::restart_auto_save() {
 }
 
 void MainWindow::auto_save_tick() {
-    if (modal_depth() > 0) return;
+    // Not while a dialog is open or inside a long operation's pump.
+    if (modal_depth() > 0 || pumping()) return;
     const auto& f = app_.file();
     if (!formats::auto_save_due(app_.auto_save_running, app_.dirty(),
                                 static_cast<std::size_t>(app_.table().size()), !f.path.empty(),
@@ -635,7 +637,7 @@ void MainWindow::open_dialog(bool import) {
                           : formats::index_for_extension(formats::extension_of(path));
     bool ok = false;
     {
-        WaitCursor wait;
+        LongOperation busy;
         ok = import ? app_.import_file(path, index) : app_.open_file(path, index);
     }
     status_->end_progress();
@@ -651,7 +653,7 @@ void MainWindow::open_dialog(bool import) {
 bool MainWindow::save_file() {
     app::SaveOutcome outcome;
     {
-        WaitCursor wait;
+        LongOperation busy;
         outcome = app_.save();
     }
     status_->end_progress();
@@ -679,7 +681,7 @@ bool MainWindow::save_as_dialog(bool export_rows) {
     const int index = formats::index_from_save_position(chosen->position);
     bool ok = false;
     {
-        WaitCursor wait;
+        LongOperation busy;
         ok = export_rows ? app_.export_file(path, index) : app_.save_as(path, index);
     }
     status_->end_progress();
@@ -694,7 +696,7 @@ bool MainWindow::open_path(const QString& path) {
     if (!keep_unsaved_work()) return false;
     bool ok = false;
     {
-        WaitCursor wait;
+        LongOperation busy;
         // Unsaved work was asked about above: open without asking again.
         const std::string p = u8(path);
         ok = app_.open_file(p, formats::index_for_extension(formats::extension_of(p)));

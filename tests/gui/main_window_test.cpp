@@ -4,6 +4,8 @@
 // command states. Message boxes and file dialogs are answered by hooks.
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
@@ -18,6 +20,8 @@
 #include "app/ini_store.h"
 #include "app/string_ids.h"
 #include "app/strings.h"
+#include "formats/codec.h"
+#include "formats/format_registry.h"
 #include "gui/cell_editor.h"
 #include "gui/icons.h"
 #include "gui/main_window.h"
@@ -440,6 +444,72 @@ class MainWindowTest : public QObject {
         QVERIFY(prompts.seen[2].text.startsWith(QStringLiteral("22 ")));
         QCOMPARE(r.model()->rowCount(), 22);
         QVERIFY(!r.app.dirty());
+    }
+
+    // Esc during a long load stops it between records: an import keeps the
+    // rows read so far, an open ends in an empty untitled document; the
+    // window goes on working, and the Esc does not outlive its load.
+    void escStopsALongLoad() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString big = dir.filePath(QStringLiteral("big.ov2"));
+        constexpr int kRows = 100000;
+        {
+            std::vector<table::PoiFields> rows(kRows);
+            formats::RowList list;
+            for (int i = 0; i < kRows; ++i) {
+                const std::string name = "POI " + std::to_string(i);
+                rows[i] = table::PoiFields{
+                    table::RowText(std::u16string(name.begin(), name.end()), u"", u""),
+                    100000 + i, 5000000 + i};
+                list.push_back(&rows[i]);
+            }
+            formats::DocumentFormatState state;
+            formats::WriteContext ctx;
+            ctx.state = &state;
+            formats::StringSink out;
+            QCOMPARE(formats::write_rows(formats::kOv2, list, ctx, out), 0);
+            QFile f(big);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(out.out.data(), static_cast<qint64>(out.out.size())),
+                     static_cast<qint64>(out.out.size()));
+        }
+        auto post_esc = [](QWidget* to) {
+            QCoreApplication::postEvent(
+                to, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        };
+
+        Window w;
+        ScriptedPrompts prompts;
+        ScriptedFiles files;
+        files.answers.push_back({big, 1});
+        post_esc(w.view());
+        w.win.run_command(cmd::kImport);
+        const int kept = w.app.table().size();
+        QVERIFY2(kept > 0 && kept < kRows, qPrintable(QString::number(kept)));
+        QCOMPARE(w.model()->rowCount(), kept);
+        QCOMPARE(w.cell(kept - 1, table::kColName), QStringLiteral("POI %1").arg(kept - 1));
+        QVERIFY(prompts.seen.empty());
+        QVERIFY(w.app.dirty());
+
+        // Open, discarding the imported rows when asked.
+        prompts.answers = {PromptAnswer::No};
+        post_esc(w.view());
+        QVERIFY(!w.win.open_path(big));
+        QCOMPARE(prompts.ids(), std::vector<int>{str::kMsgSaveCurrentFile});
+        QCOMPARE(w.model()->rowCount(), 0);
+        QVERIFY(w.app.file().path.empty());
+        QCOMPARE(w.title(), QStringLiteral("Untitled - Orvane for TomTom"));
+
+        // Usable: no wait cursor or progress bar left, and the whole file
+        // opens when nobody presses Esc.
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(!w.win.status()->progress_visible());
+        QVERIFY(w.win.open_path(big));
+        QCOMPARE(w.model()->rowCount(), kRows);
+        QCOMPARE(w.cell(kRows - 1, table::kColName), QStringLiteral("POI %1").arg(kRows - 1));
+        QVERIFY(w.enabled(cmd::kSelectAll));
+        QCOMPARE(prompts.seen.size(), std::size_t{1});
     }
 
     void commandStatesFollowTheTable() {

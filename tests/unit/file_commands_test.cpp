@@ -273,3 +273,102 @@ TEST(FileCommands, UnsavedWorkPrompt) {
     EXPECT_EQ(app.table().row(0).name(), u"Edited");  // saved, then reopened
     EXPECT_FALSE(app.dirty());
 }
+
+namespace {
+// Reports Esc from the given check on (0: never).
+struct EscUi : ScriptedUi {
+    int checks = 0;
+    int esc_at = 0;
+    bool cancel_requested() override {
+        ++checks;
+        return esc_at > 0 && checks >= esc_at;
+    }
+};
+
+std::vector<PoiFields> many_rows(int n) {
+    std::vector<PoiFields> rows;
+    rows.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "POI " + std::to_string(i);
+        rows.push_back(poi(std::u16string(name.begin(), name.end()), 100000 + i, 5000000 + i,
+                           u"02 2882 5252", u"memo"));
+    }
+    return rows;
+}
+}  // namespace
+
+// Esc during a long load: the reader stops between records. Import keeps the
+// rows read so far as its one undo step; Open ends in an empty untitled
+// document, without a message, as a failed open does.
+TEST(FileCommands, EscStopsLoadingInEveryWrittenFormat) {
+    constexpr int kRows = 20000;
+    test::TempDir dir;
+    struct C {
+        const char* file;
+        int save_index;  // the save dialog's entry, as a format index
+        int read_index;  // how Import and Open read it
+    } cases[] = {{"a.ov2", formats::kOv2, formats::kOv2},
+                 {"b.csv", 12, formats::kCsvAny},
+                 {"c.txt", 21, formats::kTabAny},
+                 {"d.txt", formats::kPhonebook, formats::kPhonebook},
+                 {"e.kml", formats::kKml, formats::kKml},
+                 {"f.gpx", formats::kGpx, formats::kGpx}};
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = (dir / c.file).string();
+        {
+            ScriptedUi ui;
+            AppState writer;
+            writer.set_ui(&ui);
+            fill(writer, many_rows(kRows));
+            ASSERT_TRUE(writer.save_as(path, c.save_index));
+        }
+        // Without Esc every row arrives.
+        {
+            EscUi ui;
+            AppState app;
+            app.set_ui(&ui);
+            ASSERT_TRUE(app.import_file(path, c.read_index));
+            EXPECT_EQ(app.table().size(), kRows);
+            EXPECT_GT(ui.checks, 0);
+        }
+        // Esc at the third check: Import keeps what it read.
+        {
+            EscUi ui;
+            ui.esc_at = 3;
+            AppState app;
+            app.set_ui(&ui);
+            fill(app, {poi(u"Existing", 0, 0)});
+            app.doc().set_modified(false);
+            EXPECT_FALSE(app.import_file(path, c.read_index));
+            EXPECT_EQ(ui.checks, 3);  // never asked again once stopped
+            const int kept = app.table().size() - 1;
+            EXPECT_GT(kept, 0);
+            EXPECT_LT(kept, kRows);
+            EXPECT_EQ(app.table().row(1).name(), u"POI 0");
+            EXPECT_EQ(app.table().row(kept).name(), u"POI " + [&] {
+                const std::string s = std::to_string(kept - 1);
+                return std::u16string(s.begin(), s.end());
+            }());
+            EXPECT_TRUE(app.dirty());
+            EXPECT_TRUE(ui.messages.empty());
+            ASSERT_TRUE(app.execute(cmd::kUndo));
+            ASSERT_EQ(app.table().size(), 1);
+            EXPECT_EQ(app.table().row(0).name(), u"Existing");
+            EXPECT_FALSE(app.dirty());
+        }
+        // Esc during Open: nothing of the file stays under its name.
+        {
+            EscUi ui;
+            ui.esc_at = 3;
+            AppState app;
+            app.set_ui(&ui);
+            EXPECT_FALSE(app.open_file(path, c.read_index));
+            EXPECT_TRUE(app.table().empty());
+            EXPECT_TRUE(app.file().path.empty());
+            EXPECT_FALSE(app.dirty());
+            EXPECT_TRUE(ui.messages.empty());
+            EXPECT_TRUE(app.settings().recent.empty());
+        }
+    }
+}
