@@ -178,6 +178,38 @@ std::string menu_path(int id, strings::Language lang) {
     return out;
 }
 
+std::string plain_menu_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '(') {
+            const std::size_t close = text.find(')', i + 1);
+            if (close != std::string_view::npos) {
+                i = close;
+                continue;
+            }
+        }
+        if (c == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&') {
+                out += '&';
+                ++i;
+            }
+            continue;
+        }
+        out += c;
+    }
+    const std::size_t first = out.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+std::span<const int> window_menu_commands() {
+    static constexpr std::array<int, 3> kItems = {cmd::kShowMenuBar, cmd::kShowToolbar,
+                                                  cmd::kShowStatusBar};
+    return kItems;
+}
+
 bool key_active_in_map_pane(std::string_view key) {
     constexpr std::array<std::string_view, 7> kPageKeys = {
         "Del", "Ctrl+X", "Ctrl+C", "Ctrl+V", "Shift+Del", "Ctrl+Ins", "Shift+Ins"};

@@ -42,6 +42,13 @@ std::string_view menu_title(Menu menu, strings::Language lang);
 std::string_view menu_text(const CommandInfo& info, strings::Language lang);
 // "檔案 > 開新檔案"; empty for an unknown id.
 std::string menu_path(int id, strings::Language lang);
+// A menu text as the window menu and the toolbar's overflow menu show it:
+// every "(...)" group and every access-key "&" removed ("&&" stays one "&"),
+// blanks at both ends trimmed.
+std::string plain_menu_text(std::string_view text);
+// The items at the top of the window menu, before its separator: show the
+// menu bar, the toolbar, the status bar.
+std::span<const int> window_menu_commands();
 
 // Keys that stay with the page while the focus is inside the map pane, where
 // they edit text: Del and the cut, copy and paste keys.

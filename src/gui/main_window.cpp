@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QColorDialog>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -269,6 +270,35 @@ void MainWindow::build_menus() {
     list_menu_->setObjectName(QStringLiteral("listMenu"));
     toolbar_menu_ = context(app::ContextMenu::Toolbar);
     toolbar_menu_->setObjectName(QStringLiteral("toolbarMenu"));
+
+    // The window menu: the three bars by the plain texts of their menu
+    // items, then closing the window.
+    window_menu_ = new QMenu(this);
+    window_menu_->setObjectName(QStringLiteral("windowMenu"));
+    for (int id : app::window_menu_commands()) {
+        const QString text = qs(app::plain_menu_text(app::menu_text(*app::find_command(id), lang)));
+        QAction* a = window_menu_->addAction(text);
+        a->setObjectName(QStringLiteral("window%1").arg(id));
+        a->setData(id);
+        a->setCheckable(true);
+        a->setStatusTip(tr_id(id));
+        connect(a, &QAction::triggered, this, [this, id] { run_command(id); });
+    }
+    window_menu_->addSeparator();
+    window_menu_->addAction(actions_[cmd::kExit]);
+    connect(window_menu_, &QMenu::aboutToShow, this, [this] {
+        commit_edit();
+        for (QAction* a : window_menu_->actions()) {
+            if (a->isCheckable()) a->setChecked(app::command_state(app_, a->data().toInt()).checked);
+        }
+    });
+    auto* window_key = new QAction(this);
+    window_key->setObjectName(QStringLiteral("windowMenuKey"));
+    window_key->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Space));
+    window_key->setShortcutContext(Qt::WindowShortcut);
+    connect(window_key, &QAction::triggered, this,
+            [this] { show_window_menu(mapToGlobal(QPoint(0, 0))); });
+    addAction(window_key);
 }
 
 void MainWindow::build_toolbar() {
@@ -471,6 +501,17 @@ void MainWindow::show_header_menu(int column, const QPoint& global_pos) {
     if (column >= 0) app_.doc().set_current_column(column);
     update_command_states();
     header_menu_->exec(global_pos);
+}
+
+void MainWindow::show_window_menu(const QPoint& global_pos) {
+    window_menu_->exec(global_pos);
+}
+
+// Right-clicks that no part of the window took for itself (the menu bar, the
+// status bar, the splitter, the empty map pane).
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    show_window_menu(event->globalPos());
 }
 
 void MainWindow::show_table_menu(const QPoint& global_pos) {

@@ -53,6 +53,11 @@ class MainWindow : public QMainWindow {
     QMenu* header_menu() const { return header_menu_; }
     QMenu* list_menu() const { return list_menu_; }
     QMenu* file_menu() const { return file_menu_; }
+    // Showing and hiding the menu bar, the toolbar and the status bar, and
+    // closing the window: the right-click menu of the menu bar, the status
+    // bar and the window's other free areas (and Alt+Space), so that a hidden
+    // menu bar can be brought back with the mouse.
+    QMenu* window_menu() const { return window_menu_; }
     // The action of a command id (menus, toolbar, keys); nullptr when none.
     QAction* action(int command_id) const;
     std::vector<QAction*> recent_actions() const { return recent_actions_; }
@@ -74,6 +79,7 @@ class MainWindow : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -92,6 +98,7 @@ class MainWindow : public QMainWindow {
     void fit_requested(unsigned mask, bool forced);
     void show_header_menu(int column, const QPoint& global_pos);
     void show_table_menu(const QPoint& global_pos);
+    void show_window_menu(const QPoint& global_pos);
     void on_drop(int drop_row, bool copy);
     bool commit_edit();
     void open_editor_for_request();
@@ -132,6 +139,7 @@ class MainWindow : public QMainWindow {
     QMenu* header_menu_ = nullptr;
     QMenu* list_menu_ = nullptr;
     QMenu* toolbar_menu_ = nullptr;
+    QMenu* window_menu_ = nullptr;
     QAction* recent_before_ = nullptr;  // the first item after the recent entries
     std::vector<QAction*> recent_actions_;
     QAction* recent_separator_ = nullptr;

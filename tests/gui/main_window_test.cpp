@@ -4,6 +4,10 @@
 // command states. Message boxes and file dialogs are answered by hooks.
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QTimer>
+#include <QMenuBar>
+#include <QMenu>
 #include <QFile>
 #include <QKeyEvent>
 #include <QHeaderView>
@@ -510,6 +514,60 @@ class MainWindowTest : public QObject {
         QCOMPARE(w.cell(kRows - 1, table::kColName), QStringLiteral("POI %1").arg(kRows - 1));
         QVERIFY(w.enabled(cmd::kSelectAll));
         QCOMPARE(prompts.seen.size(), std::size_t{1});
+    }
+
+    // Hidden bars come back: their keys work while the menu bar is hidden,
+    // and a right-click on a free part of the window (here the status bar)
+    // shows the window menu with the three bars.
+    void hiddenBarsComeBack() {
+        Window w;
+        struct Bar {
+            int id;
+            QWidget* widget;
+            Qt::Key key;
+        } bars[] = {{cmd::kShowMenuBar, w.win.menuBar(), Qt::Key_M},
+                    {cmd::kShowToolbar, w.win.tool_bar(), Qt::Key_T},
+                    {cmd::kShowStatusBar, w.win.status(), Qt::Key_S}};
+        for (const Bar& b : bars) {
+            QVERIFY(b.widget->isVisible());
+            w.win.action(b.id)->trigger();
+            QVERIFY(!b.widget->isVisible());
+        }
+        for (const Bar& b : bars) {
+            QTest::keyClick(w.view(), b.key, Qt::ControlModifier | Qt::AltModifier);
+            QVERIFY2(b.widget->isVisible(), qPrintable(QString::number(b.id)));
+        }
+
+        // The window menu, on a right-click of the status bar.
+        w.win.action(cmd::kShowMenuBar)->trigger();
+        QVERIFY(!w.win.menuBar()->isVisible());
+        QStringList texts;
+        QList<bool> checked;
+        QWidget* shown = nullptr;
+        QTimer::singleShot(0, this, [&] {
+            shown = QApplication::activePopupWidget();
+            if (auto* menu = qobject_cast<QMenu*>(shown)) {
+                for (QAction* a : menu->actions()) {
+                    texts << (a->isSeparator() ? QStringLiteral("|") : a->text());
+                    checked << a->isChecked();
+                }
+                menu->close();
+            }
+        });
+        QWidget* status = w.win.status();
+        const QPoint at(status->width() / 2, status->height() / 2);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, status->mapToGlobal(at));
+        QApplication::sendEvent(status, &click);
+        QCOMPARE(shown, static_cast<QWidget*>(w.win.window_menu()));
+        QCOMPARE(texts.mid(0, 4), (QStringList{QStringLiteral("Show Menu Bar"),
+                                               QStringLiteral("Show Toolbar"),
+                                               QStringLiteral("Show Status Bar"),
+                                               QStringLiteral("|")}));
+        QCOMPARE(checked.mid(0, 3), (QList<bool>{false, true, true}));
+        // Its first item brings the menu bar back.
+        w.win.window_menu()->actions().front()->trigger();
+        QVERIFY(w.win.menuBar()->isVisible());
+        QVERIFY(w.app.settings().flag(app::Flag::ShowMenuBar));
     }
 
     void commandStatesFollowTheTable() {

@@ -382,3 +382,27 @@ TEST(AppEditCommands, ClipboardCommandsReportTheirMessages) {
     ASSERT_TRUE(app.execute(cmd::kDeletePoi));
     EXPECT_EQ(app.table().size(), 1);
 }
+
+TEST(CommandTable, PlainMenuTexts) {
+    struct C {
+        const char* text;
+        const char* plain;
+    } cases[] = {
+        {"顯示功能表列(&M)", "顯示功能表列"},
+        {"&Show Menu Bar", "Show Menu Bar"},
+        {"Save &As...", "Save As..."},
+        {"Copy (Ctrl+C) now (&C)", "Copy  now"},
+        {"Fish && Chips", "Fish & Chips"},
+        {"Half (open", "Half (open"},
+        {"(&X)", ""},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(plain_menu_text(c.text), c.plain);
+    }
+    // The window menu: show menu bar, toolbar and status bar, each with a
+    // menu item of its own.
+    const std::vector<int> items(window_menu_commands().begin(), window_menu_commands().end());
+    EXPECT_EQ(items, (std::vector<int>{cmd::kShowMenuBar, cmd::kShowToolbar, cmd::kShowStatusBar}));
+    for (int id : items) EXPECT_NE(find_command(id), nullptr);
+}
