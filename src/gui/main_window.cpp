@@ -26,6 +26,7 @@
 #include "app/status_text.h"
 #include "formats/format_registry.h"
 #include "formats/recent_files.h"
+#include "table/edit_commands.h"
 #include "gui/about_dialog.h"
 #include "gui/cell_editor.h"
 #include "gui/icons.h"
@@ -35,7 +36,6 @@
 #include "gui/prompts.h"
 #include "gui/pump.h"
 #include "gui/qt_text.h"
-#include "gui/row_drop.h"
 #include "gui/status_bar.h"
 #include "gui/tool_bar.h"
 #include "gui/toolbar_dialog.h"
@@ -522,7 +522,7 @@ void MainWindow::show_table_menu(const QPoint& global_pos) {
 void MainWindow::on_drop(int drop_row, bool copy) {
     {
         WaitCursor wait;
-        drop_rows(app_.doc(), drop_row, copy);
+        table::drop_rows(app_.doc(), drop_row, copy);
     }
     app_.title_refresh = true;
     app_.status_reset = true;

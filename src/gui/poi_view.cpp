@@ -379,14 +379,7 @@ int PoiView::drop_row_at(const QPoint& pos) const {
 }
 
 PoiView::DropMode PoiView::mode_for(int drop_row, bool copy) const {
-    const auto& t = app_.table();
-    const std::vector<int> sel = t.selected_rows();
-    if (sel.empty()) return DropMode::None;
-    if (t.pinned() && sel.front() == 0) return DropMode::None;  // the pinned row stays
-    if (copy) return DropMode::Copy;
-    const bool contiguous = sel.back() - sel.front() + 1 == static_cast<int>(sel.size());
-    if (contiguous && drop_row >= sel.front() && drop_row <= sel.back() + 1) return DropMode::None;
-    return DropMode::Move;
+    return table::drop_mode(app_.table(), drop_row, copy);
 }
 
 void PoiView::update_drag(const QPoint& pos, bool copy) {

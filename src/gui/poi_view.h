@@ -8,6 +8,8 @@
 #include <QTableView>
 #include <functional>
 
+#include "table/edit_commands.h"
+
 namespace orv::app {
 class AppState;
 }
@@ -20,7 +22,7 @@ class PoiDelegate;
 class PoiView : public QTableView {
     Q_OBJECT
   public:
-    enum class DropMode { None = 0, Move = 1, Copy = 2 };
+    using DropMode = table::DropMode;
 
     PoiView(app::AppState& app, PoiModel* model, QWidget* parent = nullptr);
 

@@ -288,6 +288,65 @@ int paste_coordinates(Document& doc, std::u16string_view text, bool lng_first) {
     return changed;
 }
 
+// ---- dropping dragged rows ----
+
+DropMode drop_mode(const PoiTable& t, int drop_row, bool copy) {
+    const std::vector<int> sel = t.selected_rows();
+    if (sel.empty()) return DropMode::None;
+    if (t.pinned() && sel.front() == 0) return DropMode::None;  // the pinned row stays
+    if (copy) return DropMode::Copy;
+    const bool contiguous = sel.back() - sel.front() + 1 == static_cast<int>(sel.size());
+    if (contiguous && drop_row >= sel.front() && drop_row <= sel.back() + 1) return DropMode::None;
+    return DropMode::Move;
+}
+
+int drop_rows(Document& doc, int drop_row, bool copy) {
+    PoiTable& t = doc.table();
+    if (drop_mode(t, drop_row, copy) == DropMode::None) return 0;
+    const std::vector<int> selected = t.selected_rows();
+    status(t, copy ? str::kProgressCopying : str::kProgressMoving);
+    // Rows are followed by their stable ids while indexes shift.
+    std::vector<std::uint32_t> ids;
+    ids.reserve(selected.size());
+    for (int r : selected) ids.push_back(t.row(r).id);
+    const std::uint32_t base_id = t.base_index() >= 0 ? t.row(t.base_index()).id : 0;
+
+    doc.begin_command();
+    int at = std::clamp(drop_row, 0, t.size());
+    if (at == 0 && t.pinned()) at = 1;
+    std::uint32_t new_base_id = 0;
+    for (std::uint32_t id : ids) {
+        const int source = t.find_id(id);
+        if (source < 0) continue;
+        PoiFields fields = t.row(source).fields;
+        if (copy) t.select(source, false);
+        const int inserted = doc.insert_row(at, std::move(fields), true);
+        if (!copy && id == base_id) new_base_id = t.row(inserted).id;
+        at = inserted + 1;
+    }
+    if (!copy) {
+        for (std::uint32_t id : ids) {
+            const int source = t.find_id(id);
+            if (source >= 0) doc.delete_row(source);
+        }
+        if (new_base_id != 0) {
+            // The base point follows its row, within the same undo step.
+            const int before = t.base_index();
+            t.set_base_point(t.find_id(new_base_id));
+            doc.undo_log().record(
+                UndoRecord{UndoKind::BasePoint, before, t.base_index(), 0, {}});
+        }
+    }
+    if (t.show_distance()) t.set_base_point(t.base_index());
+    const int first = t.first_selected();
+    if (first >= 0) {
+        t.set_focus(first);
+        t.notify([first](DocumentListener& l) { l.make_visible(first); });
+    }
+    doc.set_modified(true);
+    return static_cast<int>(ids.size());
+}
+
 // ---- selection ----
 
 void select_all(PoiTable& table) {

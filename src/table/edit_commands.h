@@ -103,6 +103,24 @@ CoordPair parse_coordinate_pair(std::u16string_view text, bool lng_first);
 // (unreadable values clear the cells). Returns the rows changed.
 int paste_coordinates(Document& doc, std::u16string_view text, bool lng_first);
 
+// ---- dropping dragged rows ----
+
+// What dropping the selected rows before row `drop_row` would do: nothing
+// when no row is selected or the pinned base-point row is among them, or,
+// when moving, when the rows form one block and the drop row lies inside it
+// or directly after it; otherwise move or copy.
+enum class DropMode { None = 0, Move = 1, Copy = 2 };
+DropMode drop_mode(const PoiTable& table, int drop_row, bool copy);
+
+// The end of a row drag inside the table: inserts copies of the selected
+// rows, in order, before row `drop_row` (the row count: at the end; never
+// before the pinned base-point row) and, when moving, deletes the originals.
+// The copies end up selected (copying deselects the sources) and the first
+// one focused; a moved base point follows its row; distances are recomputed.
+// One undo step. A drop whose mode is None changes nothing. Returns the
+// number of rows moved or copied.
+int drop_rows(Document& doc, int drop_row, bool copy);
+
 // ---- selection (1037, 1038) ----
 
 void select_all(PoiTable& table);

@@ -498,6 +498,33 @@ TEST(EditCommands, UndoInvariant) {
              d.table().select(2, true);
          },
          [](Document& d) { paste_coordinates(d, u"S 1, W 2", false); }},
+        {"drop: move down", [](Document& d) { d.table().select(0, true); },
+         [](Document& d) { drop_rows(d, 3, false); }},
+        {"drop: move two up",
+         [](Document& d) {
+             d.table().select(1, true);
+             d.table().select(3, true);
+         },
+         [](Document& d) { drop_rows(d, 0, false); }},
+        {"drop: copy two",
+         [](Document& d) {
+             d.table().select(0, true);
+             d.table().select(3, true);
+         },
+         [](Document& d) { drop_rows(d, 2, true); }},
+        {"drop: move below the pinned row",
+         [](Document& d) {
+             pin_home(d);
+             d.table().select(4, true);
+         },
+         [](Document& d) { drop_rows(d, 0, false); }},
+        {"drop: the base point moves along",
+         [](Document& d) {
+             d.table().set_show_distance(true);
+             d.table().set_base_point(1);
+             d.table().select(1, true);
+         },
+         [](Document& d) { drop_rows(d, 4, false); }},
     };
     for (const Case& c : cases) {
         for (bool modified_before : {false, true}) {
@@ -532,4 +559,113 @@ TEST(EditCommands, SelectAllAndInvert) {
     invert_selection(d.table());
     EXPECT_EQ(d.table().selected_count(), 0);
     EXPECT_FALSE(d.can_undo());
+}
+
+namespace {
+std::vector<std::u16string> selected_names(const Document& d) {
+    std::vector<std::u16string> out;
+    for (int r : d.table().selected_rows()) out.emplace_back(d.table().row(r).name());
+    return out;
+}
+}  // namespace
+
+// The end of a row drag: the selected rows go (or their copies go) before
+// the drop row, selected; one undo step.
+TEST(EditCommands, DropRowsMovesAndCopies) {
+    struct Case {
+        const char* what;
+        bool pinned;
+        std::vector<int> selected;
+        int drop_row;
+        bool copy;
+        std::vector<std::u16string> rows;
+        std::vector<std::u16string> selected_after;
+    } cases[] = {
+        {"move down", false, {0}, 3, false, {u"Beta", u"Gamma", u"Alpha", u"Delta"}, {u"Alpha"}},
+        {"move up", false, {3}, 1, false, {u"Alpha", u"Delta", u"Beta", u"Gamma"}, {u"Delta"}},
+        {"move two apart to the end", false, {0, 2}, 4, false,
+         {u"Beta", u"Delta", u"Alpha", u"Gamma"}, {u"Alpha", u"Gamma"}},
+        {"move two apart into their gap", false, {0, 2}, 1, false,
+         {u"Alpha", u"Gamma", u"Beta", u"Delta"}, {u"Alpha", u"Gamma"}},
+        {"copy to the top", false, {1}, 0, true, {u"Beta", u"Alpha", u"Beta", u"Gamma", u"Delta"},
+         {u"Beta"}},
+        {"copy two", false, {0, 3}, 2, true,
+         {u"Alpha", u"Beta", u"Alpha", u"Delta", u"Gamma", u"Delta"}, {u"Alpha", u"Delta"}},
+        {"move to the top stays below the pinned row", true, {3}, 0, false,
+         {u"Home", u"Gamma", u"Alpha", u"Beta", u"Delta"}, {u"Gamma"}},
+        {"copy to the top stays below the pinned row", true, {4}, 0, true,
+         {u"Home", u"Delta", u"Alpha", u"Beta", u"Gamma", u"Delta"}, {u"Delta"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document d;
+        load(d, sample());
+        if (c.pinned) pin_home(d);
+        for (int r : c.selected) d.table().select(r, true);
+        const int n = static_cast<int>(c.selected.size());
+        EXPECT_EQ(drop_mode(d.table(), c.drop_row, c.copy),
+                  c.copy ? DropMode::Copy : DropMode::Move);
+        EXPECT_EQ(drop_rows(d, c.drop_row, c.copy), n);
+        EXPECT_EQ(names(d), c.rows);
+        EXPECT_EQ(selected_names(d), c.selected_after);
+        EXPECT_EQ(d.table().focused_row(), d.table().first_selected());
+        EXPECT_TRUE(d.modified());
+        ASSERT_TRUE(d.undo());
+        EXPECT_FALSE(d.can_undo()) << "one undo step";
+    }
+}
+
+// Drops that do nothing: onto or just below a block of rows, with the pinned
+// row among them, without a selection.
+TEST(EditCommands, DropRowsThatChangeNothing) {
+    struct Case {
+        const char* what;
+        bool pinned;
+        std::vector<int> selected;
+        int drop_row;
+        bool copy;
+    } cases[] = {
+        {"onto itself", false, {1}, 1, false},
+        {"just below itself", false, {1}, 2, false},
+        {"inside its block", false, {1, 2, 3}, 2, false},
+        {"just below its block", false, {1, 2}, 3, false},
+        {"the pinned row moved", true, {0, 2}, 4, false},
+        {"the pinned row copied", true, {0}, 3, true},
+        {"no selection", false, {}, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document d;
+        load(d, sample());
+        if (c.pinned) pin_home(d);
+        for (int r : c.selected) d.table().select(r, true);
+        d.set_modified(false);
+        const Snap before = snap(d);
+        EXPECT_EQ(drop_mode(d.table(), c.drop_row, c.copy), DropMode::None);
+        EXPECT_EQ(drop_rows(d, c.drop_row, c.copy), 0);
+        EXPECT_EQ(snap(d), before);
+        EXPECT_FALSE(d.can_undo());
+    }
+}
+
+// A moved base point follows its row; undo puts it back.
+TEST(EditCommands, DropRowsBasePointFollowsItsRow) {
+    for (bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "move");
+        Document d;
+        load(d, sample());
+        d.table().set_show_distance(true);
+        d.table().set_base_point(1);  // Beta
+        d.table().select(1, true);
+        ASSERT_EQ(drop_rows(d, 4, copy), 1);
+        const int base = d.table().base_index();
+        ASSERT_GE(base, 0);
+        // Moving takes the base point along to the row's new place; a copy
+        // leaves it where it was.
+        EXPECT_EQ(base, copy ? 1 : 3);
+        EXPECT_EQ(d.table().row(base).name(), u"Beta");
+        ASSERT_TRUE(d.undo());
+        EXPECT_EQ(d.table().base_index(), 1);
+        EXPECT_EQ(names(d), (std::vector<std::u16string>{u"Alpha", u"Beta", u"Gamma", u"Delta"}));
+    }
 }
