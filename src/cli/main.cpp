@@ -1,6 +1,7 @@
 // orvane-cli: converts POI files and whole folders, and describes a file,
 // with the same readers and writers as the desktop program.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -511,6 +512,11 @@ void load_settings(Options& o, const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Large working arrays (row lists, sort buffers) get pages of their own
+    // that go back to the system when freed; without a fixed threshold the
+    // allocator raises it after the first such free and keeps later ones in
+    // the heap, where freed arrays still count as resident memory.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     if (argc < 2) {
         std::fputs(kUsage, stderr);
         return 2;

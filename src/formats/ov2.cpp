@@ -750,6 +750,22 @@ class RecordBuilder {
         return simple(row, out);
     }
 
+    // The length of the record build() makes for the row.
+    std::size_t size(const table::PoiFields& row) {
+        if (kind_ != RecordKind::Simple) return build(row, scratch_.data());
+        const std::u16string_view name = cut(row.text.name(), table::kMaxNameChars);
+        const std::u16string_view phone = cut(row.text.phone(), table::kMaxPhoneChars);
+        const std::u16string_view memo = cut(row.text.memo(), table::kMaxMemoChars);
+        const bool wide =
+            std::any_of(name.begin(), name.end(), [](char16_t c) { return c >= 0x100; });
+        // Narrow: the bytes and '>' before a phone; wide: ">>", then two
+        // bytes a character. Then the terminator and the 16-bit memo.
+        const std::size_t unit = wide ? 2 : 1;
+        std::size_t len = kSimpleHeader + (wide ? 2 : 0) + unit * name.size();
+        if (!phone.empty()) len += unit * (1 + phone.size());
+        return len + 1 + 2 * memo.size();
+    }
+
   private:
     static std::u16string_view cut(std::u16string_view s, std::size_t n) {
         return s.substr(0, std::min(s.size(), n));
@@ -867,6 +883,7 @@ class RecordBuilder {
         return kCameraSize;
     }
 
+    std::array<char, kMaxRecord> scratch_;  // records measured by building them
     RecordKind kind_;
     std::array<std::u16string, table::kCameraKinds> camera_texts_;
     const DeviceCharTables& chars_ = device_chars();
@@ -891,41 +908,6 @@ class ByteBuffer {
   private:
     std::vector<char> data_;
     std::size_t len_ = 0;
-};
-
-// Bytes kept in blocks of 1 MiB that never move, so that a skipper header
-// written early can be filled in once the size of its block is known.
-class BlockBuffer {
-  public:
-    static constexpr std::size_t kBlock = std::size_t{1} << 20;
-    // Room for n bytes (at most kMaxRecord) in the current block.
-    char* room(std::size_t n) {
-        if (blocks_.empty() || used_.back() + n > kBlock) {
-            blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
-            used_.push_back(0);
-        }
-        return blocks_.back().get() + used_.back();
-    }
-    void grow(std::size_t n) {
-        used_.back() += n;
-        size_ += n;
-    }
-    std::uint64_t size() const { return size_; }
-    // Writes everything but the first `skip` bytes; false on a failed write.
-    bool write_to(ByteSink& out, std::size_t skip) const {
-        for (std::size_t b = 0; b < blocks_.size(); ++b) {
-            const std::size_t from = b == 0 ? skip : 0;
-            if (used_[b] > from && !out.write(blocks_[b].get() + from, used_[b] - from)) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-  private:
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    std::vector<std::size_t> used_;
-    std::uint64_t size_ = 0;
 };
 
 // Calls the progress callback when the percentage of rows written changes.
@@ -1063,7 +1045,6 @@ class Ov2Writer {
         std::int32_t west, east, south, north;  // extents of the cell's rows
         std::uint32_t first = 0;                // into cell_rows_
         std::uint32_t count = 0;
-        std::uint32_t first_row = 0;  // the table index of its first row
         std::int32_t cluster = -1;    // the cluster the cell is written in, -1 when free
         // The box written for the cell: one unit of margin on every side.
         Box box() const {
@@ -1147,14 +1128,26 @@ class Ov2Writer {
             return stored ? std::uint64_t{it.key} : cell_key(it.lon, it.lat);
         };
         radix_sort(items, max_key, key);
-        // Runs of one key are the cells.
-        std::size_t runs = n > 0 ? 1 : 0;
-        for (std::size_t k = 1; k < n; ++k) runs += key(items[k]) != key(items[k - 1]);
-        cells_.reserve(runs);
+        // Runs of one key are the cells. A run's first item is its first
+        // row (the sort is stable); the runs are put in the order of their
+        // first rows by sorting small references to them, and the cells are
+        // then made in that order.
+        struct Run {
+            std::uint32_t first_row;
+            std::uint32_t start;  // into items
+        };
+        std::vector<Run> runs;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k == 0 || key(items[k]) != key(items[k - 1]))
+                runs.push_back(Run{items[k].row, static_cast<std::uint32_t>(k)});
+        }
+        radix_sort(runs, n, [](const Run& r) { return std::uint64_t{r.first_row}; });
+        cells_.reserve(runs.size());
         cell_rows_.resize(n);
-        for (std::size_t k = 0; k < n;) {
+        for (const Run& r : runs) {
+            const std::size_t k = r.start;
             Cell c{items[k].lon, items[k].lon, items[k].lat, items[k].lat};
-            c.first = static_cast<std::uint32_t>(k);
+            c.first = r.start;
             const std::uint64_t run_key = key(items[k]);
             std::size_t e = k;
             for (; e < n && key(items[e]) == run_key; ++e) {
@@ -1165,12 +1158,8 @@ class Ov2Writer {
                 cell_rows_[e] = items[e].row;
             }
             c.count = static_cast<std::uint32_t>(e - k);
-            c.first_row = items[k].row;
             cells_.push_back(c);
-            k = e;
         }
-        // A cell's first row is the first of its run (the sort is stable).
-        radix_sort(cells_, n, [](const Cell& c) { return std::uint64_t{c.first_row}; });
     }
 
     // Cells whose boxes, each grown by 0.1 degree, overlap a cell's grown
@@ -1196,7 +1185,7 @@ class Ov2Writer {
         constexpr std::int64_t kBlock = 8;
         constexpr std::int64_t kHalfW = 460, kHalfH = 235;  // blocks either side of 0
         constexpr std::int64_t kW = 2 * kHalfW + 2, kH = 2 * kHalfH + 2;
-        // Overlapping pairs held at a time: about 64 bytes per cell.
+        // Overlapping pairs listed at a time: at most about 32 bytes per cell.
         const std::size_t max_listed = std::max<std::size_t>(std::size_t{1} << 16, 8 * nc);
         struct Entry {
             std::uint32_t cell;
@@ -1268,25 +1257,27 @@ class Ov2Writer {
                 }
             }
         };
-        struct Pair {
-            std::uint32_t first, second;
-        };
-        std::vector<Pair> pairs;
+        // The later overlapping cells of each cell, listed by cell: a first
+        // sweep counts them (first_at becomes the start of each cell's list),
+        // a second files them in place, 4 bytes a pair and no sort.
+        std::vector<std::uint64_t> first_at(nc + 1, 0);
+        sweep(0, static_cast<std::uint32_t>(nc),
+              [&](std::uint32_t v, std::uint32_t) { ++first_at[v + 1]; });
+        for (std::size_t c = 0; c < nc; ++c) first_at[c + 1] += first_at[c];
+        std::vector<std::uint32_t> later;
         std::vector<std::int32_t> cluster_of(nc, -1);
         std::vector<std::uint8_t> taken(nc, 0);
         std::vector<std::uint32_t> joining;
-        // Forms the clusters opened by the cells of [lo, hi), given every
-        // overlapping pair whose first cell lies there.
+        // Forms the clusters opened by the cells of [lo, hi), whose lists
+        // are in `later` from first_at[lo] on.
         auto form = [&](std::uint32_t lo, std::uint32_t hi) {
-            radix_sort(pairs, hi - lo, [lo](const Pair& p) { return std::uint64_t{p.first - lo}; });
-            std::size_t k = 0;
+            const std::uint64_t base = first_at[lo];
             for (std::uint32_t j = lo; j < hi; ++j) {
-                const std::size_t from = k;
-                while (k < pairs.size() && pairs[k].first == j) ++k;
-                if (taken[j] || from == k) continue;
+                if (taken[j] || first_at[j] == first_at[j + 1]) continue;
                 joining.clear();
-                for (std::size_t q = from; q < k; ++q) {
-                    if (!taken[pairs[q].second]) joining.push_back(pairs[q].second);
+                for (std::uint64_t q = first_at[j]; q < first_at[j + 1]; ++q) {
+                    const std::uint32_t c = later[q - base];
+                    if (!taken[c]) joining.push_back(c);
                 }
                 if (joining.empty()) continue;
                 std::sort(joining.begin(), joining.end());
@@ -1305,32 +1296,23 @@ class Ov2Writer {
                 }
             }
         };
-        // Usually every pair fits in memory at once; otherwise the cells
-        // are taken in ranges, each with its own sweep.
-        bool complete = true;
-        sweep(0, static_cast<std::uint32_t>(nc), [&](std::uint32_t v, std::uint32_t u) {
-            if (pairs.size() < max_listed) {
-                pairs.push_back(Pair{v, u});
-            } else {
-                complete = false;
-            }
-        });
-        if (complete) {
-            form(0, static_cast<std::uint32_t>(nc));
-        } else {
-            std::uint64_t total = 0;
-            sweep(0, static_cast<std::uint32_t>(nc),
-                  [&](std::uint32_t, std::uint32_t) { ++total; });
-            const std::uint64_t ranges = (total + max_listed - 1) / max_listed;
-            const std::uint64_t step = (nc + ranges - 1) / ranges;
-            for (std::uint64_t lo = 0; lo < nc; lo += step) {
-                const auto hi = static_cast<std::uint32_t>(std::min<std::uint64_t>(nc, lo + step));
-                pairs.clear();
-                sweep(static_cast<std::uint32_t>(lo), hi, [&](std::uint32_t v, std::uint32_t u) {
-                    pairs.push_back(Pair{v, u});
-                });
-                form(static_cast<std::uint32_t>(lo), hi);
-            }
+        // Usually every list fits at once; otherwise the cells are taken in
+        // ranges whose lists fit, each with a sweep of its own.
+        for (std::size_t lo = 0; lo < nc;) {
+            std::size_t hi = lo + 1;
+            while (hi < nc && first_at[hi + 1] - first_at[lo] <= max_listed) ++hi;
+            later.resize(first_at[hi] - first_at[lo]);
+            const std::uint64_t base = first_at[lo];
+            const auto from = static_cast<std::uint32_t>(lo), to = static_cast<std::uint32_t>(hi);
+            // Each cell's start serves as its fill cursor and ends at the
+            // next cell's start; the starts are then shifted back.
+            sweep(from, to, [&](std::uint32_t v, std::uint32_t u) {
+                later[first_at[v]++ - base] = u;
+            });
+            for (std::size_t c = hi; c > lo; --c) first_at[c] = first_at[c - 1];
+            first_at[lo] = base;
+            form(from, to);
+            lo = hi;
         }
         // Cluster boxes and row counts, in one pass over the cells.
         for (std::size_t c = 0; c < nc; ++c) {
@@ -1368,25 +1350,59 @@ class Ov2Writer {
             if (c.cluster < 0) list_rows(c);
         }
 
-        BlockBuffer buf;
-        // The stamp and the root skipper come first; which of them are
-        // written is known at the end.
-        char* front = buf.room(kStampSize + kSkipperSize);
-        buf.grow(kStampSize + kSkipperSize);
+        // First pass: the bytes of every cell (its records, and its own
+        // skipper when it has one), so that each skipper can be written
+        // with its length before what it holds: the file is then written
+        // front to back without being held in memory.
+        std::vector<std::uint64_t> cell_bytes(cells_.size(), 0);
+        for (std::size_t k = 0; k < cells_.size(); ++k) {
+            const Cell& c = cells_[k];
+            std::uint64_t bytes = c.own_skipper() ? kSkipperSize : 0;
+            for (std::uint32_t i = 0; i < c.count; ++i) {
+                if (i + 8 < c.count) __builtin_prefetch(rows_[cell_rows_[c.first + i + 8]]);
+                bytes += builder_.size(*rows_[cell_rows_[c.first + i]]);
+            }
+            cell_bytes[k] = bytes;
+        }
+        std::vector<std::uint64_t> cluster_bytes(clusters_.size(), 0);
         Box root;
         std::uint64_t root_length = kSkipperSize;
         std::size_t blocks = 0;  // records and skippers directly in the root
         bool first_is_skipper = false;
+        for (std::size_t k = 0; k < clusters_.size(); ++k) {
+            const Cluster& cl = clusters_[k];
+            if (!cl.written()) continue;
+            std::uint64_t bytes = kSkipperSize;
+            for (std::uint32_t m = 0; m < cl.count; ++m) bytes += cell_bytes[members_[cl.first + m]];
+            cluster_bytes[k] = bytes;
+            root.widen(cl.box);
+            root_length += bytes;
+            if (blocks++ == 0) first_is_skipper = true;
+        }
+        for (std::size_t k = 0; k < cells_.size(); ++k) {
+            const Cell& c = cells_[k];
+            if (c.cluster >= 0) continue;
+            root_length += cell_bytes[k];
+            root.widen(c.box());
+            if (blocks == 0) first_is_skipper = c.own_skipper();
+            blocks += c.own_skipper() ? 1 : c.count;
+        }
+
+        // Second pass: the stamp, the root skipper (left out when it would
+        // hold exactly one block), then the records.
+        ChunkWriter out(out_);
+        if (stamp) out.put(reinterpret_cast<const char*>(stamp->data()), kStampSize);
+        if (!(blocks == 1 && first_is_skipper)) {
+            write_skipper(out.room(kSkipperSize), root_length, root);
+            out.grow(kSkipperSize);
+        }
         std::uint64_t done = 0;
         const std::size_t n = order_.size();
-        // A cell's records, under its own skipper when it holds three or
-        // more rows; returns the bytes written.
-        auto write_cell = [&](const Cell& c) {
-            const std::uint64_t start = buf.size();
-            char* header = nullptr;
+        auto write_cell = [&](std::size_t k) {
+            const Cell& c = cells_[k];
             if (c.own_skipper()) {
-                header = buf.room(kSkipperSize);
-                buf.grow(kSkipperSize);
+                write_skipper(out.room(kSkipperSize), cell_bytes[k], c.box());
+                out.grow(kSkipperSize);
             }
             for (std::uint32_t i = 0; i < c.count; ++i) {
                 // Cell order jumps around the table: fetch the row pointer,
@@ -1401,45 +1417,24 @@ class Ov2Writer {
                     __builtin_prefetch(text.memo().data());
                 }
                 const table::PoiFields& row = *rows_[order_[pos_++]];
-                buf.grow(builder_.build(row, buf.room(kMaxRecord)));
+                out.grow(builder_.build(row, out.room(kMaxRecord)));
                 progress_.row_done(++done);
             }
-            const std::uint64_t length = buf.size() - start;
-            if (header != nullptr) write_skipper(header, length, c.box());
-            return length;
+            return out.ok();
         };
-        for (const Cluster& cl : clusters_) {
+        for (std::size_t k = 0; k < clusters_.size(); ++k) {
+            const Cluster& cl = clusters_[k];
             if (!cl.written()) continue;
-            const std::uint64_t start = buf.size();
-            char* header = buf.room(kSkipperSize);
-            buf.grow(kSkipperSize);
-            for (std::uint32_t m = 0; m < cl.count; ++m) write_cell(cells_[members_[cl.first + m]]);
-            const std::uint64_t length = buf.size() - start;
-            write_skipper(header, length, cl.box);
-            root.widen(cl.box);
-            root_length += length;
-            if (blocks++ == 0) first_is_skipper = true;
+            write_skipper(out.room(kSkipperSize), cluster_bytes[k], cl.box);
+            out.grow(kSkipperSize);
+            for (std::uint32_t m = 0; m < cl.count; ++m) {
+                if (!write_cell(members_[cl.first + m])) return str::kMsgDiskError;
+            }
         }
-        for (const Cell& c : cells_) {
-            if (c.cluster >= 0) continue;
-            root_length += write_cell(c);
-            root.widen(c.box());
-            if (blocks == 0) first_is_skipper = c.own_skipper();
-            blocks += c.own_skipper() ? 1 : c.count;
+        for (std::size_t k = 0; k < cells_.size(); ++k) {
+            if (cells_[k].cluster < 0 && !write_cell(k)) return str::kMsgDiskError;
         }
-        // A root that holds exactly one block is left out.
-        std::size_t skip = 0;
-        if (blocks == 1 && first_is_skipper) {
-            skip = kSkipperSize;
-        } else {
-            write_skipper(front + kStampSize, root_length, root);
-        }
-        if (stamp) {
-            std::memcpy(front + skip, stamp->data(), kStampSize);
-        } else {
-            skip += kStampSize;
-        }
-        return buf.write_to(out_, skip) ? kOk : str::kMsgDiskError;
+        return out.finish() ? kOk : str::kMsgDiskError;
     }
 
     const RowList& rows_;
