@@ -38,6 +38,11 @@ class Ui : public formats::FileUi {
         (void)nothing_to_save, (void)display_title;
         return UnsavedChoice::Discard;
     }
+    // Save As, for a document that Save cannot write where it came from (it
+    // has no file yet, or its format has no writer): asks for a file and a
+    // format and saves there (AppState::save_as). True when it was saved;
+    // false when the user cancelled or the save failed.
+    virtual bool choose_path_and_save_as() { return false; }
 };
 
 // What Save (command 1005) did.
@@ -133,7 +138,9 @@ class AppState {
     // The display title of a path: its name without folder and extension,
     // device names decoded.
     static std::string display_name(const std::string& path);
-    // Asks to keep unsaved work; true when the caller may go on.
+    // Asks to keep unsaved work; true when the caller may go on: the work was
+    // saved (through Save As when Save cannot write it), or the user chose to
+    // discard it.
     bool ask_keep_unsaved();
     // The central load/save routine: reads into or writes from the document.
     // Returns success; messages went to the Ui.

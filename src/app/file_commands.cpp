@@ -150,7 +150,17 @@ bool AppState::ask_keep_unsaved() {
         case UnsavedChoice::Discard:
             return true;
         case UnsavedChoice::Save:
-            return save() == SaveOutcome::Saved && !dirty();
+            switch (save()) {
+                case SaveOutcome::Saved:
+                    break;
+                case SaveOutcome::NeedsSaveAs:
+                    if (!ui_->choose_path_and_save_as()) return false;
+                    break;
+                case SaveOutcome::Failed:
+                    return false;
+            }
+            // Only a clean document lets the caller go on.
+            return !dirty();
     }
     return false;
 }

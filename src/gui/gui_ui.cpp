@@ -43,6 +43,10 @@ void GuiUi::progress(int string_id, int percent) {
     pump(false);
 }
 
+bool GuiUi::choose_path_and_save_as() {
+    return save_as_ && save_as_();
+}
+
 bool GuiUi::cancel_requested() {
     return pump(true);
 }

@@ -4,6 +4,8 @@
 // loops.
 #pragma once
 
+#include <functional>
+
 #include "app/app_state.h"
 
 class QWidget;
@@ -24,10 +26,14 @@ class GuiUi : public app::Ui {
     // Between items of a long loop: the window keeps painting; Esc stops.
     bool cancel_requested() override;
     app::UnsavedChoice ask_unsaved(bool nothing_to_save, const std::string& display_title) override;
+    // The window's Save As dialog, set by the window.
+    bool choose_path_and_save_as() override;
+    void set_save_as(std::function<bool()> save_as) { save_as_ = std::move(save_as); }
 
   private:
     QWidget* owner_;
     StatusBar* status_;
+    std::function<bool()> save_as_;
 };
 
 }  // namespace orv::gui

@@ -92,6 +92,7 @@ MainWindow::MainWindow(app::AppState& app, Options options, QWidget* parent)
     status_ = new StatusBar(this);
     setStatusBar(status_);
     ui_ = std::make_unique<GuiUi>(this, status_);
+    ui_->set_save_as([this] { return save_as_dialog(false); });
     app_.set_ui(ui_.get());
     app_.set_clipboard(&clipboard_);
     set_fade_settings(&app_.settings());
@@ -628,23 +629,8 @@ void MainWindow::auto_save_tick() {
 
 // ---- files ----
 
-bool MainWindow::keep_unsaved_work() {
-    if (!app_.dirty()) return true;
-    const auto& t = app_.table();
-    const bool nothing = t.empty() || (t.size() == 1 && t.pinned());
-    switch (ui_->ask_unsaved(nothing, app_.display_title())) {
-        case app::UnsavedChoice::Cancel:
-            return false;
-        case app::UnsavedChoice::Discard:
-            return true;
-        case app::UnsavedChoice::Save:
-            return save_file() && !app_.dirty();
-    }
-    return false;
-}
-
 void MainWindow::new_file() {
-    if (!keep_unsaved_work()) return;
+    if (!app_.ask_keep_unsaved()) return;
     app_.execute(cmd::kNew);
     const int widths[table::kColumnCount] = {200, 100, 100, 150, 150, 100};
     for (int c = 0; c < table::kColumnCount; ++c) view_->setColumnWidth(c, widths[c]);
@@ -660,7 +646,7 @@ QString MainWindow::dialog_folder() const {
 }
 
 void MainWindow::open_dialog(bool import) {
-    if (!import && !keep_unsaved_work()) return;
+    if (!import && !app_.ask_keep_unsaved()) return;
     FileDialogRequest req;
     req.title_id = import ? str::kTitleImport : str::kTitleOpen;
     req.save = false;
@@ -734,7 +720,7 @@ bool MainWindow::save_as_dialog(bool export_rows) {
 
 bool MainWindow::open_path(const QString& path) {
     if (editor_->active() && !commit_edit()) return false;
-    if (!keep_unsaved_work()) return false;
+    if (!app_.ask_keep_unsaved()) return false;
     bool ok = false;
     {
         LongOperation busy;
@@ -832,7 +818,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!keep_unsaved_work()) {
+    if (!app_.ask_keep_unsaved()) {
         event->ignore();
         return;
     }

@@ -105,7 +105,6 @@ class MainWindow : public QMainWindow {
     QPixmap document_icon() const;
 
     // File commands.
-    bool keep_unsaved_work();
     void new_file();
     void open_dialog(bool import);
     bool save_file();

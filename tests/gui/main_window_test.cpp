@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMenu>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -568,6 +569,37 @@ class MainWindowTest : public QObject {
         w.win.window_menu()->actions().front()->trigger();
         QVERIFY(w.win.menuBar()->isVisible());
         QVERIFY(w.app.settings().flag(app::Flag::ShowMenuBar));
+    }
+
+    // Unsaved work in an untitled document: Yes runs Save As through the
+    // window's own dialog before the next file opens; cancelling it stops.
+    void unsavedUntitledWorkGoesThroughSaveAs() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString out = dir.filePath(QStringLiteral("kept.ov2"));
+        Window w;
+        ScriptedPrompts prompts;
+        ScriptedFiles files;
+        files.answers.push_back({kSample, 1});
+        w.win.run_command(cmd::kImport);  // rows in an untitled document
+        QVERIFY(w.app.dirty());
+        QVERIFY(w.app.file().path.empty());
+
+        prompts.answers = {PromptAnswer::Yes};  // save first: the dialog is cancelled
+        QVERIFY(!w.win.open_path(kPhonebook));
+        QCOMPARE(files.seen.size(), std::size_t{2});
+        QCOMPARE(files.seen[1].title_id, str::kTitleSaveAs);
+        QVERIFY(w.app.dirty());
+
+        prompts.answers = {PromptAnswer::Yes};
+        files.answers.push_back({out, 1});
+        QVERIFY(w.win.open_path(kPhonebook));
+        QCOMPARE(prompts.ids(), (std::vector<int>{str::kMsgSaveCurrentFile, str::kMsgSaveCurrentFile}));
+        QVERIFY(QFileInfo::exists(out));
+        QCOMPARE(w.app.table().kind(), table::TableKind::Phonebook);
+        Window back;
+        back.open(out);
+        QCOMPARE(back.model()->rowCount(), 22);
     }
 
     void commandStatesFollowTheTable() {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <deque>
+#include <filesystem>
+#include <functional>
 
 #include "app/app_state.h"
 #include "app/commands.h"
@@ -27,6 +29,13 @@ struct ScriptedUi : Ui {
     std::vector<int> messages;
     std::vector<std::string> message_args;
     int duplicate_questions = 0, read_only_questions = 0;
+    int save_as_calls = 0;
+    std::function<bool()> save_as;  // what the Save As dialog does
+
+    bool choose_path_and_save_as() override {
+        ++save_as_calls;
+        return save_as ? save_as() : false;
+    }
 
     DuplicateChoice ask_duplicate(std::u16string_view) override {
         ++duplicate_questions;
@@ -369,6 +378,57 @@ TEST(FileCommands, EscStopsLoadingInEveryWrittenFormat) {
             EXPECT_FALSE(app.dirty());
             EXPECT_TRUE(ui.messages.empty());
             EXPECT_TRUE(app.settings().recent.empty());
+        }
+    }
+}
+
+// Unsaved work: Save writes in place, or through Save As when the document
+// has no file; a cancelled Save As keeps the caller from going on.
+TEST(FileCommands, KeepUnsavedWorkOutcomes) {
+    test::TempDir dir;
+    struct C {
+        const char* what;
+        UnsavedChoice choice;
+        bool titled;        // the document has a file of its own
+        bool dialog_saves;  // the Save As dialog chooses a file (else cancelled)
+        bool goes_on;
+        int save_as_calls;
+        bool dirty_after;
+    } cases[] = {
+        {"save an untitled document", UnsavedChoice::Save, false, true, true, 1, false},
+        {"save as cancelled", UnsavedChoice::Save, false, false, false, 1, true},
+        {"save a document with a file", UnsavedChoice::Save, true, true, true, 0, false},
+        {"discard", UnsavedChoice::Discard, false, true, true, 0, true},
+        {"cancel", UnsavedChoice::Cancel, false, true, false, 0, true},
+    };
+    int n = 0;
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string own = (dir / ("own" + std::to_string(n) + ".ov2")).string();
+        const std::string chosen = (dir / ("chosen" + std::to_string(n) + ".ov2")).string();
+        ++n;
+        ScriptedUi ui;
+        AppState app;
+        app.set_ui(&ui);
+        fill(app, sample());
+        if (c.titled) ASSERT_TRUE(app.save_as(own, formats::kOv2));
+        app.doc().begin_command();
+        app.doc().set_text(0, table::kColName, u"Edited");
+        ASSERT_TRUE(app.dirty());
+        ui.unsaved = {c.choice};
+        ui.save_as = [&] { return c.dialog_saves && app.save_as(chosen, formats::kOv2); };
+
+        EXPECT_EQ(app.ask_keep_unsaved(), c.goes_on);
+        EXPECT_EQ(ui.save_as_calls, c.save_as_calls);
+        EXPECT_EQ(app.dirty(), c.dirty_after);
+        EXPECT_EQ(std::filesystem::exists(chosen), c.save_as_calls == 1 && c.dialog_saves);
+        if (!c.dirty_after) {
+            // What was saved is the edited document.
+            const std::string saved = c.titled ? own : chosen;
+            EXPECT_EQ(app.file().path, saved);
+            AppState back;
+            ASSERT_TRUE(back.open_file(saved, formats::kOv2));
+            EXPECT_EQ(back.table().row(0).name(), u"Edited");
         }
     }
 }
