@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QColorDialog>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -26,7 +26,6 @@
 #include "app/status_text.h"
 #include "formats/format_registry.h"
 #include "formats/recent_files.h"
-#include "table/edit_commands.h"
 #include "gui/about_dialog.h"
 #include "gui/cell_editor.h"
 #include "gui/icons.h"
@@ -40,6 +39,7 @@
 #include "gui/tool_bar.h"
 #include "gui/toolbar_dialog.h"
 #include "gui/window_effects.h"
+#include "table/edit_commands.h"
 
 namespace orv::gui {
 
@@ -290,7 +290,8 @@ void MainWindow::build_menus() {
     connect(window_menu_, &QMenu::aboutToShow, this, [this] {
         commit_edit();
         for (QAction* a : window_menu_->actions()) {
-            if (a->isCheckable()) a->setChecked(app::command_state(app_, a->data().toInt()).checked);
+            if (a->isCheckable())
+                a->setChecked(app::command_state(app_, a->data().toInt()).checked);
         }
     });
     auto* window_key = new QAction(this);

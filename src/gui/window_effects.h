@@ -9,8 +9,8 @@
 #pragma once
 
 #include <QPoint>
-#include <QShowEvent>
 #include <QRect>
+#include <QShowEvent>
 #include <QSize>
 #include <functional>
 #include <vector>

@@ -333,8 +333,7 @@ int drop_rows(Document& doc, int drop_row, bool copy) {
             // The base point follows its row, within the same undo step.
             const int before = t.base_index();
             t.set_base_point(t.find_id(new_base_id));
-            doc.undo_log().record(
-                UndoRecord{UndoKind::BasePoint, before, t.base_index(), 0, {}});
+            doc.undo_log().record(UndoRecord{UndoKind::BasePoint, before, t.base_index(), 0, {}});
         }
     }
     if (t.show_distance()) t.set_base_point(t.base_index());

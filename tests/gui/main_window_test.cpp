@@ -5,17 +5,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QTimer>
-#include <QMenuBar>
-#include <QMenu>
 #include <QFile>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <deque>
 #include <memory>
@@ -465,8 +465,8 @@ class MainWindowTest : public QObject {
             for (int i = 0; i < kRows; ++i) {
                 const std::string name = "POI " + std::to_string(i);
                 rows[i] = table::PoiFields{
-                    table::RowText(std::u16string(name.begin(), name.end()), u"", u""),
-                    100000 + i, 5000000 + i};
+                    table::RowText(std::u16string(name.begin(), name.end()), u"", u""), 100000 + i,
+                    5000000 + i};
                 list.push_back(&rows[i]);
             }
             formats::DocumentFormatState state;
@@ -560,10 +560,9 @@ class MainWindowTest : public QObject {
         QContextMenuEvent click(QContextMenuEvent::Mouse, at, status->mapToGlobal(at));
         QApplication::sendEvent(status, &click);
         QCOMPARE(shown, static_cast<QWidget*>(w.win.window_menu()));
-        QCOMPARE(texts.mid(0, 4), (QStringList{QStringLiteral("Show Menu Bar"),
-                                               QStringLiteral("Show Toolbar"),
-                                               QStringLiteral("Show Status Bar"),
-                                               QStringLiteral("|")}));
+        QCOMPARE(texts.mid(0, 4),
+                 (QStringList{QStringLiteral("Show Menu Bar"), QStringLiteral("Show Toolbar"),
+                              QStringLiteral("Show Status Bar"), QStringLiteral("|")}));
         QCOMPARE(checked.mid(0, 3), (QList<bool>{false, true, true}));
         // Its first item brings the menu bar back.
         w.win.window_menu()->actions().front()->trigger();
@@ -594,7 +593,8 @@ class MainWindowTest : public QObject {
         prompts.answers = {PromptAnswer::Yes};
         files.answers.push_back({out, 1});
         QVERIFY(w.win.open_path(kPhonebook));
-        QCOMPARE(prompts.ids(), (std::vector<int>{str::kMsgSaveCurrentFile, str::kMsgSaveCurrentFile}));
+        QCOMPARE(prompts.ids(),
+                 (std::vector<int>{str::kMsgSaveCurrentFile, str::kMsgSaveCurrentFile}));
         QVERIFY(QFileInfo::exists(out));
         QCOMPARE(w.app.table().kind(), table::TableKind::Phonebook);
         Window back;

@@ -160,8 +160,8 @@ class WindowEffectsTest : public QObject {
         QTest::qWait(3 * gui::kFadeIntervalMs);
         QCOMPARE(about.windowOpacity(), 1.0);
         const QRect work = owner.screen()->availableGeometry();
-        QCOMPARE(about.pos(), gui::centred_position(owner.frameGeometry(),
-                                                    about.frameGeometry().size(), work));
+        QCOMPARE(about.pos(),
+                 gui::centred_position(owner.frameGeometry(), about.frameGeometry().size(), work));
         about.accept();
         QVERIFY(!about.isVisible());
         QVERIFY(rec.calls.empty());

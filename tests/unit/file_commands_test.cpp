@@ -355,10 +355,11 @@ TEST(FileCommands, EscStopsLoadingInEveryWrittenFormat) {
             EXPECT_GT(kept, 0);
             EXPECT_LT(kept, kRows);
             EXPECT_EQ(app.table().row(1).name(), u"POI 0");
-            EXPECT_EQ(app.table().row(kept).name(), u"POI " + [&] {
-                const std::string s = std::to_string(kept - 1);
-                return std::u16string(s.begin(), s.end());
-            }());
+            EXPECT_EQ(
+                app.table().row(kept).name(), u"POI " + [&] {
+                    const std::string s = std::to_string(kept - 1);
+                    return std::u16string(s.begin(), s.end());
+                }());
             EXPECT_TRUE(app.dirty());
             EXPECT_TRUE(ui.messages.empty());
             ASSERT_TRUE(app.execute(cmd::kUndo));
