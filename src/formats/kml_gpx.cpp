@@ -5,8 +5,11 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/string_ids.h"
@@ -370,30 +373,20 @@ class ElementScanner {
     std::size_t end_ = 0;
 };
 
-// Calls f(element) for every element named `want` in document order. The
-// elements are copied out and parsed in place a run of neighbours (separated
-// by nothing but white space) at a time, so memory holds a few kilobytes of
-// the image and their tree at once, whatever the size of the file. Returns
-// f's first non-zero result, 14224 for damaged markup (the elements before the
-// fault have been passed on), else 0.
-template <class F>
-int for_each_element(std::string_view image, std::string_view want, RowSink& sink, F f) {
-    std::string converted;
-    to_utf8(image, converted);
-    const std::string_view text = converted.empty() ? image : std::string_view(converted);
-    ElementScanner scan(text, want);
-    pugi::xml_document doc;
-    constexpr std::size_t kRun = 64 * 1024;
+// What one run of elements needs to be parsed: a copy of its bytes (the
+// parser works in place) and the tree.
+struct RunParser {
     std::unique_ptr<char[]> buf;
     std::size_t buf_size = 0;
-    std::size_t run_begin = 0;
-    std::size_t run_end = 0;  // run_begin == run_end: no elements waiting
+    pugi::xml_document doc;
 
-    const auto flush = [&]() -> int {
-        if (run_begin == run_end) return 0;
-        const std::string_view run = text.substr(run_begin, run_end - run_begin);
+    // Parses the run and calls read(element) for each element in it;
+    // returns read's first non-zero result, or 14224 when the run is not
+    // well-formed.
+    template <class Read>
+    int parse(std::string_view run, Read& read) {
         if (buf_size < run.size()) {
-            buf_size = std::max(run.size(), kRun);
+            buf_size = std::max<std::size_t>(run.size(), 64 * 1024);
             buf = std::make_unique_for_overwrite<char[]>(buf_size);
         }
         // Entity names never hold markup characters: the replacement leaves
@@ -404,11 +397,137 @@ int for_each_element(std::string_view image, std::string_view want, RowSink& sin
         if (!r) return str::kMsgFileCorrupt;
         for (pugi::xml_node e = doc.first_child(); e; e = e.next_sibling()) {
             if (e.type() != pugi::node_element) continue;
-            if (int rc = f(e)) return rc;
+            if (int rc = read(e)) return rc;
         }
-        sink.progress(run_end, text.size());
-        run_begin = run_end;
         return 0;
+    }
+};
+
+// The rows a reader made from one run, kept until they are passed on in
+// document order; rc is the reader's answer for the run.
+struct KeptRun {
+    std::size_t end = 0;  // where the run ends in the text
+    std::vector<table::PoiFields> rows;
+    int rc = 0;
+};
+
+// A sink that keeps what a reader makes. The duplicate check is made when
+// the rows are passed on, in order, against everything passed on before.
+class KeepingSink : public RowSink {
+  public:
+    KeptRun* run = nullptr;
+    bool drop_duplicate(std::u16string_view) override { return false; }
+    void add(table::PoiFields f) override { run->rows.push_back(std::move(f)); }
+};
+
+// Texts from this size on are read on two threads.
+constexpr std::size_t kParallelFrom = std::size_t{4} << 20;
+
+// Calls read(element) for every element named `want` in document order,
+// where read = make(sink) (make gives a reader bound to a row sink). The
+// elements are copied out and parsed a run of neighbours (separated by
+// nothing but white space) at a time, so memory holds a few kilobytes of the
+// image and their tree at once, whatever the size of the file. A large text
+// is read on two threads: the runs are found here, in batches, and parsed
+// and read alternately by this thread and a helper, each with its own
+// reader keeping its rows; the rows are then passed on run by run in
+// document order, so the sink sees what a reading on one thread gives.
+// Returns the readers' first non-zero result, 14224 for damaged markup (the
+// elements before the fault have been passed on), else 0.
+template <class Make>
+int for_each_element(std::string_view image, std::string_view want, RowSink& sink, Make make) {
+    std::string converted;
+    to_utf8(image, converted);
+    const std::string_view text = converted.empty() ? image : std::string_view(converted);
+    ElementScanner scan(text, want);
+    constexpr std::size_t kRun = 64 * 1024;
+    constexpr int kStopped = -1;
+
+    // One thread: every run straight to the sink.
+    RunParser parser;
+    std::optional<decltype(make(sink))> direct;
+    // Two threads: batches of runs.
+    struct Side {
+        RunParser parser;
+        KeepingSink keep;
+    };
+    std::unique_ptr<Side> sides[2];
+    std::optional<decltype(make(sink))> side_readers[2];
+    std::vector<std::pair<std::size_t, std::size_t>> batch;
+    std::vector<KeptRun> kept;
+    constexpr std::size_t kBatchRuns = 32;
+    const bool two_threads = text.size() >= kParallelFrom && std::thread::hardware_concurrency() >= 2;
+    if (two_threads) {
+        for (int k = 0; k < 2; ++k) {
+            sides[k] = std::make_unique<Side>();
+            side_readers[k].emplace(make(sides[k]->keep));
+        }
+        batch.reserve(kBatchRuns);
+    } else {
+        direct.emplace(make(sink));
+    }
+
+    // Parses and reads the runs of the batch with index k, k + 2, ...
+    const auto read_side = [&](int k) {
+        Side& side = *sides[k];
+        auto& reader = *side_readers[k];
+        auto read = [&reader](pugi::xml_node e) { return reader(e); };
+        for (std::size_t i = static_cast<std::size_t>(k); i < batch.size(); i += 2) {
+            KeptRun& out = kept[i];
+            side.keep.run = &out;
+            out.rc = side.parser.parse(text.substr(batch[i].first, batch[i].second - batch[i].first),
+                                       read);
+            // A fault ends the reading there: later runs are not needed.
+            if (out.rc != 0) break;
+        }
+    };
+    const auto run_batch = [&]() -> int {
+        if (batch.empty()) return 0;
+        kept.resize(batch.size());
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            kept[i].end = batch[i].second;
+            kept[i].rows.clear();
+            kept[i].rc = 0;
+        }
+        bool helped = false;
+        std::thread helper;
+        if (batch.size() > 1) {
+            try {
+                helper = std::thread(read_side, 1);
+                helped = true;
+            } catch (const std::system_error&) {
+                // No thread to be had: this one reads every run.
+            }
+        }
+        if (helped) {
+            read_side(0);
+            helper.join();
+        } else {
+            for (int k = 0; k < 2; ++k) read_side(k);
+        }
+        batch.clear();
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            // A run after a fault may have been read by the other thread.
+            for (table::PoiFields& f : kept[i].rows) {
+                if (!sink.drop_duplicate(f.text.name())) sink.add(std::move(f));
+            }
+            if (kept[i].rc != 0) return kept[i].rc;
+            sink.progress(kept[i].end, text.size());
+            if (sink.stop_requested()) return kStopped;
+        }
+        return 0;
+    };
+    // A complete run of elements [from, to).
+    const auto take_run = [&](std::size_t from, std::size_t to) -> int {
+        if (two_threads) {
+            batch.emplace_back(from, to);
+            return batch.size() == kBatchRuns ? run_batch() : 0;
+        }
+        auto& reader = *direct;
+        auto read = [&reader](pugi::xml_node e) { return reader(e); };
+        if (int rc = parser.parse(text.substr(from, to - from), read)) return rc;
+        sink.progress(to, text.size());
+        return sink.stop_requested() ? kStopped : 0;
     };
     const auto only_space = [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
@@ -417,17 +536,24 @@ int for_each_element(std::string_view image, std::string_view want, RowSink& sin
         return true;
     };
 
+    std::size_t run_begin = 0;
+    std::size_t run_end = 0;  // run_begin == run_end: no elements waiting
+    const auto finish = [](int rc) { return rc == kStopped ? 0 : rc; };
     for (;;) {
         const ElementScanner::Step step = scan.next();
         if (step != ElementScanner::Step::kElement) {
-            if (int rc = flush()) return rc;
+            if (run_begin != run_end) {
+                if (int rc = take_run(run_begin, run_end)) return finish(rc);
+            }
+            if (int rc = run_batch()) return finish(rc);
             return step == ElementScanner::Step::kEnd ? 0 : str::kMsgFileCorrupt;
         }
         const bool joins = run_begin != run_end && scan.end() - run_begin <= kRun &&
                            only_space(run_end, scan.begin());
         if (!joins) {
-            if (int rc = flush()) return rc;
-            if (sink.stop_requested()) return 0;
+            if (run_begin != run_end) {
+                if (int rc = take_run(run_begin, run_end)) return finish(rc);
+            }
             run_begin = scan.begin();
         }
         run_end = scan.end();
@@ -554,7 +680,7 @@ void decode(std::string_view utf8, std::size_t max_units, std::u16string& out) {
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
         if (c >= 0x80) {
-            out = utf8_to_utf16(utf8);
+            assign_utf8(out, utf8);
             if (out.size() > max_units) out.resize(max_units);
             return;
         }
@@ -712,6 +838,8 @@ struct KmlReader {
     std::string scratch;
     std::u16string name_buf, phone_buf, memo_buf, desc_buf;
 
+    int operator()(pugi::xml_node pm) { return placemark(pm); }
+
     int placemark(pugi::xml_node pm) {
         // Lines and polygons have no point: nothing to take.
         const pugi::xml_node point = descendant_element(pm, "point");
@@ -783,6 +911,8 @@ struct GpxReader {
     FieldRules rules;
     std::string scratch;
     std::u16string name_buf, phone_buf, memo_buf;
+
+    int operator()(pugi::xml_node wpt) { return waypoint(wpt); }
 
     int waypoint(pugi::xml_node wpt) {
         pugi::xml_attribute lat;
@@ -967,15 +1097,17 @@ void report(WriteContext& ctx, std::uint64_t done, std::uint64_t total) {
 }  // namespace
 
 int read_kml(std::string_view image, ReadContext& ctx, RowSink& sink) {
-    KmlReader reader{sink, FieldRules(ctx), {}, {}, {}, {}, {}};
-    return for_each_element(image, "placemark", sink,
-                            [&](pugi::xml_node pm) { return reader.placemark(pm); });
+    const FieldRules rules(ctx);
+    return for_each_element(image, "placemark", sink, [&rules](RowSink& to) {
+        return KmlReader{to, rules, {}, {}, {}, {}, {}};
+    });
 }
 
 int read_gpx(std::string_view image, ReadContext& ctx, RowSink& sink) {
-    GpxReader reader{sink, FieldRules(ctx), {}, {}, {}, {}};
-    return for_each_element(image, "wpt", sink,
-                            [&](pugi::xml_node w) { return reader.waypoint(w); });
+    const FieldRules rules(ctx);
+    return for_each_element(image, "wpt", sink, [&rules](RowSink& to) {
+        return GpxReader{to, rules, {}, {}, {}, {}};
+    });
 }
 
 int write_kml(const RowList& rows, WriteContext& ctx, ByteSink& sink) {

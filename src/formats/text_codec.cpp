@@ -46,9 +46,9 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i, char32_t& cp) {
 
 }  // namespace
 
-std::u16string utf8_to_utf16(std::string_view s) {
+void assign_utf8(std::u16string& out, std::string_view s) {
     // Never more units than bytes: write in place, then trim.
-    std::u16string out(s.size(), u'\0');
+    out.resize(s.size());
     char16_t* o = out.data();
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -73,6 +73,11 @@ std::u16string utf8_to_utf16(std::string_view s) {
         }
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
+}
+
+std::u16string utf8_to_utf16(std::string_view s) {
+    std::u16string out;
+    assign_utf8(out, s);
     return out;
 }
 

@@ -9,6 +9,8 @@ namespace orv::formats {
 
 // UTF-8 to UTF-16; invalid bytes become U+FFFD.
 std::u16string utf8_to_utf16(std::string_view utf8);
+// The same into an existing string, whose room is reused.
+void assign_utf8(std::u16string& out, std::string_view utf8);
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string utf16_to_utf8(std::u16string_view text);
 void append_utf8(std::string& out, std::u16string_view text);

@@ -715,3 +715,101 @@ TEST(KmlGpxInterop, GpsbabelReadsTheGpxWeWrite) {
     }
     EXPECT_EQ(theirs, ours);
 }
+
+// Large texts are read on two threads. The sink must see exactly what a
+// reading in one go gives, in document order: every row, the duplicate check
+// against the rows passed on before, the rows up to a fault, a stop, and
+// progress that only grows.
+TEST(KmlGpx, LargeFilesReadOnTwoThreadsInOrder) {
+    struct OrderSink : RowSink {
+        std::vector<table::PoiFields> rows;
+        std::set<std::u16string> seen;
+        bool dedupe = false;
+        std::size_t stop_after = SIZE_MAX;
+        std::uint64_t last_progress = 0;
+        bool progress_ok = true;
+        bool drop_duplicate(std::u16string_view name) override {
+            return dedupe && seen.count(std::u16string(name)) != 0;
+        }
+        void add(table::PoiFields f) override {
+            seen.insert(std::u16string(f.text.name()));
+            rows.push_back(std::move(f));
+        }
+        void progress(std::uint64_t done, std::uint64_t total) override {
+            progress_ok = progress_ok && done >= last_progress && done <= total;
+            last_progress = done;
+        }
+        bool stop_requested() override { return rows.size() >= stop_after; }
+    };
+    const int n = 60000;
+    std::vector<table::PoiFields> rows;
+    for (int i = 0; i < n; ++i) {
+        // Every 997th row repeats the name of the row before it.
+        const int id = i % 997 == 996 ? i - 1 : i;
+        const std::u16string name = u"Caf\u00e9 & " + utf8_to_utf16(std::to_string(id));
+        rows.push_back(row(name, -17000000 + i * 500, 8000000 - i * 250, u"+1 555",
+                           i % 3 == 0 ? u"memo \u53f0" : u""));
+    }
+    const std::string gpx_plain = write(Fmt::Gpx, rows);
+    const std::string kml = write(Fmt::Kml, rows);
+    ASSERT_GT(kml.size(), std::size_t{4} << 20);
+    // The GPX again with comments between some waypoints: they end a run of
+    // neighbouring elements.
+    std::string gpx;
+    for (std::size_t at = 0, k = 0;;) {
+        const std::size_t next = gpx_plain.find("<wpt ", at + 1);
+        gpx += gpx_plain.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        if (next == std::string::npos) break;
+        if (++k % 700 == 0) gpx += "<!-- break -->";
+        at = next;
+    }
+    ASSERT_GT(gpx.size(), std::size_t{4} << 20);
+
+    for (Fmt fmt : {Fmt::Gpx, Fmt::Kml}) {
+        const std::string& image = fmt == Fmt::Gpx ? gpx : kml;
+        SCOPED_TRACE(fmt == Fmt::Gpx ? "gpx" : "kml");
+        ReadContext ctx;
+        auto run = [&](OrderSink& sink, std::string_view text) {
+            return fmt == Fmt::Kml ? read_kml(text, ctx, sink) : read_gpx(text, ctx, sink);
+        };
+        OrderSink all;
+        ASSERT_EQ(run(all, image), 0);
+        EXPECT_TRUE(dump(all.rows) == dump(rows)) << "the rows differ";
+        EXPECT_TRUE(all.progress_ok);
+        // The last report is at the end of the last element.
+        EXPECT_GT(all.last_progress, image.size() - 64);
+
+        OrderSink unique;
+        unique.dedupe = true;
+        ASSERT_EQ(run(unique, image), 0);
+        std::vector<table::PoiFields> expected;
+        for (int i = 0; i < n; ++i) {
+            if (i % 997 != 996) expected.push_back(rows[static_cast<std::size_t>(i)]);
+        }
+        EXPECT_TRUE(dump(unique.rows) == dump(expected)) << "the duplicate check differs";
+
+        // A damaged element late in the file: every row before it, then 14224.
+        std::string damaged = image;
+        std::size_t at = 0;
+        for (int k = 0; k <= 40000; ++k) {
+            at = damaged.find(fmt == Fmt::Gpx ? "<wpt " : "<coordinates>", at + 1);
+        }
+        damaged.replace(at, fmt == Fmt::Gpx ? 5 : 13, fmt == Fmt::Gpx ? "<wpt x" : "<coordinatez>");
+        OrderSink cut;
+        EXPECT_EQ(run(cut, damaged), str::kMsgFileCorrupt);
+        ASSERT_EQ(cut.rows.size(), 40000u);
+        EXPECT_TRUE(dump(cut.rows) ==
+                    dump(std::vector<table::PoiFields>(rows.begin(), rows.begin() + 40000)));
+
+        // A stop: rows from the start, some but not all, and no error.
+        OrderSink stopped;
+        stopped.stop_after = 20000;
+        EXPECT_EQ(run(stopped, image), 0);
+        EXPECT_GE(stopped.rows.size(), 20000u);
+        EXPECT_LT(stopped.rows.size(), static_cast<std::size_t>(n));
+        EXPECT_TRUE(dump(stopped.rows) ==
+                    dump(std::vector<table::PoiFields>(rows.begin(),
+                                                       rows.begin() + static_cast<std::ptrdiff_t>(
+                                                                          stopped.rows.size()))));
+    }
+}
