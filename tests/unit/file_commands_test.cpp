@@ -412,7 +412,9 @@ TEST(FileCommands, KeepUnsavedWorkOutcomes) {
         AppState app;
         app.set_ui(&ui);
         fill(app, sample());
-        if (c.titled) ASSERT_TRUE(app.save_as(own, formats::kOv2));
+        if (c.titled) {
+            ASSERT_TRUE(app.save_as(own, formats::kOv2));
+        }
         app.doc().begin_command();
         app.doc().set_text(0, table::kColName, u"Edited");
         ASSERT_TRUE(app.dirty());
