@@ -788,18 +788,23 @@ TEST(KmlGpx, LargeFilesReadOnTwoThreadsInOrder) {
         }
         EXPECT_TRUE(dump(unique.rows) == dump(expected)) << "the duplicate check differs";
 
-        // A damaged element late in the file: every row before it, then 14224.
-        std::string damaged = image;
-        std::size_t at = 0;
-        for (int k = 0; k <= 40000; ++k) {
-            at = damaged.find(fmt == Fmt::Gpx ? "<wpt " : "<coordinates>", at + 1);
+        // A damaged element: every row before it, then 14224. The places
+        // fall in runs read by either thread, in batches before and after.
+        for (int bad : {0, 1, 40000, 40333, 45555, n - 1}) {
+            SCOPED_TRACE(bad);
+            std::string damaged = image;
+            std::size_t at = 0;
+            for (int k = 0; k <= bad; ++k) {
+                at = damaged.find(fmt == Fmt::Gpx ? "<wpt " : "<coordinates>", at + 1);
+            }
+            damaged.replace(at, fmt == Fmt::Gpx ? 5 : 13,
+                            fmt == Fmt::Gpx ? "<wpt x" : "<coordinatez>");
+            OrderSink cut;
+            EXPECT_EQ(run(cut, damaged), str::kMsgFileCorrupt);
+            ASSERT_EQ(cut.rows.size(), static_cast<std::size_t>(bad));
+            EXPECT_TRUE(dump(cut.rows) ==
+                        dump(std::vector<table::PoiFields>(rows.begin(), rows.begin() + bad)));
         }
-        damaged.replace(at, fmt == Fmt::Gpx ? 5 : 13, fmt == Fmt::Gpx ? "<wpt x" : "<coordinatez>");
-        OrderSink cut;
-        EXPECT_EQ(run(cut, damaged), str::kMsgFileCorrupt);
-        ASSERT_EQ(cut.rows.size(), 40000u);
-        EXPECT_TRUE(dump(cut.rows) ==
-                    dump(std::vector<table::PoiFields>(rows.begin(), rows.begin() + 40000)));
 
         // A stop: rows from the start, some but not all, and no error.
         OrderSink stopped;
