@@ -5,7 +5,8 @@
 #      UndefinedBehaviorSanitizer (build-asan; no GUI, no benchmarks);
 #   3. every fuzz target for a few seconds over its seeds, the regression
 #      inputs under tests/data/regressions among them (fuzz/run.sh --smoke,
-#      ctest label fuzz-smoke in build-fuzz).
+#      ctest label fuzz-smoke in build-fuzz-smoke, apart from the
+#      build-fuzz of long runs by hand).
 # Any failure, sanitizer finding or fuzz crash fails the run.
 # ORVANE_SANITIZE_TESTS=0 leaves out step 2, ORVANE_FUZZ_SMOKE=0 step 3.
 set -euo pipefail
@@ -28,7 +29,7 @@ if [ "${ORVANE_SANITIZE_TESTS:-1}" != 0 ]; then
 fi
 
 if [ "${ORVANE_FUZZ_SMOKE:-1}" != 0 ]; then
-    FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
+    FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz-smoke}
     CC=clang CXX=clang++ cmake -S fuzz -B "$FUZZ_BUILD_DIR" -G Ninja >/dev/null
     cmake --build "$FUZZ_BUILD_DIR"
     ctest --test-dir "$FUZZ_BUILD_DIR" -L fuzz-smoke --output-on-failure
