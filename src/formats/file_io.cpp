@@ -116,17 +116,34 @@ FdSink::FdSink(int fd, std::size_t buffer) : fd_(fd), cap_(buffer) {
 
 FdSink::~FdSink() = default;
 
-bool FdSink::flush() {
+bool FdSink::put(const char* data, std::size_t size) {
     std::size_t off = 0;
-    while (!failed_ && off < buf_.size()) {
-        const ssize_t n = ::write(fd_, buf_.data() + off, buf_.size() - off);
+    while (off < size) {
+        const ssize_t n = ::write(fd_, data + off, size - off);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             failed_ = true;
-            break;
+            return false;
         }
         off += static_cast<std::size_t>(n);
     }
+    written_ += size;
+#if defined(__linux__)
+    // Start the write-back of what is written every few megabytes, so that
+    // the disk works while the rest is made and the final fsync has little
+    // left to wait for. Only a hint: a failure changes nothing.
+    constexpr std::uint64_t kKick = std::uint64_t{8} << 20;
+    if (written_ - kicked_ >= kKick) {
+        ::sync_file_range(fd_, static_cast<off_t>(kicked_),
+                          static_cast<off_t>(written_ - kicked_), SYNC_FILE_RANGE_WRITE);
+        kicked_ = written_;
+    }
+#endif
+    return true;
+}
+
+bool FdSink::flush() {
+    if (!failed_ && !buf_.empty()) put(buf_.data(), buf_.size());
     buf_.clear();
     return !failed_;
 }
@@ -135,20 +152,8 @@ bool FdSink::write(const char* data, std::size_t size) {
     if (failed_) return false;
     if (buf_.size() + size > cap_) {
         if (!flush()) return false;
-        if (size >= cap_) {
-            // A large block goes straight to the file.
-            std::size_t off = 0;
-            while (off < size) {
-                const ssize_t n = ::write(fd_, data + off, size - off);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) {
-                    failed_ = true;
-                    return false;
-                }
-                off += static_cast<std::size_t>(n);
-            }
-            return true;
-        }
+        // A large block goes straight to the file.
+        if (size >= cap_) return put(data, size);
     }
     buf_.append(data, size);
     return true;

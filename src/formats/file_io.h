@@ -3,6 +3,7 @@
 // same folder, which is flushed to disk and then renamed over the target.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,10 +26,13 @@ class FdSink : public ByteSink {
     bool failed() const { return failed_; }
 
   private:
+    bool put(const char* data, std::size_t size);
     int fd_;
     std::string buf_;
     std::size_t cap_;
     bool failed_ = false;
+    std::uint64_t written_ = 0;  // bytes handed to the file
+    std::uint64_t kicked_ = 0;   // bytes whose write-back was started
 };
 
 // Whether the target exists and cannot be written by its owner (a read-only
