@@ -127,6 +127,14 @@ class RowCollector : public formats::RowSink {
     explicit RowCollector(CliUi* ui) : ui_(ui) {}
     bool drop_duplicate(std::u16string_view) override { return false; }
     void add(table::PoiFields f) override { rows.push_back(std::move(f)); }
+    void add(std::u16string_view name, std::u16string_view phone, std::u16string_view memo,
+             std::int32_t lon, std::int32_t lat) override {
+        table::PoiFields f;
+        f.text = text_.keep(name, phone, memo);
+        f.lon = lon;
+        f.lat = lat;
+        rows.push_back(std::move(f));
+    }
     void progress(std::uint64_t done, std::uint64_t total) override {
         if (release) release(done);
         // Only long reads show a bar.
@@ -135,10 +143,11 @@ class RowCollector : public formats::RowSink {
             if (p != last_) ui_->progress(0, last_ = p);
         }
     }
-    std::vector<table::PoiFields> rows;
+    std::vector<table::PoiFields> rows;  // their texts may be views into text_
     std::function<void(std::uint64_t)> release;  // gives back input pages read
 
   private:
+    table::TextArena text_;
     CliUi* ui_;
     int last_ = -1;
 };
@@ -223,7 +232,7 @@ class StreamingSink : public formats::RowSink {
     // wait for the writer, which bounds the memory.
     StreamingSink(int index, formats::WriteContext& ctx, formats::ByteSink& out, MappedInput& in)
         : index_(index), ctx_(ctx), out_(out), in_(in) {
-        batch_.reserve(kBatch);
+        batch_.rows.reserve(kBatch);
         writer_ = std::thread([this] { write_loop(); });
     }
     ~StreamingSink() {
@@ -231,8 +240,16 @@ class StreamingSink : public formats::RowSink {
     }
     bool drop_duplicate(std::u16string_view) override { return false; }
     void add(table::PoiFields f) override {
-        batch_.push_back(std::move(f));
-        if (batch_.size() == kBatch) hand_over(false);
+        batch_.rows.push_back(std::move(f));
+        if (batch_.rows.size() == kBatch) hand_over(false);
+    }
+    void add(std::u16string_view name, std::u16string_view phone, std::u16string_view memo,
+             std::int32_t lon, std::int32_t lat) override {
+        table::PoiFields f;
+        f.text = batch_.text.keep(name, phone, memo);
+        f.lon = lon;
+        f.lat = lat;
+        add(std::move(f));
     }
     void progress(std::uint64_t done, std::uint64_t) override { in_.release_before(done); }
     // Writes what is left, with the end of the file, and waits for the
@@ -247,8 +264,10 @@ class StreamingSink : public formats::RowSink {
     static constexpr std::size_t kBatch = 32768;
     static constexpr std::size_t kInFlight = 2;
 
+    // Rows and the texts they point into; `last` ends the file.
     struct Batch {
         std::vector<table::PoiFields> rows;
+        table::TextArena text;
         bool last = false;
     };
 
@@ -258,11 +277,13 @@ class StreamingSink : public formats::RowSink {
         if (failed_ && !last) {
             // Nothing more is written after a failure: drop the rows.
             lock.unlock();
-            batch_.clear();
+            batch_.rows.clear();
+            batch_.text.clear();
             return;
         }
-        ready_.push_back(Batch{std::move(batch_), last});
-        std::vector<table::PoiFields> reuse;
+        batch_.last = last;
+        ready_.push_back(std::move(batch_));
+        Batch reuse;
         if (!spare_.empty()) {
             reuse = std::move(spare_.back());
             spare_.pop_back();
@@ -271,8 +292,10 @@ class StreamingSink : public formats::RowSink {
         work_.notify_one();
         // A written batch is emptied here, on the thread that made its rows,
         // which keeps the allocator's per-thread caches warm.
-        reuse.clear();
-        if (reuse.capacity() < kBatch) reuse.reserve(kBatch);
+        reuse.rows.clear();
+        reuse.text.clear();
+        if (reuse.rows.capacity() < kBatch) reuse.rows.reserve(kBatch);
+        reuse.last = false;
         batch_ = std::move(reuse);
     }
 
@@ -301,7 +324,7 @@ class StreamingSink : public formats::RowSink {
             {
                 std::lock_guard lock(mutex_);
                 if (error_ != 0) failed_ = true;
-                spare_.push_back(std::move(b.rows));
+                spare_.push_back(std::move(b));
             }
             if (last) return;
         }
@@ -311,12 +334,12 @@ class StreamingSink : public formats::RowSink {
     formats::WriteContext& ctx_;  // used by the writer thread until finish()
     formats::ByteSink& out_;      // likewise
     MappedInput& in_;
-    std::vector<table::PoiFields> batch_;  // being filled by the reader
+    Batch batch_;  // being filled by the reader
     std::mutex mutex_;
     std::condition_variable work_;   // a batch is ready
     std::condition_variable space_;  // a batch was taken
     std::deque<Batch> ready_;
-    std::vector<std::vector<table::PoiFields>> spare_;  // written batches, for reuse
+    std::vector<Batch> spare_;  // written batches, for reuse
     bool failed_ = false;
     int error_ = 0;  // the writer's; read by the reader only after join
     std::thread writer_;

@@ -49,6 +49,16 @@ public:
     // the check is on). Readers call it before add() for every record.
     virtual bool drop_duplicate(std::u16string_view name) = 0;
     virtual void add(table::PoiFields fields) = 0;
+    // The same from the texts, which the sink copies (a sink may keep them
+    // its own way instead of one block per row).
+    virtual void add(std::u16string_view name, std::u16string_view phone, std::u16string_view memo,
+                     std::int32_t lon, std::int32_t lat) {
+        table::PoiFields f;
+        f.text = table::RowText(name, phone, memo);
+        f.lon = lon;
+        f.lat = lat;
+        add(std::move(f));
+    }
     // Progress as bytes consumed of the image.
     virtual void progress(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
     // Whether to stop reading now (Esc during a long load). Readers ask

@@ -490,11 +490,7 @@ void add_row(RowSink& sink, std::u16string_view name, std::int32_t lon, std::int
     const std::u16string_view phone = phone_cell(phone_text, s.kind, buffers.phone);
     const std::u16string_view memo =
         s.take_memo ? memo_cell(memo_text, s.kind, buffers.memo) : std::u16string_view();
-    table::PoiFields fields;
-    fields.text = table::RowText(name, phone, memo);
-    fields.lon = lon;
-    fields.lat = lat;
-    sink.add(std::move(fields));
+    sink.add(name, phone, memo, lon, lat);
 }
 
 // Calls fn with every line of the text; CR, LF and CR LF all end a line (the

@@ -407,6 +407,7 @@ struct RunParser {
 // document order; rc is the reader's answer for the run.
 struct KeptRun {
     std::size_t end = 0;  // where the run ends in the text
+    table::TextArena text;  // the rows' texts
     std::vector<table::PoiFields> rows;
     int rc = 0;
 };
@@ -418,6 +419,14 @@ class KeepingSink : public RowSink {
     KeptRun* run = nullptr;
     bool drop_duplicate(std::u16string_view) override { return false; }
     void add(table::PoiFields f) override { run->rows.push_back(std::move(f)); }
+    void add(std::u16string_view name, std::u16string_view phone, std::u16string_view memo,
+             std::int32_t lon, std::int32_t lat) override {
+        table::PoiFields f;
+        f.text = run->text.keep(name, phone, memo);
+        f.lon = lon;
+        f.lat = lat;
+        run->rows.push_back(std::move(f));
+    }
 };
 
 // Texts from this size on are read on two threads.
@@ -487,6 +496,7 @@ int for_each_element(std::string_view image, std::string_view want, RowSink& sin
         for (std::size_t i = 0; i < batch.size(); ++i) {
             kept[i].end = batch[i].second;
             kept[i].rows.clear();
+            kept[i].text.clear();
             kept[i].rc = 0;
         }
         bool helped = false;
@@ -508,8 +518,11 @@ int for_each_element(std::string_view image, std::string_view want, RowSink& sin
         batch.clear();
         for (std::size_t i = 0; i < kept.size(); ++i) {
             // A run after a fault may have been read by the other thread.
-            for (table::PoiFields& f : kept[i].rows) {
-                if (!sink.drop_duplicate(f.text.name())) sink.add(std::move(f));
+            // The sink copies the texts out of the run's arena.
+            for (const table::PoiFields& f : kept[i].rows) {
+                if (!sink.drop_duplicate(f.text.name())) {
+                    sink.add(f.text.name(), f.text.phone(), f.text.memo(), f.lon, f.lat);
+                }
             }
             if (kept[i].rc != 0) return kept[i].rc;
             sink.progress(kept[i].end, text.size());
@@ -873,8 +886,7 @@ struct KmlReader {
             split_description(element_text(desc, scratch, kTextCap, kBreakAsLf | kDecodeCdata),
                               phone_buf, memo_buf);
         }
-        f.text = table::RowText(name, rules.phone(phone_buf), rules.memo(memo_buf));
-        sink.add(std::move(f));
+        sink.add(name, rules.phone(phone_buf), rules.memo(memo_buf), f.lon, f.lat);
         return 0;
     }
 
@@ -938,16 +950,14 @@ struct GpxReader {
         const std::u16string_view name = rules.name(name_buf);
         if (name.empty() || sink.drop_duplicate(name)) return 0;
 
-        table::PoiFields f;
-        f.lon = coord_from(trim_xml_space(lon.value()), table::kAxisLongitude);
-        f.lat = coord_from(trim_xml_space(lat.value()), table::kAxisLatitude);
+        const std::int32_t x = coord_from(trim_xml_space(lon.value()), table::kAxisLongitude);
+        const std::int32_t y = coord_from(trim_xml_space(lat.value()), table::kAxisLatitude);
         // The phone rules cut at 18 characters after trimming, so the text is
         // taken whole up to the general cap.
         decode(trim_xml_space(element_text(cmt_el, scratch, kTextCap)), kTextCap, phone_buf);
         decode(trim_xml_space(element_text(desc_el, scratch, kTextCap)), table::kMaxMemoChars,
                memo_buf);
-        f.text = table::RowText(name, rules.phone(phone_buf), rules.memo(memo_buf));
-        sink.add(std::move(f));
+        sink.add(name, rules.phone(phone_buf), rules.memo(memo_buf), x, y);
         return 0;
     }
 };

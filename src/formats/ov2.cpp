@@ -664,11 +664,8 @@ class Ov2Reader {
             memo_buf = table::memo_value(memo, state_.kind);
             memo = memo_buf;
         }
-        table::PoiFields f;
-        f.text = table::RowText(name, phone, memo);
-        f.lon = coord(lon, table::kMaxLongitudeUnits);
-        f.lat = coord(lat, table::kMaxLatitudeUnits);
-        sink_.add(std::move(f));
+        sink_.add(name, phone, memo, coord(lon, table::kMaxLongitudeUnits),
+                  coord(lat, table::kMaxLatitudeUnits));
     }
 
     static bool blank(char16_t c) { return c == u' ' || c == u'\u3000'; }

@@ -31,15 +31,17 @@ void RowText::assign(std::u16string_view a, std::u16string_view b, std::u16strin
     b = capped(b);
     c = capped(c);
     const std::size_t total = a.size() + b.size() + c.size();
-    std::unique_ptr<char16_t[]> block;
+    char16_t* block = nullptr;
     if (total > 0) {
-        block.reset(new char16_t[total]);
-        char16_t* p = block.get();
+        block = new char16_t[total];
+        char16_t* p = block;
         p = std::copy(a.begin(), a.end(), p);
         p = std::copy(b.begin(), b.end(), p);
         std::copy(c.begin(), c.end(), p);
     }
-    data_ = std::move(block);
+    release();
+    data_ = block;
+    borrowed_ = false;
     len_[0] = static_cast<std::uint16_t>(a.size());
     len_[1] = static_cast<std::uint16_t>(b.size());
     len_[2] = static_cast<std::uint16_t>(c.size());
