@@ -144,10 +144,12 @@ int open_then_import(std::string_view image, int format_index, Read read) {
 // reader's result.
 template <class Read>
 int read_once(std::string_view image, int format_index, Read read, table::PoiTable& table,
-              formats::DocumentFormatState& state) {
+              formats::DocumentFormatState& state,
+              std::size_t two_threads_from = formats::ReadContext().two_threads_from) {
     formats::ReadContext ctx;
     ctx.format_index = format_index;
     ctx.state = &state;
+    ctx.two_threads_from = two_threads_from;
     int rc;
     {
         KeepSink sink(table, formats::Mode::Open, &state);
@@ -156,6 +158,20 @@ int read_once(std::string_view image, int format_index, Read read, table::PoiTab
     table.finish_bulk();
     for (const table::PoiRow& r : table.rows()) check_fields(r.fields);
     return rc;
+}
+
+// KML and GPX: reading on two threads (whenever the text has runs of
+// elements for both) gives the answer and the rows of reading on one.
+template <class Read>
+void check_two_threads(std::string_view image, int format_index, Read read) {
+    table::PoiTable one, two;
+    formats::DocumentFormatState one_state, two_state;
+    const int one_rc =
+        read_once(image, format_index, read, one, one_state, static_cast<std::size_t>(-1));
+    const int two_rc = read_once(image, format_index, read, two, two_state, 0);
+    FUZZ_CHECK(one_rc == two_rc);
+    FUZZ_CHECK(one.size() == two.size());
+    for (int i = 0; i < one.size(); ++i) FUZZ_CHECK(one.row(i).fields == two.row(i).fields);
 }
 
 inline int rows_with_coords(const table::PoiTable& table) {

@@ -1,4 +1,5 @@
-// GPX reader; the rows read are written back as GPX and read again.
+// GPX reader; the rows read are written back as GPX and read again;
+// reading on two threads gives the same as on one.
 #include "formats/kml_gpx.h"
 #include "fuzz_support.h"
 
@@ -9,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table::PoiTable table;
     fuzz::open_then_import(
         image, 4, formats::read_gpx, [](formats::ReadContext&) {}, &table);
+    fuzz::check_two_threads(image, 4, formats::read_gpx);
 
     formats::WriteContext w;
     w.format_index = 4;

@@ -1,4 +1,5 @@
-// KML reader; the rows read are written back as KML and read again.
+// KML reader; the rows read are written back as KML and read again;
+// reading on two threads gives the same as on one.
 #include "formats/kml_gpx.h"
 #include "fuzz_support.h"
 
@@ -9,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table::PoiTable table;
     fuzz::open_then_import(
         image, 3, formats::read_kml, [](formats::ReadContext&) {}, &table);
+    fuzz::check_two_threads(image, 3, formats::read_kml);
 
     formats::WriteContext w;
     w.format_index = 3;

@@ -72,6 +72,9 @@ struct ReadContext {
     int format_index = 1;          // in: the chosen codec; out: refined (encoding, phonebook)
     DocumentFormatState* state = nullptr;
     FormatOptions options;
+    // KML and GPX texts from this size on are read on two threads (the rows
+    // arrive in the same order either way; tests and fuzzing lower it).
+    std::size_t two_threads_from = std::size_t{4} << 20;
 };
 
 // Bytes out. write() returns false on a failed write; the writer then stops

@@ -429,22 +429,21 @@ class KeepingSink : public RowSink {
     }
 };
 
-// Texts from this size on are read on two threads.
-constexpr std::size_t kParallelFrom = std::size_t{4} << 20;
-
 // Calls read(element) for every element named `want` in document order,
 // where read = make(sink) (make gives a reader bound to a row sink). The
 // elements are copied out and parsed a run of neighbours (separated by
 // nothing but white space) at a time, so memory holds a few kilobytes of the
-// image and their tree at once, whatever the size of the file. A large text
-// is read on two threads: the runs are found here, in batches, and parsed
-// and read alternately by this thread and a helper, each with its own
-// reader keeping its rows; the rows are then passed on run by run in
-// document order, so the sink sees what a reading on one thread gives.
+// image and their tree at once, whatever the size of the file. A text of
+// two_threads_from bytes or more is read on two threads: the runs are found
+// here, in batches, and parsed and read alternately by this thread and a
+// helper, each with its own reader keeping its rows; the rows are then
+// passed on run by run in document order, so the sink sees what a reading
+// on one thread gives.
 // Returns the readers' first non-zero result, 14224 for damaged markup (the
 // elements before the fault have been passed on), else 0.
 template <class Make>
-int for_each_element(std::string_view image, std::string_view want, RowSink& sink, Make make) {
+int for_each_element(std::string_view image, std::string_view want, std::size_t two_threads_from,
+                     RowSink& sink, Make make) {
     std::string converted;
     to_utf8(image, converted);
     const std::string_view text = converted.empty() ? image : std::string_view(converted);
@@ -465,7 +464,8 @@ int for_each_element(std::string_view image, std::string_view want, RowSink& sin
     std::vector<std::pair<std::size_t, std::size_t>> batch;
     std::vector<KeptRun> kept;
     constexpr std::size_t kBatchRuns = 32;
-    const bool two_threads = text.size() >= kParallelFrom && std::thread::hardware_concurrency() >= 2;
+    const bool two_threads =
+        text.size() >= two_threads_from && std::thread::hardware_concurrency() >= 2;
     if (two_threads) {
         for (int k = 0; k < 2; ++k) {
             sides[k] = std::make_unique<Side>();
@@ -1108,14 +1108,14 @@ void report(WriteContext& ctx, std::uint64_t done, std::uint64_t total) {
 
 int read_kml(std::string_view image, ReadContext& ctx, RowSink& sink) {
     const FieldRules rules(ctx);
-    return for_each_element(image, "placemark", sink, [&rules](RowSink& to) {
+    return for_each_element(image, "placemark", ctx.two_threads_from, sink, [&rules](RowSink& to) {
         return KmlReader{to, rules, {}, {}, {}, {}, {}};
     });
 }
 
 int read_gpx(std::string_view image, ReadContext& ctx, RowSink& sink) {
     const FieldRules rules(ctx);
-    return for_each_element(image, "wpt", sink, [&rules](RowSink& to) {
+    return for_each_element(image, "wpt", ctx.two_threads_from, sink, [&rules](RowSink& to) {
         return GpxReader{to, rules, {}, {}, {}, {}};
     });
 }

@@ -818,3 +818,41 @@ TEST(KmlGpx, LargeFilesReadOnTwoThreadsInOrder) {
                                                                           stopped.rows.size()))));
     }
 }
+
+// Every KML and GPX file at hand, and damaged and cut copies of them, read
+// the same on two threads as on one (the threshold lowered to every size).
+TEST(KmlGpx, TwoThreadsReadWhatOneReads) {
+    std::vector<std::string> files = {kData + "sample.kml", kData + "sample.gpx"};
+    if (std::filesystem::exists(kInterop)) {
+        for (const auto& e : std::filesystem::directory_iterator(kInterop)) {
+            const std::string ext = e.path().extension().string();
+            if (ext == ".kml" || ext == ".gpx") files.push_back(e.path().string());
+        }
+    }
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const Fmt fmt = file.ends_with(".kml") ? Fmt::Kml : Fmt::Gpx;
+        const std::string whole = test::read_file(file);
+        // Comments between the elements make many runs out of one.
+        std::string broken = whole;
+        for (const char* tag : {"<Placemark", "<wpt "}) {
+            for (std::size_t at = broken.find(tag); at != std::string::npos;
+                 at = broken.find(tag, at + 20)) {
+                broken.insert(at, "<!--x-->");
+            }
+        }
+        for (const std::string& image :
+             {whole, broken, broken.substr(0, broken.size() * 2 / 3), broken.substr(0, 300)}) {
+            ReadResult r[2];
+            for (int threads = 0; threads < 2; ++threads) {
+                VectorSink sink;
+                ReadContext ctx;
+                ctx.two_threads_from = threads == 0 ? SIZE_MAX : 0;
+                r[threads].rc = fmt == Fmt::Kml ? read_kml(image, ctx, sink) : read_gpx(image, ctx, sink);
+                r[threads].rows = std::move(sink.rows);
+            }
+            EXPECT_EQ(r[0].rc, r[1].rc);
+            EXPECT_EQ(dump(r[0].rows), dump(r[1].rows));
+        }
+    }
+}
