@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -271,6 +272,12 @@ bool phone_char(char16_t c) {
 // '('.
 std::size_t phone_run_start(std::u16string_view s) {
     constexpr std::size_t npos = std::u16string_view::npos;
+    // A run reaches the end, so text that ends otherwise has none; most
+    // memos end in a word, and this spares the scan.
+    if (s.empty()) return npos;
+    if (const char16_t e = s.back(); e != u'+' && e != u'(' && e != u')' && !phone_char(e)) {
+        return npos;
+    }
     std::size_t start = npos;
     bool paren = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -513,20 +520,22 @@ bool for_each_line(std::u16string_view text, ReadProgress& progress, Fn fn) {
 // ---------------------------------------------------------------- writing
 
 // Lines are built as UTF-16 and handed to the sink converted, a chunk at a time.
-class LineOutput {
+// Lines built as UTF-16 and converted chunk by chunk: ANSI and UTF-16 output.
+class WideLines {
   public:
-    LineOutput(ByteSink& out, TextEnc enc, int code_page)
+    WideLines(ByteSink& out, TextEnc enc, int code_page)
         : out_(out), enc_(enc), code_page_(code_page) {
         chunk_.reserve(kChunkUnits + 1024);
     }
 
-    std::u16string& text() { return chunk_; }
-
     bool write_mark() {
         if (enc_ == TextEnc::Utf16) return out_.write("\xFF\xFE", 2);
-        if (enc_ == TextEnc::Utf8) return out_.write("\xEF\xBB\xBF", 3);
         return true;
     }
+
+    void text(std::u16string_view v) { chunk_.append(v); }
+    void ch(char16_t c) { chunk_ += c; }
+    void coord(std::int32_t units);
 
     // Ends the current line; hands a full chunk to the sink.
     bool end_line() {
@@ -537,16 +546,10 @@ class LineOutput {
     bool flush() {
         if (chunk_.empty()) return true;
         bytes_.clear();
-        switch (enc_) {
-            case TextEnc::Ansi:
-                bytes_ = encode_code_page(chunk_, code_page_);
-                break;
-            case TextEnc::Utf16:
-                append_utf16le(bytes_, chunk_);
-                break;
-            case TextEnc::Utf8:
-                append_utf8(bytes_, chunk_);
-                break;
+        if (enc_ == TextEnc::Utf16) {
+            append_utf16le(bytes_, chunk_);
+        } else {
+            bytes_ = encode_code_page(chunk_, code_page_);
         }
         chunk_.clear();
         return out_.write(bytes_.data(), bytes_.size());
@@ -559,6 +562,94 @@ class LineOutput {
     std::u16string chunk_;
     std::string bytes_;
 };
+
+// Lines encoded to UTF-8 as they are built, into a buffer that is handed to
+// the sink when full: no UTF-16 copy of the output is made.
+class Utf8Lines {
+  public:
+    explicit Utf8Lines(ByteSink& out) : out_(out), buf_(kChunkBytes + kLineRoom, '\0') {}
+
+    bool write_mark() { return out_.write("\xEF\xBB\xBF", 3); }
+
+    void text(std::u16string_view v) {
+        end_ = write_utf8(v.data(), v.size(), buf_.data() + end_) - buf_.data();
+    }
+    void ch(char16_t c) {
+        if (c < 0x80) {
+            buf_[end_++] = static_cast<char>(c);
+        } else {
+            text(std::u16string_view(&c, 1));
+        }
+    }
+    void coord(std::int32_t units);
+
+    bool end_line() {
+        buf_[end_++] = '\r';
+        buf_[end_++] = '\n';
+        return end_ < kChunkBytes || flush();
+    }
+
+    bool flush() {
+        const std::size_t n = end_;
+        end_ = 0;
+        return n == 0 || out_.write(buf_.data(), n);
+    }
+
+  private:
+    static constexpr std::size_t kChunkBytes = 1 << 16;
+    // Room for one line past the chunk: every field is cut at 255 units,
+    // a quoted one may double them, and a unit takes at most three bytes.
+    static constexpr std::size_t kLineRoom = 5 * (2 * 255 + 2) * 3 + 64;
+    ByteSink& out_;
+    std::string buf_;
+    std::size_t end_ = 0;
+};
+
+// "%.5f" of a grid value written backwards from end; returns its start.
+template <class Char>
+Char* format_units(std::int32_t units, Char* end) {
+    Char* p = end;
+    const bool negative = units < 0;
+    std::uint32_t mag = negative ? static_cast<std::uint32_t>(-static_cast<std::int64_t>(units))
+                                 : static_cast<std::uint32_t>(units);
+    for (int i = 0; i < 5; ++i, mag /= 10) *--p = static_cast<Char>('0' + mag % 10);
+    *--p = static_cast<Char>('.');
+    do {
+        *--p = static_cast<Char>('0' + mag % 10);
+        mag /= 10;
+    } while (mag != 0);
+    if (negative) *--p = static_cast<Char>('-');
+    return p;
+}
+
+// Nothing for an empty cell.
+void WideLines::coord(std::int32_t units) {
+    if (units == kNoCoord) return;
+    char16_t buf[16];
+    const char16_t* p = format_units(units, buf + 16);
+    chunk_.append(p, static_cast<std::size_t>(buf + 16 - p));
+}
+
+void Utf8Lines::coord(std::int32_t units) {
+    if (units == kNoCoord) return;
+    char buf[16];
+    const char* p = format_units(units, buf + 16);
+    const auto n = static_cast<std::size_t>(buf + 16 - p);
+    std::memcpy(buf_.data() + end_, p, n);
+    end_ += n;
+}
+
+// Runs fn with the line builder for the encoding of the context's format.
+template <class Fn>
+int with_lines(const WriteContext& ctx, ByteSink& out, Fn fn) {
+    const TextEnc enc = write_encoding_of(ctx.format_index);
+    if (enc == TextEnc::Utf8) {
+        Utf8Lines lines(out);
+        return fn(lines);
+    }
+    WideLines lines(out, enc, ctx.options.ansi_code_page);
+    return fn(lines);
+}
 
 // Calls the context's progress about once per percent of the rows.
 class WriteProgress {
@@ -585,25 +676,6 @@ std::u16string_view cell(std::u16string_view s) {
     return s.substr(0, std::min<std::size_t>(s.size(), 255));
 }
 
-// "%.5f" of a grid value; nothing for an empty cell.
-void append_units(std::u16string& out, std::int32_t units) {
-    if (units == kNoCoord) return;
-    char16_t buf[16];
-    char16_t* end = buf + sizeof buf / sizeof buf[0];
-    char16_t* p = end;
-    const bool negative = units < 0;
-    std::uint32_t mag = negative ? static_cast<std::uint32_t>(-static_cast<std::int64_t>(units))
-                                 : static_cast<std::uint32_t>(units);
-    for (int i = 0; i < 5; ++i, mag /= 10) *--p = static_cast<char16_t>(u'0' + mag % 10);
-    *--p = u'.';
-    do {
-        *--p = static_cast<char16_t>(u'0' + mag % 10);
-        mag /= 10;
-    } while (mag != 0);
-    if (negative) *--p = u'-';
-    out.append(p, static_cast<std::size_t>(end - p));
-}
-
 // A line break inside a value would split the line; a cell never holds one,
 // but a blank is the safe fallback.
 char16_t safe_char(char16_t c, bool tab_too) {
@@ -611,25 +683,35 @@ char16_t safe_char(char16_t c, bool tab_too) {
     return c;
 }
 
-void append_plain(std::u16string& out, std::u16string_view v, bool tab_too) {
-    if (std::none_of(v.begin(), v.end(), [](char16_t c) { return c < 0x20; })) {
-        out.append(v);
-        return;
-    }
-    for (char16_t c : v) out += safe_char(c, tab_too);
+bool has_control(std::u16string_view v) {
+    return std::any_of(v.begin(), v.end(), [](char16_t c) { return c < 0x20; });
 }
 
-void append_quoted(std::u16string& out, std::u16string_view v) {
-    out += u'"';
-    if (std::none_of(v.begin(), v.end(), [](char16_t c) { return c == u'"' || c < 0x20; })) {
-        out.append(v);
-    } else {
-        for (char16_t c : v) {
-            if (c == u'"') out += u'"';
-            out += safe_char(c, false);
-        }
+template <class Lines>
+void put_plain(Lines& lines, std::u16string_view v, bool tab_too) {
+    if (!has_control(v)) {
+        lines.text(v);
+        return;
     }
-    out += u'"';
+    std::u16string safe(v);
+    for (char16_t& c : safe) c = safe_char(c, tab_too);
+    lines.text(safe);
+}
+
+template <class Lines>
+void put_quoted(Lines& lines, std::u16string_view v) {
+    lines.ch(u'"');
+    if (std::none_of(v.begin(), v.end(), [](char16_t c) { return c == u'"' || c < 0x20; })) {
+        lines.text(v);
+    } else {
+        std::u16string quoted;
+        for (char16_t c : v) {
+            if (c == u'"') quoted += u'"';
+            quoted += safe_char(c, false);
+        }
+        lines.text(quoted);
+    }
+    lines.ch(u'"');
 }
 
 bool needs_quotes(std::u16string_view v) {
@@ -853,113 +935,113 @@ int read_phonebook(std::string_view image, ReadContext& ctx, RowSink& sink) {
 
 int write_comma(const RowList& rows, WriteContext& ctx, ByteSink& out) {
     const Flavour flavour = flavour_of(ctx.format_index, Flavour::Csv);
-    LineOutput lines(out, write_encoding_of(ctx.format_index), ctx.options.ansi_code_page);
-    WriteProgress progress(ctx, rows.size());
-    if (ctx.write_head && !lines.write_mark()) return kWriteFailed;
+    return with_lines(ctx, out, [&](auto& lines) {
+        WriteProgress progress(ctx, rows.size());
+        if (ctx.write_head && !lines.write_mark()) return kWriteFailed;
 
-    std::uint64_t done = 0;
-    for (const table::PoiFields* row : rows) {
-        const std::u16string_view name = cell(row->text.name());
-        const std::u16string_view memo = cell(row->text.memo());
-        const std::u16string_view phone = cell(row->text.phone());
+        std::uint64_t done = 0;
+        for (const table::PoiFields* row : rows) {
+            const std::u16string_view name = cell(row->text.name());
+            const std::u16string_view memo = cell(row->text.memo());
+            const std::u16string_view phone = cell(row->text.phone());
 
-        // Trailing empty fields are dropped. A memo that ends like a phone
-        // number keeps its empty phone field, since a four-field line would
-        // have that end split off as the phone when read.
-        int last = 1;
-        if (row->lon == kNoCoord && row->lat == kNoCoord) last = -1;
-        if (row->lat == kNoCoord && row->lon != kNoCoord) last = 0;
-        if (!name.empty()) last = 2;
-        if (!memo.empty()) last = 3;
-        if (!phone.empty() ||
-            (!memo.empty() && phone_run_start(memo) != std::u16string_view::npos)) {
-            last = 4;
-        }
-
-        std::u16string& t = lines.text();
-        auto text_field = [&](std::u16string_view v, bool always_quote) {
-            if (v.empty()) return;
-            if (always_quote || needs_quotes(v)) {
-                append_quoted(t, v);
-            } else {
-                append_plain(t, v, false);
+            // Trailing empty fields are dropped. A memo that ends like a phone
+            // number keeps its empty phone field, since a four-field line would
+            // have that end split off as the phone when read.
+            int last = 1;
+            if (row->lon == kNoCoord && row->lat == kNoCoord) last = -1;
+            if (row->lat == kNoCoord && row->lon != kNoCoord) last = 0;
+            if (!name.empty()) last = 2;
+            if (!memo.empty()) last = 3;
+            if (!phone.empty() ||
+                (!memo.empty() && phone_run_start(memo) != std::u16string_view::npos)) {
+                last = 4;
             }
-        };
-        for (int k = 0; k <= last; ++k) {
-            if (k > 0) t += u',';
-            switch (k) {
-                case 0:
-                    append_units(t, row->lon);
-                    break;
-                case 1:
-                    append_units(t, row->lat);
-                    break;
-                case 2:
-                    text_field(name, flavour != Flavour::Csv);
-                    break;
-                case 3:
-                    text_field(memo, flavour != Flavour::Csv);
-                    break;
-                default:
-                    text_field(phone, flavour == Flavour::Poi);
-                    break;
+
+            auto text_field = [&](std::u16string_view v, bool always_quote) {
+                if (v.empty()) return;
+                if (always_quote || needs_quotes(v)) {
+                    put_quoted(lines, v);
+                } else {
+                    put_plain(lines, v, false);
+                }
+            };
+            for (int k = 0; k <= last; ++k) {
+                if (k > 0) lines.ch(u',');
+                switch (k) {
+                    case 0:
+                        lines.coord(row->lon);
+                        break;
+                    case 1:
+                        lines.coord(row->lat);
+                        break;
+                    case 2:
+                        text_field(name, flavour != Flavour::Csv);
+                        break;
+                    case 3:
+                        text_field(memo, flavour != Flavour::Csv);
+                        break;
+                    default:
+                        text_field(phone, flavour == Flavour::Poi);
+                        break;
+                }
             }
+            if (!lines.end_line()) return kWriteFailed;
+            progress.at(++done);
         }
-        if (!lines.end_line()) return kWriteFailed;
-        progress.at(++done);
-    }
-    if (!lines.flush()) return kWriteFailed;
-    progress.finish();
-    return 0;
+        if (!lines.flush()) return kWriteFailed;
+        progress.finish();
+        return 0;
+    });
 }
 
 int write_tab(const RowList& rows, WriteContext& ctx, ByteSink& out) {
-    LineOutput lines(out, write_encoding_of(ctx.format_index), ctx.options.ansi_code_page);
-    WriteProgress progress(ctx, rows.size());
-    if (ctx.write_head && !lines.write_mark()) return kWriteFailed;
-    const bool lng_first = ctx.options.lng_first;
+    return with_lines(ctx, out, [&](auto& lines) {
+        WriteProgress progress(ctx, rows.size());
+        if (ctx.write_head && !lines.write_mark()) return kWriteFailed;
+        const bool lng_first = ctx.options.lng_first;
 
-    std::uint64_t done = 0;
-    for (const table::PoiFields* row : rows) {
-        const std::int32_t second = lng_first ? row->lon : row->lat;
-        const std::int32_t third = lng_first ? row->lat : row->lon;
-        const std::u16string_view name = cell(row->text.name());
-        const std::u16string_view phone = cell(row->text.phone());
-        const std::u16string_view memo = cell(row->text.memo());
-        int last = -1;
-        if (!name.empty()) last = 0;
-        if (second != kNoCoord) last = 1;
-        if (third != kNoCoord) last = 2;
-        if (!phone.empty()) last = 3;
-        if (!memo.empty()) last = 4;
+        std::uint64_t done = 0;
+        for (const table::PoiFields* row : rows) {
+            const std::int32_t second = lng_first ? row->lon : row->lat;
+            const std::int32_t third = lng_first ? row->lat : row->lon;
+            const std::u16string_view name = cell(row->text.name());
+            const std::u16string_view phone = cell(row->text.phone());
+            const std::u16string_view memo = cell(row->text.memo());
+            int last = -1;
+            if (!name.empty()) last = 0;
+            if (second != kNoCoord) last = 1;
+            if (third != kNoCoord) last = 2;
+            if (!phone.empty()) last = 3;
+            if (!memo.empty()) last = 4;
 
-        std::u16string& t = lines.text();
-        for (int k = 0; k <= last; ++k) {
-            if (k > 0) t += u'\t';
-            switch (k) {
-                case 0:
-                    append_plain(t, name, true);
-                    break;
-                case 1:
-                    append_units(t, second);
-                    break;
-                case 2:
-                    append_units(t, third);
-                    break;
-                case 3:
-                    append_plain(t, phone, true);
-                    break;
-                default:
-                    append_plain(t, memo, true);
-                    break;
+            for (int k = 0; k <= last; ++k) {
+                if (k > 0) lines.ch(u'\t');
+                switch (k) {
+                    case 0:
+                        put_plain(lines, name, true);
+                        break;
+                    case 1:
+                        lines.coord(second);
+                        break;
+                    case 2:
+                        lines.coord(third);
+                        break;
+                    case 3:
+                        put_plain(lines, phone, true);
+                        break;
+                    default:
+                        put_plain(lines, memo, true);
+                        break;
+                }
             }
+            if (!lines.end_line()) return kWriteFailed;
+            progress.at(++done);
         }
-        if (!lines.end_line()) return kWriteFailed;
-        progress.at(++done);
-    }
-    if (!lines.flush()) return kWriteFailed;
-    progress.finish();
-    return 0;
+        if (!lines.flush()) return kWriteFailed;
+        progress.finish();
+        return 0;
+    });
 }
 
 int write_phonebook(const RowList& rows, WriteContext& ctx, ByteSink& out) {

@@ -113,23 +113,18 @@ std::size_t copy_ascii_run(const char16_t* text, std::size_t n, char* out, bool 
     return i;
 }
 
-void append_utf8(std::string& out, std::u16string_view t) {
-    // At most three bytes per unit (a surrogate pair takes four for two),
-    // and room for the block copy: write in place, then trim.
-    const std::size_t start = out.size();
-    out.resize(start + 3 * t.size() + 8);
-    char* o = out.data() + start;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const std::size_t run = copy_ascii_run(t.data() + i, t.size() - i, o, false);
+char* write_utf8(const char16_t* t, std::size_t n, char* o) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t run = copy_ascii_run(t + i, n - i, o, false);
         o += run;
         i += run;
-        if (i == t.size()) break;
+        if (i == n) break;
         char32_t cp = t[i];
         if (cp < 0x80) {
             *o++ = static_cast<char>(cp);
             continue;
         }
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 &&
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && t[i + 1] >= 0xDC00 &&
             t[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00);
             ++i;
@@ -148,6 +143,15 @@ void append_utf8(std::string& out, std::u16string_view t) {
         }
         *o++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return o;
+}
+
+void append_utf8(std::string& out, std::u16string_view t) {
+    // At most three bytes per unit (a surrogate pair takes four for two),
+    // and room for the block copy: write in place, then trim.
+    const std::size_t start = out.size();
+    out.resize(start + 3 * t.size() + 8);
+    char* o = write_utf8(t.data(), t.size(), out.data() + start);
     out.resize(static_cast<std::size_t>(o - out.data()));
 }
 

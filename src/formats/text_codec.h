@@ -14,6 +14,9 @@ void assign_utf8(std::u16string& out, std::string_view utf8);
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string utf16_to_utf8(std::u16string_view text);
 void append_utf8(std::string& out, std::u16string_view text);
+// Writes text[0, n) as UTF-8 at out and returns the end of what it wrote.
+// out must have room for 3 * n + 8 bytes.
+char* write_utf8(const char16_t* text, std::size_t n, char* out);
 // Copies the leading run of units below 0x80 of text[0, n) into out as
 // bytes and returns its length. With `markup` the run also stops at control
 // characters and at & < > " (what XML text needs escaped). out must have

@@ -637,6 +637,38 @@ INSTANTIATE_TEST_SUITE_P(AllFlavoursAndEncodings, RoundTripTest,
                                            RoundTripCase{write_tab, read_tab, 20, kTabAny},
                                            RoundTripCase{write_tab, read_tab, 21, kTabAny}));
 
+// UTF-8 lines are encoded as they are built, the other encodings go through
+// UTF-16 chunks: both must give the same text, also across many chunks and
+// with a surrogate pair cut by the 255-character limit.
+TEST(DelimitedWrite, Utf8AndUtf16OutputHoldTheSameText) {
+    std::vector<PoiFields> rows;
+    const std::vector<PoiFields> sample = sample_rows(true);
+    for (int i = 0; i < 600; ++i) {
+        for (PoiFields f : sample) {
+            if (f.lon != kNoCoord) f.lon += i;
+            rows.push_back(f);
+        }
+    }
+    rows.push_back(row(std::u16string(254, u'x') + u"\U0001F600", 1, 1, u"", u"cut pair"));
+    auto strip = [](std::string s, std::string_view mark) {
+        return s.starts_with(mark) ? s.substr(mark.size()) : s;
+    };
+    struct Case {
+        WriteFn writer;
+        int utf16_index, utf8_index;
+    };
+    for (const Case& c : {Case{write_comma, 11, 12}, Case{write_comma, 14, 15},
+                          Case{write_comma, 17, 18}, Case{write_tab, 20, 21}}) {
+        SCOPED_TRACE("index " + std::to_string(c.utf8_index));
+        const std::string wide = strip(write_with(c.writer, rows, c.utf16_index), "\xFF\xFE");
+        const std::string narrow =
+            strip(write_with(c.writer, rows, c.utf8_index), "\xEF\xBB\xBF");
+        ASSERT_GT(narrow.size(), 8u << 16);  // many chunks of output
+        EXPECT_TRUE(narrow == u8(utf16le_to_utf16(wide)));
+        EXPECT_NE(narrow.find("xxx\xEF\xBF\xBD"), std::string::npos);
+    }
+}
+
 TEST(DelimitedRoundTrip, Utf8WithMarkReopensAsUtf8) {
     const std::string bytes =
         "\xEF\xBB\xBF"
