@@ -1262,19 +1262,26 @@ class Ov2Writer {
               [&](std::uint32_t v, std::uint32_t) { ++first_at[v + 1]; });
         for (std::size_t c = 0; c < nc; ++c) first_at[c + 1] += first_at[c];
         std::vector<std::uint32_t> later;
-        std::vector<std::int32_t> cluster_of(nc, -1);
-        std::vector<std::uint8_t> taken(nc, 0);
+        // The cluster of each cell, -1 while it has none; made when the
+        // first clusters are formed, after the first sweep.
+        std::vector<std::int32_t> cluster_of;
         std::vector<std::uint32_t> joining;
+        // Every cluster holds two cells or more. Room for the most there can
+        // be is only address space until it is used (these arrays are large
+        // enough to be mapped on their own), and growing them would copy.
+        clusters_.reserve(nc / 2);
+        members_.reserve(nc);
         // Forms the clusters opened by the cells of [lo, hi), whose lists
         // are in `later` from first_at[lo] on.
         auto form = [&](std::uint32_t lo, std::uint32_t hi) {
             const std::uint64_t base = first_at[lo];
+            if (cluster_of.empty()) cluster_of.assign(nc, -1);
             for (std::uint32_t j = lo; j < hi; ++j) {
-                if (taken[j] || first_at[j] == first_at[j + 1]) continue;
+                if (cluster_of[j] >= 0 || first_at[j] == first_at[j + 1]) continue;
                 joining.clear();
                 for (std::uint64_t q = first_at[j]; q < first_at[j + 1]; ++q) {
                     const std::uint32_t c = later[q - base];
-                    if (!taken[c]) joining.push_back(c);
+                    if (cluster_of[c] < 0) joining.push_back(c);
                 }
                 if (joining.empty()) continue;
                 std::sort(joining.begin(), joining.end());
@@ -1285,10 +1292,8 @@ class Ov2Writer {
                 // j opens the cluster and comes first.
                 members_.push_back(j);
                 members_.insert(members_.end(), joining.begin(), joining.end());
-                taken[j] = 1;
                 cluster_of[j] = id;
                 for (std::uint32_t c : joining) {
-                    taken[c] = 1;
                     cluster_of[c] = id;
                 }
             }
@@ -1308,6 +1313,11 @@ class Ov2Writer {
             });
             for (std::size_t c = hi; c > lo; --c) first_at[c] = first_at[c - 1];
             first_at[lo] = base;
+            if (hi == nc) {
+                // The last sweep is done: its arrays go before the clusters grow.
+                std::vector<Entry>().swap(entries);
+                std::vector<std::uint32_t>().swap(start);
+            }
             form(from, to);
             lo = hi;
         }
