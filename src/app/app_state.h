@@ -43,6 +43,9 @@ class Ui : public formats::FileUi {
     // format and saves there (AppState::save_as). True when it was saved;
     // false when the user cancelled or the save failed.
     virtual bool choose_path_and_save_as() { return false; }
+    // A long operation the window did not start itself begins (true) or ends
+    // (false): the save run from the unsaved-work question.
+    virtual void busy(bool on) { (void)on; }
 };
 
 // What Save (command 1005) did.

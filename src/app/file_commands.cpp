@@ -149,8 +149,11 @@ bool AppState::ask_keep_unsaved() {
             return false;
         case UnsavedChoice::Discard:
             return true;
-        case UnsavedChoice::Save:
-            switch (save()) {
+        case UnsavedChoice::Save: {
+            ui_->busy(true);
+            const SaveOutcome outcome = save();
+            ui_->busy(false);
+            switch (outcome) {
                 case SaveOutcome::Saved:
                     break;
                 case SaveOutcome::NeedsSaveAs:
@@ -161,6 +164,7 @@ bool AppState::ask_keep_unsaved() {
             }
             // Only a clean document lets the caller go on.
             return !dirty();
+        }
     }
     return false;
 }

@@ -11,6 +11,8 @@ namespace orv::gui {
 
 GuiUi::GuiUi(QWidget* owner, StatusBar* status) : owner_(owner), status_(status) {}
 
+GuiUi::~GuiUi() = default;
+
 formats::DuplicateChoice GuiUi::ask_duplicate(std::u16string_view name) {
     switch (gui::ask_duplicate(owner_, qs(name))) {
         case PromptAnswer::KeepAll:
@@ -41,6 +43,15 @@ void GuiUi::progress(int string_id, int percent) {
     }
     status_->show_percent(qs(strings::format(string_id, {std::to_string(percent)})), percent);
     pump(false);
+}
+
+void GuiUi::busy(bool on) {
+    if (on) {
+        busy_ = std::make_unique<LongOperation>();
+        return;
+    }
+    busy_.reset();
+    if (status_) status_->end_progress();
 }
 
 bool GuiUi::choose_path_and_save_as() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "app/app_state.h"
 
@@ -13,10 +14,12 @@ class QWidget;
 namespace orv::gui {
 
 class StatusBar;
+class LongOperation;
 
 class GuiUi : public app::Ui {
   public:
     GuiUi(QWidget* owner, StatusBar* status);
+    ~GuiUi() override;
 
     formats::DuplicateChoice ask_duplicate(std::u16string_view name) override;
     bool ask_read_only_retry(const std::string& display_name) override;
@@ -29,11 +32,14 @@ class GuiUi : public app::Ui {
     // The window's Save As dialog, set by the window.
     bool choose_path_and_save_as() override;
     void set_save_as(std::function<bool()> save_as) { save_as_ = std::move(save_as); }
+    // The wait cursor and the status bar's progress for a save the core runs.
+    void busy(bool on) override;
 
   private:
     QWidget* owner_;
     StatusBar* status_;
     std::function<bool()> save_as_;
+    std::unique_ptr<LongOperation> busy_;
 };
 
 }  // namespace orv::gui

@@ -31,6 +31,9 @@ struct ScriptedUi : Ui {
     int duplicate_questions = 0, read_only_questions = 0;
     int save_as_calls = 0;
     std::function<bool()> save_as;  // what the Save As dialog does
+    std::vector<bool> busy_calls;
+
+    void busy(bool on) override { busy_calls.push_back(on); }
 
     bool choose_path_and_save_as() override {
         ++save_as_calls;
@@ -395,12 +398,13 @@ TEST(FileCommands, KeepUnsavedWorkOutcomes) {
         bool goes_on;
         int save_as_calls;
         bool dirty_after;
+        std::vector<bool> busy_calls;  // the save the core runs shows the window busy
     } cases[] = {
-        {"save an untitled document", UnsavedChoice::Save, false, true, true, 1, false},
-        {"save as cancelled", UnsavedChoice::Save, false, false, false, 1, true},
-        {"save a document with a file", UnsavedChoice::Save, true, true, true, 0, false},
-        {"discard", UnsavedChoice::Discard, false, true, true, 0, true},
-        {"cancel", UnsavedChoice::Cancel, false, true, false, 0, true},
+        {"save an untitled document", UnsavedChoice::Save, false, true, true, 1, false, {true, false}},
+        {"save as cancelled", UnsavedChoice::Save, false, false, false, 1, true, {true, false}},
+        {"save a document with a file", UnsavedChoice::Save, true, true, true, 0, false, {true, false}},
+        {"discard", UnsavedChoice::Discard, false, true, true, 0, true, {}},
+        {"cancel", UnsavedChoice::Cancel, false, true, false, 0, true, {}},
     };
     int n = 0;
     for (const C& c : cases) {
@@ -423,6 +427,7 @@ TEST(FileCommands, KeepUnsavedWorkOutcomes) {
 
         EXPECT_EQ(app.ask_keep_unsaved(), c.goes_on);
         EXPECT_EQ(ui.save_as_calls, c.save_as_calls);
+        EXPECT_EQ(ui.busy_calls, c.busy_calls);
         EXPECT_EQ(app.dirty(), c.dirty_after);
         EXPECT_EQ(std::filesystem::exists(chosen), c.save_as_calls == 1 && c.dialog_saves);
         if (!c.dirty_after) {
