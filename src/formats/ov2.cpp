@@ -506,16 +506,11 @@ class Ov2Reader {
         const std::size_t end = decode_name_field(field, n);
         memo_.clear();
         if (memo_allowed && !state_.coded_records && end != std::u16string::npos) {
-            // Little-endian 16-bit units up to a zero unit or the record end.
-            const unsigned char* m = field + end;
-            const std::size_t units = std::min((n - end) / 2, kMaxMemoUnits);
-            std::size_t len = 0;
-            while (len < units && (m[2 * len] | m[2 * len + 1]) != 0) ++len;
-            memo_.resize(len);
-            if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(memo_.data(), m, 2 * len);
-            } else {
-                for (std::size_t i = 0; i < len; ++i) memo_[i] = static_cast<char16_t>(rd16(m + 2 * i));
+            const std::size_t units = (n - end) / 2;
+            for (std::size_t i = 0; i < units && i < kMaxMemoUnits; ++i) {
+                const char16_t c = static_cast<char16_t>(rd16(field + end + 2 * i));
+                if (c == 0) break;
+                memo_ += c;
             }
         }
         add_poi(rd32(rec + 5), rd32(rec + 9), memo_);
