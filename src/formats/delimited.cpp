@@ -519,7 +519,6 @@ bool for_each_line(std::u16string_view text, ReadProgress& progress, Fn fn) {
 
 // ---------------------------------------------------------------- writing
 
-// Lines are built as UTF-16 and handed to the sink converted, a chunk at a time.
 // Lines built as UTF-16 and converted chunk by chunk: ANSI and UTF-16 output.
 class WideLines {
   public:
@@ -534,7 +533,7 @@ class WideLines {
     }
 
     void text(std::u16string_view v) { chunk_.append(v); }
-    void ch(char16_t c) { chunk_ += c; }
+    void ascii(char c) { chunk_ += static_cast<char16_t>(c); }
     void coord(std::int32_t units);
 
     // Ends the current line; hands a full chunk to the sink.
@@ -574,13 +573,7 @@ class Utf8Lines {
     void text(std::u16string_view v) {
         end_ = write_utf8(v.data(), v.size(), buf_.data() + end_) - buf_.data();
     }
-    void ch(char16_t c) {
-        if (c < 0x80) {
-            buf_[end_++] = static_cast<char>(c);
-        } else {
-            text(std::u16string_view(&c, 1));
-        }
-    }
+    void ascii(char c) { buf_[end_++] = c; }
     void coord(std::int32_t units);
 
     bool end_line() {
@@ -639,18 +632,6 @@ void Utf8Lines::coord(std::int32_t units) {
     end_ += n;
 }
 
-// Runs fn with the line builder for the encoding of the context's format.
-template <class Fn>
-int with_lines(const WriteContext& ctx, ByteSink& out, Fn fn) {
-    const TextEnc enc = write_encoding_of(ctx.format_index);
-    if (enc == TextEnc::Utf8) {
-        Utf8Lines lines(out);
-        return fn(lines);
-    }
-    WideLines lines(out, enc, ctx.options.ansi_code_page);
-    return fn(lines);
-}
-
 // Calls the context's progress about once per percent of the rows.
 class WriteProgress {
   public:
@@ -700,7 +681,7 @@ void put_plain(Lines& lines, std::u16string_view v, bool tab_too) {
 
 template <class Lines>
 void put_quoted(Lines& lines, std::u16string_view v) {
-    lines.ch(u'"');
+    lines.ascii('"');
     if (std::none_of(v.begin(), v.end(), [](char16_t c) { return c == u'"' || c < 0x20; })) {
         lines.text(v);
     } else {
@@ -711,7 +692,33 @@ void put_quoted(Lines& lines, std::u16string_view v) {
         }
         lines.text(quoted);
     }
-    lines.ch(u'"');
+    lines.ascii('"');
+}
+
+// Writes one line per row, put_row(lines, row) giving its fields, in the
+// encoding of the context's format, with the mark when asked and progress.
+template <class PutRow>
+int write_lines(const RowList& rows, WriteContext& ctx, ByteSink& out, PutRow put_row) {
+    auto run = [&](auto& lines) {
+        WriteProgress progress(ctx, rows.size());
+        if (ctx.write_head && !lines.write_mark()) return kWriteFailed;
+        std::uint64_t done = 0;
+        for (const table::PoiFields* row : rows) {
+            put_row(lines, *row);
+            if (!lines.end_line()) return kWriteFailed;
+            progress.at(++done);
+        }
+        if (!lines.flush()) return kWriteFailed;
+        progress.finish();
+        return 0;
+    };
+    const TextEnc enc = write_encoding_of(ctx.format_index);
+    if (enc == TextEnc::Utf8) {
+        Utf8Lines lines(out);
+        return run(lines);
+    }
+    WideLines lines(out, enc, ctx.options.ansi_code_page);
+    return run(lines);
 }
 
 bool needs_quotes(std::u16string_view v) {
@@ -935,112 +942,90 @@ int read_phonebook(std::string_view image, ReadContext& ctx, RowSink& sink) {
 
 int write_comma(const RowList& rows, WriteContext& ctx, ByteSink& out) {
     const Flavour flavour = flavour_of(ctx.format_index, Flavour::Csv);
-    return with_lines(ctx, out, [&](auto& lines) {
-        WriteProgress progress(ctx, rows.size());
-        if (ctx.write_head && !lines.write_mark()) return kWriteFailed;
+    return write_lines(rows, ctx, out, [&](auto& lines, const table::PoiFields& row) {
+        const std::u16string_view name = cell(row.text.name());
+        const std::u16string_view memo = cell(row.text.memo());
+        const std::u16string_view phone = cell(row.text.phone());
 
-        std::uint64_t done = 0;
-        for (const table::PoiFields* row : rows) {
-            const std::u16string_view name = cell(row->text.name());
-            const std::u16string_view memo = cell(row->text.memo());
-            const std::u16string_view phone = cell(row->text.phone());
-
-            // Trailing empty fields are dropped. A memo that ends like a phone
-            // number keeps its empty phone field, since a four-field line would
-            // have that end split off as the phone when read.
-            int last = 1;
-            if (row->lon == kNoCoord && row->lat == kNoCoord) last = -1;
-            if (row->lat == kNoCoord && row->lon != kNoCoord) last = 0;
-            if (!name.empty()) last = 2;
-            if (!memo.empty()) last = 3;
-            if (!phone.empty() ||
-                (!memo.empty() && phone_run_start(memo) != std::u16string_view::npos)) {
-                last = 4;
-            }
-
-            auto text_field = [&](std::u16string_view v, bool always_quote) {
-                if (v.empty()) return;
-                if (always_quote || needs_quotes(v)) {
-                    put_quoted(lines, v);
-                } else {
-                    put_plain(lines, v, false);
-                }
-            };
-            for (int k = 0; k <= last; ++k) {
-                if (k > 0) lines.ch(u',');
-                switch (k) {
-                    case 0:
-                        lines.coord(row->lon);
-                        break;
-                    case 1:
-                        lines.coord(row->lat);
-                        break;
-                    case 2:
-                        text_field(name, flavour != Flavour::Csv);
-                        break;
-                    case 3:
-                        text_field(memo, flavour != Flavour::Csv);
-                        break;
-                    default:
-                        text_field(phone, flavour == Flavour::Poi);
-                        break;
-                }
-            }
-            if (!lines.end_line()) return kWriteFailed;
-            progress.at(++done);
+        // Trailing empty fields are dropped. A memo that ends like a phone
+        // number keeps its empty phone field, since a four-field line would
+        // have that end split off as the phone when read.
+        int last = 1;
+        if (row.lon == kNoCoord && row.lat == kNoCoord) last = -1;
+        if (row.lat == kNoCoord && row.lon != kNoCoord) last = 0;
+        if (!name.empty()) last = 2;
+        if (!memo.empty()) last = 3;
+        if (!phone.empty() ||
+            (!memo.empty() && phone_run_start(memo) != std::u16string_view::npos)) {
+            last = 4;
         }
-        if (!lines.flush()) return kWriteFailed;
-        progress.finish();
-        return 0;
+
+        auto text_field = [&](std::u16string_view v, bool always_quote) {
+            if (v.empty()) return;
+            if (always_quote || needs_quotes(v)) {
+                put_quoted(lines, v);
+            } else {
+                put_plain(lines, v, false);
+            }
+        };
+        for (int k = 0; k <= last; ++k) {
+            if (k > 0) lines.ascii(',');
+            switch (k) {
+                case 0:
+                    lines.coord(row.lon);
+                    break;
+                case 1:
+                    lines.coord(row.lat);
+                    break;
+                case 2:
+                    text_field(name, flavour != Flavour::Csv);
+                    break;
+                case 3:
+                    text_field(memo, flavour != Flavour::Csv);
+                    break;
+                default:
+                    text_field(phone, flavour == Flavour::Poi);
+                    break;
+            }
+        }
     });
 }
 
 int write_tab(const RowList& rows, WriteContext& ctx, ByteSink& out) {
-    return with_lines(ctx, out, [&](auto& lines) {
-        WriteProgress progress(ctx, rows.size());
-        if (ctx.write_head && !lines.write_mark()) return kWriteFailed;
-        const bool lng_first = ctx.options.lng_first;
+    const bool lng_first = ctx.options.lng_first;
+    return write_lines(rows, ctx, out, [&](auto& lines, const table::PoiFields& row) {
+        const std::int32_t second = lng_first ? row.lon : row.lat;
+        const std::int32_t third = lng_first ? row.lat : row.lon;
+        const std::u16string_view name = cell(row.text.name());
+        const std::u16string_view phone = cell(row.text.phone());
+        const std::u16string_view memo = cell(row.text.memo());
+        int last = -1;
+        if (!name.empty()) last = 0;
+        if (second != kNoCoord) last = 1;
+        if (third != kNoCoord) last = 2;
+        if (!phone.empty()) last = 3;
+        if (!memo.empty()) last = 4;
 
-        std::uint64_t done = 0;
-        for (const table::PoiFields* row : rows) {
-            const std::int32_t second = lng_first ? row->lon : row->lat;
-            const std::int32_t third = lng_first ? row->lat : row->lon;
-            const std::u16string_view name = cell(row->text.name());
-            const std::u16string_view phone = cell(row->text.phone());
-            const std::u16string_view memo = cell(row->text.memo());
-            int last = -1;
-            if (!name.empty()) last = 0;
-            if (second != kNoCoord) last = 1;
-            if (third != kNoCoord) last = 2;
-            if (!phone.empty()) last = 3;
-            if (!memo.empty()) last = 4;
-
-            for (int k = 0; k <= last; ++k) {
-                if (k > 0) lines.ch(u'\t');
-                switch (k) {
-                    case 0:
-                        put_plain(lines, name, true);
-                        break;
-                    case 1:
-                        lines.coord(second);
-                        break;
-                    case 2:
-                        lines.coord(third);
-                        break;
-                    case 3:
-                        put_plain(lines, phone, true);
-                        break;
-                    default:
-                        put_plain(lines, memo, true);
-                        break;
-                }
+        for (int k = 0; k <= last; ++k) {
+            if (k > 0) lines.ascii('\t');
+            switch (k) {
+                case 0:
+                    put_plain(lines, name, true);
+                    break;
+                case 1:
+                    lines.coord(second);
+                    break;
+                case 2:
+                    lines.coord(third);
+                    break;
+                case 3:
+                    put_plain(lines, phone, true);
+                    break;
+                default:
+                    put_plain(lines, memo, true);
+                    break;
             }
-            if (!lines.end_line()) return kWriteFailed;
-            progress.at(++done);
         }
-        if (!lines.flush()) return kWriteFailed;
-        progress.finish();
-        return 0;
     });
 }
 

@@ -661,8 +661,7 @@ TEST(DelimitedWrite, Utf8AndUtf16OutputHoldTheSameText) {
                           Case{write_comma, 17, 18}, Case{write_tab, 20, 21}}) {
         SCOPED_TRACE("index " + std::to_string(c.utf8_index));
         const std::string wide = strip(write_with(c.writer, rows, c.utf16_index), "\xFF\xFE");
-        const std::string narrow =
-            strip(write_with(c.writer, rows, c.utf8_index), "\xEF\xBB\xBF");
+        const std::string narrow = strip(write_with(c.writer, rows, c.utf8_index), "\xEF\xBB\xBF");
         ASSERT_GT(narrow.size(), 8u << 16);  // many chunks of output
         EXPECT_TRUE(narrow == u8(utf16le_to_utf16(wide)));
         EXPECT_NE(narrow.find("xxx\xEF\xBF\xBD"), std::string::npos);

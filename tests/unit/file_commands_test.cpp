@@ -76,7 +76,8 @@ void fill(AppState& app, std::vector<PoiFields> rows) {
 std::vector<PoiFields> sample() {
     return {poi(u"Café du Nord", 233000, 4886000, u"+33 1 23", u"open late"),
             poi(u"台北車站", 12151700, 2504780), poi(u"Dup", -7400000, 4070000),
-            poi(u"Dup", -7400100, 4070100, u"", u"second"), poi(u"No coords", table::kNoCoord, 100)};
+            poi(u"Dup", -7400100, 4070100, u"", u"second"),
+            poi(u"No coords", table::kNoCoord, 100)};
 }
 
 std::vector<PoiFields> rows_of(const AppState& app) {
@@ -93,8 +94,12 @@ TEST(FileCommands, SaveAsThenOpenEveryWritableFormat) {
         const char* file;
         int chosen;  // the save dialog's entry, as a format index
         std::size_t rows_back;
-    } cases[] = {{"a.ov2", formats::kOv2, 5},     {"b.csv", 12, 5},  {"c.asc", 14, 5},
-                 {"d.poi", 17, 5},                {"e.txt", 21, 5},  {"f.kml", formats::kKml, 4},
+    } cases[] = {{"a.ov2", formats::kOv2, 5},
+                 {"b.csv", 12, 5},
+                 {"c.asc", 14, 5},
+                 {"d.poi", 17, 5},
+                 {"e.txt", 21, 5},
+                 {"f.kml", formats::kKml, 4},
                  {"g.gpx", formats::kGpx, 4}};
     for (const C& c : cases) {
         SCOPED_TRACE(c.file);
@@ -115,12 +120,14 @@ TEST(FileCommands, SaveAsThenOpenEveryWritableFormat) {
         const auto got = rows_of(back);
         ASSERT_EQ(got.size(), c.rows_back);
         // Every row that came back is one of the rows written.
-        for (const auto& r : got) EXPECT_NE(std::find(before.begin(), before.end(), r), before.end());
+        for (const auto& r : got)
+            EXPECT_NE(std::find(before.begin(), before.end(), r), before.end());
         if (c.rows_back < before.size()) {
             // The row without a coordinate was left out and the user was told.
             EXPECT_EQ(app.last_left_out(), 1u);
-            EXPECT_NE(std::find(ui.messages.begin(), ui.messages.end(), str::kMsgLeftOutNoCoordinates),
-                      ui.messages.end());
+            EXPECT_NE(
+                std::find(ui.messages.begin(), ui.messages.end(), str::kMsgLeftOutNoCoordinates),
+                ui.messages.end());
         }
     }
 }
@@ -130,7 +137,8 @@ TEST(FileCommands, DuplicateDecisionsDuringOpen) {
     const std::string path = (dir / "dups.ov2").string();
     {
         AppState app;
-        fill(app, {poi(u"A", 1, 1), poi(u"A", 2, 2), poi(u"B", 3, 3), poi(u"A", 4, 4), poi(u"B", 5, 5)});
+        fill(app,
+             {poi(u"A", 1, 1), poi(u"A", 2, 2), poi(u"B", 3, 3), poi(u"A", 4, 4), poi(u"B", 5, 5)});
         ASSERT_TRUE(app.save_as(path, formats::kOv2));
     }
     struct C {
@@ -151,7 +159,8 @@ TEST(FileCommands, DuplicateDecisionsDuringOpen) {
         ASSERT_TRUE(app.open_by_name(path));
         EXPECT_EQ(app.table().size(), c.rows);
         EXPECT_EQ(ui.duplicate_questions, c.questions);
-        const bool shown = std::find(ui.messages.begin(), ui.messages.end(), str::kMsgDuplicatesDropped) != ui.messages.end();
+        const bool shown = std::find(ui.messages.begin(), ui.messages.end(),
+                                     str::kMsgDuplicatesDropped) != ui.messages.end();
         EXPECT_EQ(shown, c.dropped_message);
         // Dropping rows during Open leaves the document modified.
         EXPECT_EQ(app.dirty(), c.dropped_message);
@@ -225,7 +234,7 @@ TEST(FileCommands, SaveAsGpiWritesOv2AndExportWritesTheSelection) {
     app.table().select_only(1);
     app.doc().set_modified(true);
     ASSERT_TRUE(app.export_file((dir / "one.csv").string(), formats::kOv2));
-    EXPECT_TRUE(app.dirty());                                  // Export changes nothing
+    EXPECT_TRUE(app.dirty());  // Export changes nothing
     EXPECT_EQ(app.file().path, (dir / "x.ov2").string());
     const std::string csv = test::read_file(dir / "one.csv");
     EXPECT_NE(csv.find("121.51700,25.04780,"), std::string::npos);
@@ -400,9 +409,23 @@ TEST(FileCommands, KeepUnsavedWorkOutcomes) {
         bool dirty_after;
         std::vector<bool> busy_calls;  // the save the core runs shows the window busy
     } cases[] = {
-        {"save an untitled document", UnsavedChoice::Save, false, true, true, 1, false, {true, false}},
+        {"save an untitled document",
+         UnsavedChoice::Save,
+         false,
+         true,
+         true,
+         1,
+         false,
+         {true, false}},
         {"save as cancelled", UnsavedChoice::Save, false, false, false, 1, true, {true, false}},
-        {"save a document with a file", UnsavedChoice::Save, true, true, true, 0, false, {true, false}},
+        {"save a document with a file",
+         UnsavedChoice::Save,
+         true,
+         true,
+         true,
+         0,
+         false,
+         {true, false}},
         {"discard", UnsavedChoice::Discard, false, true, true, 0, true, {}},
         {"cancel", UnsavedChoice::Cancel, false, true, false, 0, true, {}},
     };
