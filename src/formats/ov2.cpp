@@ -1089,7 +1089,8 @@ class Ov2Writer {
     // Files every row into its 0.05-degree cell. Cells are numbered in the
     // order their first row appears, and each keeps its rows in table
     // order. Rows are sorted by cell, and cells by their first row, with
-    // stable radix sorts.
+    // stable radix sorts. The record sizes are taken here, in table order,
+    // so that the cells' byte counts need no second visit to the rows.
     void make_cells() {
         const std::size_t n = rows_.size();
         struct Item {
@@ -1097,12 +1098,17 @@ class Ov2Writer {
             std::uint32_t row;
             std::int32_t lon, lat;
         };
+        static_assert(kMaxRecord <= UINT16_MAX);
+        std::vector<std::uint16_t> sizes(n);  // of the rows' records
         std::vector<Item> items(n);
         std::int64_t min_gx = std::numeric_limits<std::int64_t>::max(), max_gx = -min_gx;
         std::int64_t min_gy = min_gx, max_gy = max_gx;
         for (std::size_t i = 0; i < n; ++i) {
-            const std::int32_t x = rows_[i]->lon, y = rows_[i]->lat;
+            if (i + 8 < n) __builtin_prefetch(rows_[i + 8]);
+            const table::PoiFields& r = *rows_[i];
+            const std::int32_t x = r.lon, y = r.lat;
             items[i] = Item{0, static_cast<std::uint32_t>(i), x, y};
+            sizes[i] = static_cast<std::uint16_t>(builder_.size(r));
             const std::int64_t gx = floor_div(x, kCellSize), gy = floor_div(y, kCellSize);
             min_gx = std::min(min_gx, gx);
             max_gx = std::max(max_gx, gx);
@@ -1140,22 +1146,28 @@ class Ov2Writer {
         }
         radix_sort(runs, n, [](const Run& r) { return std::uint64_t{r.first_row}; });
         cells_.reserve(runs.size());
+        cell_bytes_.reserve(runs.size());
         cell_rows_.resize(n);
-        for (const Run& r : runs) {
-            const std::size_t k = r.start;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            // The runs' items are met in no order: fetch ahead.
+            if (r + 8 < runs.size()) __builtin_prefetch(&items[runs[r + 8].start]);
+            const std::size_t k = runs[r].start;
             Cell c{items[k].lon, items[k].lon, items[k].lat, items[k].lat};
-            c.first = r.start;
+            c.first = static_cast<std::uint32_t>(k);
             const std::uint64_t run_key = key(items[k]);
+            std::uint64_t bytes = 0;
             std::size_t e = k;
             for (; e < n && key(items[e]) == run_key; ++e) {
                 c.west = std::min(c.west, items[e].lon);
                 c.east = std::max(c.east, items[e].lon);
                 c.south = std::min(c.south, items[e].lat);
                 c.north = std::max(c.north, items[e].lat);
+                bytes += sizes[items[e].row];
                 cell_rows_[e] = items[e].row;
             }
             c.count = static_cast<std::uint32_t>(e - k);
             cells_.push_back(c);
+            cell_bytes_.push_back(bytes + (c.own_skipper() ? kSkipperSize : 0));
         }
     }
 
@@ -1171,19 +1183,20 @@ class Ov2Writer {
     // that array (the block rows above, at and below its own). Block numbers
     // are clamped to a fixed grid that covers the valid coordinate range;
     // cells beyond it only share edge blocks, which adds candidates but
-    // never loses one. The overlapping later cells of every cell are found
-    // by sweeping that array in block order (memory is then read in order)
-    // and listed by cell; the clusters are then formed in creation order
-    // from those lists. When the lists would be very long, they are made
-    // for a range of cells at a time.
+    // never loses one. The overlapping pairs are found by sweeping that
+    // array in block order (memory is then read in order), sorted by their
+    // first cell, and the clusters formed in creation order from them. When
+    // the pairs would take much memory, they are found for a range of first
+    // cells at a time.
     void make_clusters() {
         const std::size_t nc = cells_.size();
         if (nc < 2) return;
         constexpr std::int64_t kBlock = 8;
         constexpr std::int64_t kHalfW = 460, kHalfH = 235;  // blocks either side of 0
         constexpr std::int64_t kW = 2 * kHalfW + 2, kH = 2 * kHalfH + 2;
-        // Overlapping pairs listed at a time: at most about 32 bytes per cell.
-        const std::size_t max_listed = std::max<std::size_t>(std::size_t{1} << 16, 8 * nc);
+        // Pairs listed at a time: about 32 bytes per cell (twice that while
+        // they are sorted).
+        const std::size_t max_listed = std::max<std::size_t>(std::size_t{1} << 16, 4 * nc);
         struct Entry {
             std::uint32_t cell;
             std::int32_t west, east, south, north;
@@ -1222,11 +1235,11 @@ class Ov2Writer {
                 (std::int64_t{std::max(a.south, b.south)} - std::min(a.north, b.north) < kGap));
         };
         // Calls visit(first, second) for every overlapping pair of cells,
-        // first < second, whose first cell lies in [lo, hi). Each pair is
-        // met once: from the one of its two entries that comes first in
-        // block order, looking forward (the rest of its block, the next
+        // first < second, and stops early when visit returns false. Each
+        // pair is met once: from the one of its two entries that comes first
+        // in block order, looking forward (the rest of its block, the next
         // block and the three blocks of the next block row).
-        auto sweep = [&](std::uint32_t lo, std::uint32_t hi, auto&& visit) {
+        auto sweep = [&](auto&& visit) {
             for (std::size_t b = 0; b + 1 < start.size(); ++b) {
                 // Only inner blocks hold cells, so their neighbours exist.
                 if (start[b] == start[b + 1]) continue;
@@ -1244,26 +1257,23 @@ class Ov2Writer {
                             }
                             for (unsigned i = 0; i < n; ++i) {
                                 const std::uint32_t u = entries[hits[i]].cell;
-                                const std::uint32_t first = std::min(v.cell, u);
-                                if (first >= lo && first < hi) visit(first, std::max(v.cell, u));
+                                if (!visit(std::min(v.cell, u), std::max(v.cell, u))) return false;
                             }
                         }
+                        return true;
                     };
-                    scan(e + 1, start[b + 2]);
-                    scan(below_from, below_to);
+                    if (!scan(e + 1, start[b + 2]) || !scan(below_from, below_to)) return;
                 }
             }
         };
-        // The later overlapping cells of each cell, listed by cell: a first
-        // sweep counts them (first_at becomes the start of each cell's list),
-        // a second files them in place, 4 bytes a pair and no sort.
-        std::vector<std::uint64_t> first_at(nc + 1, 0);
-        sweep(0, static_cast<std::uint32_t>(nc),
-              [&](std::uint32_t v, std::uint32_t) { ++first_at[v + 1]; });
-        for (std::size_t c = 0; c < nc; ++c) first_at[c + 1] += first_at[c];
-        std::vector<std::uint32_t> later;
-        // The cluster of each cell, -1 while it has none; made when the
-        // first clusters are formed, after the first sweep.
+        // A pair as one number: its first cell above its second.
+        auto pair_of = [](std::uint32_t first, std::uint32_t second) {
+            return std::uint64_t{first} << 32 | second;
+        };
+        std::vector<std::uint64_t> pairs;
+        // Reserved whole (only address space until used): growing would copy.
+        pairs.reserve(max_listed);
+        // The cluster of each cell, -1 while it has none.
         std::vector<std::int32_t> cluster_of;
         std::vector<std::uint32_t> joining;
         // Every cluster holds two cells or more. Room for the most there can
@@ -1271,16 +1281,22 @@ class Ov2Writer {
         // enough to be mapped on their own), and growing them would copy.
         clusters_.reserve(nc / 2);
         members_.reserve(nc);
-        // Forms the clusters opened by the cells of [lo, hi), whose lists
-        // are in `later` from first_at[lo] on.
-        auto form = [&](std::uint32_t lo, std::uint32_t hi) {
-            const std::uint64_t base = first_at[lo];
+        // Forms the clusters opened by the first cells of `pairs`, which
+        // are sorted by their first cell and are every pair of those cells.
+        auto form = [&]() {
+            radix_sort(pairs, nc, [](std::uint64_t p) { return p >> 32; });
             if (cluster_of.empty()) cluster_of.assign(nc, -1);
-            for (std::uint32_t j = lo; j < hi; ++j) {
-                if (cluster_of[j] >= 0 || first_at[j] == first_at[j + 1]) continue;
+            for (std::size_t q = 0; q < pairs.size();) {
+                const auto j = static_cast<std::uint32_t>(pairs[q] >> 32);
+                std::size_t end = q;
+                while (end < pairs.size() && (pairs[end] >> 32) == j) ++end;
+                if (cluster_of[j] >= 0) {
+                    q = end;
+                    continue;
+                }
                 joining.clear();
-                for (std::uint64_t q = first_at[j]; q < first_at[j + 1]; ++q) {
-                    const std::uint32_t c = later[q - base];
+                for (; q < end; ++q) {
+                    const auto c = static_cast<std::uint32_t>(pairs[q]);
                     if (cluster_of[c] < 0) joining.push_back(c);
                 }
                 if (joining.empty()) continue;
@@ -1293,34 +1309,45 @@ class Ov2Writer {
                 members_.push_back(j);
                 members_.insert(members_.end(), joining.begin(), joining.end());
                 cluster_of[j] = id;
-                for (std::uint32_t c : joining) {
-                    cluster_of[c] = id;
-                }
+                for (std::uint32_t c : joining) cluster_of[c] = id;
             }
         };
-        // Usually every list fits at once; otherwise the cells are taken in
-        // ranges whose lists fit, each with a sweep of its own.
-        for (std::size_t lo = 0; lo < nc;) {
-            std::size_t hi = lo + 1;
-            while (hi < nc && first_at[hi + 1] - first_at[lo] <= max_listed) ++hi;
-            later.resize(first_at[hi] - first_at[lo]);
-            const std::uint64_t base = first_at[lo];
-            const auto from = static_cast<std::uint32_t>(lo), to = static_cast<std::uint32_t>(hi);
-            // Each cell's start serves as its fill cursor and ends at the
-            // next cell's start; the starts are then shifted back.
-            sweep(from, to, [&](std::uint32_t v, std::uint32_t u) {
-                later[first_at[v]++ - base] = u;
+        // Usually every pair is listed in one sweep.
+        bool all_listed = true;
+        sweep([&](std::uint32_t first, std::uint32_t second) {
+            if (pairs.size() == max_listed) return all_listed = false;
+            pairs.push_back(pair_of(first, second));
+            return true;
+        });
+        if (all_listed) {
+            std::vector<Entry>().swap(entries);
+            std::vector<std::uint32_t>().swap(start);
+            form();
+        } else {
+            // Pairs counted by groups of first cells (a small array), then
+            // listed for ranges of groups that fit, a sweep for each.
+            const int shift = std::max(0, static_cast<int>(std::bit_width(nc)) - 12);
+            std::vector<std::uint64_t> group_pairs((nc >> shift) + 1, 0);
+            sweep([&](std::uint32_t first, std::uint32_t) {
+                ++group_pairs[first >> shift];
+                return true;
             });
-            for (std::size_t c = hi; c > lo; --c) first_at[c] = first_at[c - 1];
-            first_at[lo] = base;
-            if (hi == nc) {
-                // The last sweep is done: its arrays go before the clusters grow.
-                std::vector<Entry>().swap(entries);
-                std::vector<std::uint32_t>().swap(start);
+            for (std::size_t lo = 0; lo < group_pairs.size();) {
+                std::size_t hi = lo + 1;
+                std::uint64_t listed = group_pairs[lo];
+                while (hi < group_pairs.size() && listed + group_pairs[hi] <= max_listed)
+                    listed += group_pairs[hi++];
+                const std::uint64_t from = lo << shift, to = hi << shift;
+                pairs.clear();
+                sweep([&](std::uint32_t first, std::uint32_t second) {
+                    if (first >= from && first < to) pairs.push_back(pair_of(first, second));
+                    return true;
+                });
+                form();
+                lo = hi;
             }
-            form(from, to);
-            lo = hi;
         }
+        if (cluster_of.empty()) return;
         // Cluster boxes and row counts, in one pass over the cells.
         for (std::size_t c = 0; c < nc; ++c) {
             const std::int32_t id = cluster_of[c];
@@ -1357,20 +1384,9 @@ class Ov2Writer {
             if (c.cluster < 0) list_rows(c);
         }
 
-        // First pass: the bytes of every cell (its records, and its own
-        // skipper when it has one), so that each skipper can be written
-        // with its length before what it holds: the file is then written
-        // front to back without being held in memory.
-        std::vector<std::uint64_t> cell_bytes(cells_.size(), 0);
-        for (std::size_t k = 0; k < cells_.size(); ++k) {
-            const Cell& c = cells_[k];
-            std::uint64_t bytes = c.own_skipper() ? kSkipperSize : 0;
-            for (std::uint32_t i = 0; i < c.count; ++i) {
-                if (i + 8 < c.count) __builtin_prefetch(rows_[cell_rows_[c.first + i + 8]]);
-                bytes += builder_.size(*rows_[cell_rows_[c.first + i]]);
-            }
-            cell_bytes[k] = bytes;
-        }
+        // The bytes of every written cluster and of the root, so that each
+        // skipper can be written with its length before what it holds: the
+        // file is then written front to back without being held in memory.
         std::vector<std::uint64_t> cluster_bytes(clusters_.size(), 0);
         Box root;
         std::uint64_t root_length = kSkipperSize;
@@ -1380,7 +1396,7 @@ class Ov2Writer {
             const Cluster& cl = clusters_[k];
             if (!cl.written()) continue;
             std::uint64_t bytes = kSkipperSize;
-            for (std::uint32_t m = 0; m < cl.count; ++m) bytes += cell_bytes[members_[cl.first + m]];
+            for (std::uint32_t m = 0; m < cl.count; ++m) bytes += cell_bytes_[members_[cl.first + m]];
             cluster_bytes[k] = bytes;
             root.widen(cl.box);
             root_length += bytes;
@@ -1389,13 +1405,13 @@ class Ov2Writer {
         for (std::size_t k = 0; k < cells_.size(); ++k) {
             const Cell& c = cells_[k];
             if (c.cluster >= 0) continue;
-            root_length += cell_bytes[k];
+            root_length += cell_bytes_[k];
             root.widen(c.box());
             if (blocks == 0) first_is_skipper = c.own_skipper();
             blocks += c.own_skipper() ? 1 : c.count;
         }
 
-        // Second pass: the stamp, the root skipper (left out when it would
+        // Then the stamp, the root skipper (left out when it would
         // hold exactly one block), then the records.
         ChunkWriter out(out_);
         if (stamp) out.put(reinterpret_cast<const char*>(stamp->data()), kStampSize);
@@ -1408,7 +1424,7 @@ class Ov2Writer {
         auto write_cell = [&](std::size_t k) {
             const Cell& c = cells_[k];
             if (c.own_skipper()) {
-                write_skipper(out.room(kSkipperSize), cell_bytes[k], c.box());
+                write_skipper(out.room(kSkipperSize), cell_bytes_[k], c.box());
                 out.grow(kSkipperSize);
             }
             for (std::uint32_t i = 0; i < c.count; ++i) {
@@ -1453,6 +1469,7 @@ class Ov2Writer {
     WriteProgress progress_;
     std::vector<Cell> cells_;
     std::vector<std::uint32_t> cell_rows_;
+    std::vector<std::uint64_t> cell_bytes_;  // of each cell: its records and own skipper
     std::vector<Cluster> clusters_;
     std::vector<std::uint32_t> members_;
     std::vector<std::uint32_t> order_;  // rows in the order they are written
