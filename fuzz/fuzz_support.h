@@ -145,11 +145,13 @@ int open_then_import(std::string_view image, int format_index, Read read) {
 template <class Read>
 int read_once(std::string_view image, int format_index, Read read, table::PoiTable& table,
               formats::DocumentFormatState& state,
-              std::size_t two_threads_from = formats::ReadContext().two_threads_from) {
+              std::size_t two_threads_from = formats::ReadContext().two_threads_from,
+              bool shortcuts = true) {
     formats::ReadContext ctx;
     ctx.format_index = format_index;
     ctx.state = &state;
     ctx.two_threads_from = two_threads_from;
+    ctx.markup_shortcuts = shortcuts;
     int rc;
     {
         KeepSink sink(table, formats::Mode::Open, &state);
@@ -160,18 +162,27 @@ int read_once(std::string_view image, int format_index, Read read, table::PoiTab
     return rc;
 }
 
-// KML and GPX: reading on two threads (whenever the text has runs of
-// elements for both) gives the answer and the rows of reading on one.
+// KML and GPX: reading every element through the XML parser on one thread,
+// reading with the shortcuts for plain elements, and reading on two threads
+// (whenever the text has an element start in its second half) give the same
+// answer and rows.
 template <class Read>
 void check_two_threads(std::string_view image, int format_index, Read read) {
-    table::PoiTable one, two;
-    formats::DocumentFormatState one_state, two_state;
-    const int one_rc =
-        read_once(image, format_index, read, one, one_state, static_cast<std::size_t>(-1));
+    table::PoiTable parsed, one, two;
+    formats::DocumentFormatState parsed_state, one_state, two_state;
+    const auto never = static_cast<std::size_t>(-1);
+    const int parsed_rc =
+        read_once(image, format_index, read, parsed, parsed_state, never, false);
+    const int one_rc = read_once(image, format_index, read, one, one_state, never);
     const int two_rc = read_once(image, format_index, read, two, two_state, 0);
+    FUZZ_CHECK(parsed_rc == one_rc);
     FUZZ_CHECK(one_rc == two_rc);
+    FUZZ_CHECK(parsed.size() == one.size());
     FUZZ_CHECK(one.size() == two.size());
-    for (int i = 0; i < one.size(); ++i) FUZZ_CHECK(one.row(i).fields == two.row(i).fields);
+    for (int i = 0; i < one.size(); ++i) {
+        FUZZ_CHECK(parsed.row(i).fields == one.row(i).fields);
+        FUZZ_CHECK(one.row(i).fields == two.row(i).fields);
+    }
 }
 
 inline int rows_with_coords(const table::PoiTable& table) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -135,6 +136,14 @@ class RowCollector : public formats::RowSink {
         f.lat = lat;
         rows.push_back(std::move(f));
     }
+    // Rows read on a helper thread: this sink checks nothing, so the rows
+    // and their texts are taken over as they are.
+    void add_kept(std::vector<table::PoiFields>& kept, table::TextArena& text) override {
+        text_.adopt(std::move(text));
+        rows.insert(rows.end(), std::make_move_iterator(kept.begin()),
+                    std::make_move_iterator(kept.end()));
+        kept.clear();
+    }
     void progress(std::uint64_t done, std::uint64_t total) override {
         if (release) release(done);
         // Only long reads show a bar.
@@ -202,6 +211,14 @@ class MappedInput {
     }
     std::string_view bytes() const {
         return base_ ? std::string_view(base_, size_) : std::string_view(copy_);
+    }
+    // Gives back the whole pages of [from, to); safe from any thread.
+    void release_range(std::uint64_t from, std::uint64_t to) const {
+        if (!base_) return;
+        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t first = (static_cast<std::size_t>(from) + page - 1) / page * page;
+        const std::size_t last = std::min<std::size_t>(static_cast<std::size_t>(to), size_) / page * page;
+        if (last > first) ::madvise(const_cast<char*>(base_) + first, last - first, MADV_DONTNEED);
     }
     void release_before(std::uint64_t offset) {
         if (!base_) return;
@@ -355,6 +372,7 @@ int read_rows(const std::string& path, int index, const formats::FormatOptions& 
     ctx.format_index = index;
     ctx.state = &state;
     ctx.options = opts;
+    ctx.done_with = [&input](std::uint64_t from, std::uint64_t to) { input.release_range(from, to); };
     const int m = formats::read_image(index, input.bytes(), ctx, sink);
     sink.release = nullptr;
     if (refined) *refined = ctx.format_index;
@@ -400,6 +418,9 @@ int cmd_convert(const Options& o) {
             rctx.format_index = in_index;
             rctx.state = &state;
             rctx.options = o.format;
+            rctx.done_with = [&input](std::uint64_t from, std::uint64_t to) {
+                input.release_range(from, to);
+            };
             read_error = formats::read_image(in_index, input.bytes(), rctx, stream);
             if (read_error != 0) return read_error;
             return stream.finish();

@@ -65,6 +65,17 @@ public:
     // between records, about as often as they report progress, and then
     // return 0 at once: the rows added so far are all there is.
     virtual bool stop_requested() { return false; }
+    // Rows a reader made on a helper thread, in order, their texts in
+    // `text`: they follow every row added before. Each goes through the
+    // duplicate check and add(); a sink that checks nothing may take the
+    // rows and the arena's blocks over instead.
+    virtual void add_kept(std::vector<table::PoiFields>& rows, table::TextArena& text) {
+        (void)text;
+        for (table::PoiFields& f : rows) {
+            if (!drop_duplicate(f.text.name()))
+                add(f.text.name(), f.text.phone(), f.text.memo(), f.lon, f.lat);
+        }
+    }
 };
 
 struct ReadContext {
@@ -75,6 +86,14 @@ struct ReadContext {
     // KML and GPX texts from this size on are read on two threads (the rows
     // arrive in the same order either way; tests and fuzzing lower it).
     std::size_t two_threads_from = std::size_t{4} << 20;
+    // KML and GPX elements of the most common shape are read straight from
+    // the markup instead of through the XML parser (with the same result;
+    // tests and fuzzing turn it off to compare the two).
+    bool markup_shortcuts = true;
+    // When set, called (possibly from a helper thread) with ranges of the
+    // image that the reader is done with, so that their pages can be given
+    // back.
+    std::function<void(std::uint64_t from, std::uint64_t to)> done_with;
 };
 
 // Bytes out. write() returns false on a failed write; the writer then stops

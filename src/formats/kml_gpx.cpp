@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <concepts>
+#include <condition_variable>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
@@ -248,20 +253,59 @@ void to_utf8(std::string_view image, std::string& out) {
 // CDATA sections, declarations and attribute values are closed and that
 // there is an element at all. Everything else about the markup is left to the
 // XML parser, which reads each element found.
+//
+// A second thread may scan the latter part of a text: it starts at a start
+// tag taken to lie directly inside the root element, whose name it cannot
+// know; the end tag that closes the root is remembered instead, for the
+// first thread to compare once it gets there (split_at).
 class ElementScanner {
   public:
-    enum class Step { kElement, kEnd, kFault };
+    enum class Step {
+        kElement,  // a complete element: [begin(), end())
+        kOffer,    // an element starts at begin(): consumed() or next() again
+        kSplit,    // the start tag at the split point, directly inside the root
+        kEnd,
+        kFault,
+    };
 
     ElementScanner(std::string_view text, std::string_view want) : s_(text), want_(want) {}
 
-    // The next element named `want` (any namespace prefix, any case): its
-    // bytes are [begin(), end()).
+    // Scan from `from`, directly inside a root element of unknown name.
+    void start_inside_root(std::size_t from) {
+        i_ = from;
+        seen_root_ = true;
+        open_.push_back(std::string_view());  // the unknown root
+    }
+    // Stop with kSplit at the tag at `at` when it is met directly inside
+    // the root; a scan that passes it otherwise goes on as usual.
+    void split_at(std::size_t at) { split_ = at; }
+    // Report every element named `want` with kOffer before reading it.
+    void offer_starts(bool on) { offer_ = on; }
+    // After kOffer: the element was read elsewhere and ends at `end`.
+    void consumed(std::size_t end) {
+        i_ = end;
+        offered_ = false;
+        seen_root_ = true;
+    }
+    // The root's name while only the root is open.
+    std::string_view open_root() const { return open_.size() == 1 ? open_[0] : std::string_view(); }
+    // The end tag that closed the unknown root, if one did.
+    const std::optional<std::string_view>& closed_root() const { return closed_root_; }
+
     Step next() {
         for (;;) {
             const void* hit = std::memchr(s_.data() + i_, '<', s_.size() - i_);
             if (hit == nullptr) return (open_.empty() && seen_root_) ? Step::kEnd : Step::kFault;
             const std::size_t lt =
                 static_cast<std::size_t>(static_cast<const char*>(hit) - s_.data());
+            if (lt >= split_) {
+                const bool here = lt == split_ && open_.size() == 1 && !inside_;
+                split_ = std::string_view::npos;
+                if (here) {
+                    i_ = lt;
+                    return Step::kSplit;
+                }
+            }
             const std::string_view rest = s_.substr(lt);
             if (rest.starts_with("<?")) {
                 if (!skip_past(lt + 2, "?>")) return Step::kFault;
@@ -276,7 +320,10 @@ class ElementScanner {
                 while (k < s_.size() && s_[k] != '>' && !is_xml_space(s_[k])) ++k;
                 const std::string_view name = s_.substr(lt + 2, k - lt - 2);
                 while (k < s_.size() && is_xml_space(s_[k])) ++k;
-                if (k >= s_.size() || s_[k] != '>' || open_.empty() || open_.back() != name) {
+                if (k >= s_.size() || s_[k] != '>' || open_.empty()) return Step::kFault;
+                if (open_.back().data() == nullptr) {
+                    closed_root_ = name;
+                } else if (open_.back() != name) {
                     return Step::kFault;
                 }
                 open_.pop_back();
@@ -290,10 +337,18 @@ class ElementScanner {
                 std::size_t k = lt + 1;
                 while (k < s_.size() && s_[k] != '>' && s_[k] != '/' && !is_xml_space(s_[k])) ++k;
                 const std::string_view name = s_.substr(lt + 1, k - lt - 1);
-                bool empty_element = false;
-                if (name.empty() || !skip_tag(k, empty_element)) return Step::kFault;
-                seen_root_ = true;
+                if (name.empty()) return Step::kFault;
                 const bool wanted = !inside_ && local_is(name, want_);
+                if (wanted && offer_ && !offered_) {
+                    offered_ = true;
+                    i_ = lt;
+                    begin_ = lt;
+                    return Step::kOffer;
+                }
+                offered_ = false;
+                bool empty_element = false;
+                if (!skip_tag(k, empty_element)) return Step::kFault;
+                seen_root_ = true;
                 if (wanted) begin_ = lt;
                 if (wanted && empty_element) {
                     end_ = i_;
@@ -365,7 +420,13 @@ class ElementScanner {
     std::string_view s_;
     std::string_view want_;
     std::size_t i_ = 0;
-    std::vector<std::string_view> open_;  // names of the open elements
+    // Names of the open elements; an empty view with no data is the
+    // unknown root of a scan started inside it.
+    std::vector<std::string_view> open_;
+    std::optional<std::string_view> closed_root_;
+    std::size_t split_ = std::string_view::npos;
+    bool offer_ = false;
+    bool offered_ = false;  // the element at i_ was offered and declined
     bool seen_root_ = false;
     bool inside_ = false;    // within an element being found
     std::size_t depth_ = 0;  // open elements outside it
@@ -380,9 +441,12 @@ struct RunParser {
     std::size_t buf_size = 0;
     pugi::xml_document doc;
 
+    // Returned by parse when the run is not well-formed.
+    static constexpr int kNotWellFormed = -3;
+
     // Parses the run and calls read(element) for each element in it;
-    // returns read's first non-zero result, or 14224 when the run is not
-    // well-formed.
+    // returns read's first non-zero result, or kNotWellFormed (before any
+    // element is read).
     template <class Read>
     int parse(std::string_view run, Read& read) {
         if (buf_size < run.size()) {
@@ -394,7 +458,7 @@ struct RunParser {
         const std::size_t n = replace_html_entities(run, buf.get());
         const pugi::xml_parse_result r = doc.load_buffer_inplace(
             buf.get(), n, pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
-        if (!r) return str::kMsgFileCorrupt;
+        if (!r) return kNotWellFormed;
         for (pugi::xml_node e = doc.first_child(); e; e = e.next_sibling()) {
             if (e.type() != pugi::node_element) continue;
             if (int rc = read(e)) return rc;
@@ -403,174 +467,244 @@ struct RunParser {
     }
 };
 
-// The rows a reader made from one run, kept until they are passed on in
-// document order; rc is the reader's answer for the run.
-struct KeptRun {
-    std::size_t end = 0;  // where the run ends in the text
-    table::TextArena text;  // the rows' texts
-    std::vector<table::PoiFields> rows;
-    int rc = 0;
-};
-
-// A sink that keeps what a reader makes. The duplicate check is made when
-// the rows are passed on, in order, against everything passed on before.
+// A sink that keeps what a reader makes on a helper thread. The duplicate
+// check is made when the rows are passed on, in order, against everything
+// passed on before.
 class KeepingSink : public RowSink {
   public:
-    KeptRun* run = nullptr;
+    table::TextArena text;  // the rows' texts
+    std::vector<table::PoiFields> rows;
     bool drop_duplicate(std::u16string_view) override { return false; }
-    void add(table::PoiFields f) override { run->rows.push_back(std::move(f)); }
+    void add(table::PoiFields f) override { rows.push_back(std::move(f)); }
     void add(std::u16string_view name, std::u16string_view phone, std::u16string_view memo,
              std::int32_t lon, std::int32_t lat) override {
         table::PoiFields f;
-        f.text = run->text.keep(name, phone, memo);
+        f.text = text.keep(name, phone, memo);
         f.lon = lon;
         f.lat = lat;
-        run->rows.push_back(std::move(f));
+        rows.push_back(std::move(f));
     }
 };
 
-// Calls read(element) for every element named `want` in document order,
-// where read = make(sink) (make gives a reader bound to a row sink). The
-// elements are copied out and parsed a run of neighbours (separated by
-// nothing but white space) at a time, so memory holds a few kilobytes of the
-// image and their tree at once, whatever the size of the file. A text of
-// two_threads_from bytes or more is read on two threads: the runs are found
-// here, in batches, and parsed and read alternately by this thread and a
-// helper, each with its own reader keeping its rows; the rows are then
-// passed on run by run in document order, so the sink sees what a reading
-// on one thread gives.
+// Reader results besides 0 and message ids, inside for_each_element.
+constexpr int kStopped = -1;     // a stop was asked for
+constexpr int kSplitHere = -2;   // the first thread reached the split point
+
+// Whether a reader can take elements of the most common shape straight
+// from the markup: a static read_plain(text, at, Plain&) that tells
+// whether the element at `at` has that shape, and plain(const Plain&).
+template <class Reader>
+concept ReadsPlainShapes = requires(Reader r, const typename Reader::Plain& p) {
+    { Reader::read_plain(std::string_view(), std::size_t{}, std::declval<typename Reader::Plain&>()) }
+        -> std::same_as<bool>;
+    { r.plain(p) } -> std::same_as<int>;
+};
+
+// One thread's reading: its scan of the text, its XML parser for runs of
+// elements of any other shape, and its reader.
+template <class Reader>
+class Lane {
+  public:
+    Lane(std::string_view text, std::string_view want, Reader reader, bool shortcuts)
+        : scan(text, want), text_(text), reader_(std::move(reader)) {
+        if constexpr (ReadsPlainShapes<Reader>) scan.offer_starts(shortcuts);
+    }
+
+    // Reads every element from the scan's place to the end, a fault, a
+    // reader's non-zero answer, the split point (kSplitHere) or a stop.
+    // report(position) is called every so often and returns false to stop.
+    // Elements the XML parser reads are taken a run of neighbours
+    // (separated by nothing but white space) at a time, so memory holds a
+    // few kilobytes of the text and their tree at once.
+    template <class Report>
+    int run(Report&& report) {
+        for (;;) {
+            switch (scan.next()) {
+                case ElementScanner::Step::kOffer:
+                    if constexpr (ReadsPlainShapes<Reader>) {
+                        typename Reader::Plain p;
+                        if (Reader::read_plain(text_, scan.begin(), p)) {
+                            if (int rc = flush(report)) return rc;
+                            scan.consumed(p.end);
+                            if (int rc = reader_.plain(p)) return rc;
+                            if (p.end - reported_ >= kReportEvery) {
+                                reported_ = p.end;
+                                if (!report(p.end)) return kStopped;
+                            }
+                        }
+                    }
+                    break;
+                case ElementScanner::Step::kElement: {
+                    const bool joins = run_begin_ != run_end_ &&
+                                       scan.end() - run_begin_ <= kRun &&
+                                       only_space(run_end_, scan.begin());
+                    if (!joins) {
+                        if (int rc = flush(report)) return rc;
+                        run_begin_ = scan.begin();
+                        elements_.clear();
+                    }
+                    run_end_ = scan.end();
+                    elements_.push_back(scan.begin());
+                    break;
+                }
+                case ElementScanner::Step::kSplit:
+                    if (int rc = flush(report)) return rc;
+                    return kSplitHere;
+                case ElementScanner::Step::kEnd:
+                    return flush(report);
+                case ElementScanner::Step::kFault:
+                    if (int rc = flush(report)) return rc;
+                    return str::kMsgFileCorrupt;
+            }
+        }
+    }
+
+    ElementScanner scan;
+
+  private:
+    static constexpr std::size_t kRun = 64 * 1024;
+    static constexpr std::size_t kReportEvery = 64 * 1024;
+
+    bool only_space(std::size_t from, std::size_t to) const {
+        for (std::size_t k = from; k < to; ++k) {
+            if (!is_xml_space(text_[k])) return false;
+        }
+        return true;
+    }
+    // Parses and reads the run of elements waiting, if any. When the run
+    // is not well-formed, its elements are parsed one by one, so that those
+    // before the damaged one are read.
+    template <class Report>
+    int flush(Report& report) {
+        if (run_begin_ == run_end_) return 0;
+        const std::size_t begin = run_begin_, end = run_end_;
+        run_begin_ = run_end_ = 0;
+        auto read = [this](pugi::xml_node e) { return reader_(e); };
+        int rc = parser_.parse(text_.substr(begin, end - begin), read);
+        if (rc == RunParser::kNotWellFormed && elements_.size() > 1) {
+            rc = 0;
+            for (std::size_t i = 0; i < elements_.size() && rc == 0; ++i) {
+                // An element ends where the white space before the next begins.
+                std::size_t to = i + 1 < elements_.size() ? elements_[i + 1] : end;
+                while (to > elements_[i] && is_xml_space(text_[to - 1])) --to;
+                rc = parser_.parse(text_.substr(elements_[i], to - elements_[i]), read);
+            }
+        }
+        if (rc == RunParser::kNotWellFormed) return str::kMsgFileCorrupt;
+        if (rc != 0) return rc;
+        reported_ = end;
+        return report(end) ? 0 : kStopped;
+    }
+
+    std::string_view text_;
+    Reader reader_;
+    RunParser parser_;
+    std::size_t run_begin_ = 0;
+    std::size_t run_end_ = 0;  // run_begin_ == run_end_: no elements waiting
+    std::vector<std::size_t> elements_;  // where the run's elements start
+    std::size_t reported_ = 0;
+};
+
+// Where a second thread can start: the first start tag of an element named
+// `want` from the middle of the text on (npos when there is none).
+std::size_t split_point(std::string_view text, std::string_view want) {
+    for (std::size_t i = text.size() / 2; i < text.size(); ++i) {
+        const void* hit = std::memchr(text.data() + i, '<', text.size() - i);
+        if (hit == nullptr) break;
+        i = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        std::size_t k = i + 1;
+        while (k < text.size() && text[k] != '>' && text[k] != '/' && !is_xml_space(text[k])) ++k;
+        const std::string_view name = text.substr(i + 1, k - i - 1);
+        if (!name.empty() && name[0] != '!' && name[0] != '?' && local_is(name, want)) return i;
+    }
+    return std::string_view::npos;
+}
+
+// Calls the reader make(sink) gives for every element named `want` in
+// document order. A text of ctx.two_threads_from bytes or more is read on
+// two threads: a helper reads from an element start in the middle of the
+// text, taking it to lie directly inside the root, and keeps its rows;
+// this thread reads up to there and, when the scan finds that element
+// start where the helper took it to be (and the root closes by the name the
+// helper met), passes the helper's rows on after its own. Otherwise this
+// thread reads on by itself. Either way the sink sees what a reading on one
+// thread gives.
 // Returns the readers' first non-zero result, 14224 for damaged markup (the
 // elements before the fault have been passed on), else 0.
 template <class Make>
-int for_each_element(std::string_view image, std::string_view want, std::size_t two_threads_from,
+int for_each_element(std::string_view image, std::string_view want, const ReadContext& ctx,
                      RowSink& sink, Make make) {
     std::string converted;
     to_utf8(image, converted);
     const std::string_view text = converted.empty() ? image : std::string_view(converted);
-    ElementScanner scan(text, want);
-    constexpr std::size_t kRun = 64 * 1024;
-    constexpr int kStopped = -1;
-
-    // One thread: every run straight to the sink.
-    RunParser parser;
-    std::optional<decltype(make(sink))> direct;
-    // Two threads: batches of runs.
-    struct Side {
-        RunParser parser;
-        KeepingSink keep;
-    };
-    std::unique_ptr<Side> sides[2];
-    std::optional<decltype(make(sink))> side_readers[2];
-    std::vector<std::pair<std::size_t, std::size_t>> batch;
-    std::vector<KeptRun> kept;
-    constexpr std::size_t kBatchRuns = 32;
-    const bool two_threads =
-        text.size() >= two_threads_from && std::thread::hardware_concurrency() >= 2;
-    if (two_threads) {
-        for (int k = 0; k < 2; ++k) {
-            sides[k] = std::make_unique<Side>();
-            side_readers[k].emplace(make(sides[k]->keep));
-        }
-        batch.reserve(kBatchRuns);
-    } else {
-        direct.emplace(make(sink));
-    }
-
-    // Parses and reads the runs of the batch with index k, k + 2, ...
-    const auto read_side = [&](int k) {
-        Side& side = *sides[k];
-        auto& reader = *side_readers[k];
-        auto read = [&reader](pugi::xml_node e) { return reader(e); };
-        for (std::size_t i = static_cast<std::size_t>(k); i < batch.size(); i += 2) {
-            KeptRun& out = kept[i];
-            side.keep.run = &out;
-            out.rc = side.parser.parse(text.substr(batch[i].first, batch[i].second - batch[i].first),
-                                       read);
-            // A fault ends the reading there: later runs are not needed.
-            if (out.rc != 0) break;
-        }
-    };
-    const auto run_batch = [&]() -> int {
-        if (batch.empty()) return 0;
-        kept.resize(batch.size());
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            kept[i].end = batch[i].second;
-            kept[i].rows.clear();
-            kept[i].text.clear();
-            kept[i].rc = 0;
-        }
-        bool helped = false;
-        std::thread helper;
-        if (batch.size() > 1) {
-            try {
-                helper = std::thread(read_side, 1);
-                helped = true;
-            } catch (const std::system_error&) {
-                // No thread to be had: this one reads every run.
-            }
-        }
-        if (helped) {
-            read_side(0);
-            helper.join();
-        } else {
-            for (int k = 0; k < 2; ++k) read_side(k);
-        }
-        batch.clear();
-        for (std::size_t i = 0; i < kept.size(); ++i) {
-            // A run after a fault may have been read by the other thread.
-            // The sink copies the texts out of the run's arena.
-            for (const table::PoiFields& f : kept[i].rows) {
-                if (!sink.drop_duplicate(f.text.name())) {
-                    sink.add(f.text.name(), f.text.phone(), f.text.memo(), f.lon, f.lat);
-                }
-            }
-            if (kept[i].rc != 0) return kept[i].rc;
-            sink.progress(kept[i].end, text.size());
-            if (sink.stop_requested()) return kStopped;
-        }
-        return 0;
-    };
-    // A complete run of elements [from, to).
-    const auto take_run = [&](std::size_t from, std::size_t to) -> int {
-        if (two_threads) {
-            batch.emplace_back(from, to);
-            return batch.size() == kBatchRuns ? run_batch() : 0;
-        }
-        auto& reader = *direct;
-        auto read = [&reader](pugi::xml_node e) { return reader(e); };
-        if (int rc = parser.parse(text.substr(from, to - from), read)) return rc;
-        sink.progress(to, text.size());
-        return sink.stop_requested() ? kStopped : 0;
-    };
-    const auto only_space = [&](std::size_t from, std::size_t to) {
-        for (std::size_t k = from; k < to; ++k) {
-            if (!is_xml_space(text[k])) return false;
-        }
-        return true;
-    };
-
-    std::size_t run_begin = 0;
-    std::size_t run_end = 0;  // run_begin == run_end: no elements waiting
+    using Reader = decltype(make(sink));
     const auto finish = [](int rc) { return rc == kStopped ? 0 : rc; };
-    for (;;) {
-        const ElementScanner::Step step = scan.next();
-        if (step != ElementScanner::Step::kElement) {
-            if (run_begin != run_end) {
-                if (int rc = take_run(run_begin, run_end)) return finish(rc);
-            }
-            if (int rc = run_batch()) return finish(rc);
-            return step == ElementScanner::Step::kEnd ? 0 : str::kMsgFileCorrupt;
-        }
-        const bool joins = run_begin != run_end && scan.end() - run_begin <= kRun &&
-                           only_space(run_end, scan.begin());
-        if (!joins) {
-            if (run_begin != run_end) {
-                if (int rc = take_run(run_begin, run_end)) return finish(rc);
-            }
-            run_begin = scan.begin();
-        }
-        run_end = scan.end();
+    const auto report = [&](std::size_t at) {
+        sink.progress(at, text.size());
+        return !sink.stop_requested();
+    };
+    Lane<Reader> first(text, want, make(sink), ctx.markup_shortcuts);
+    const std::size_t split = text.size() >= ctx.two_threads_from &&
+                                      std::thread::hardware_concurrency() >= 2
+                                  ? split_point(text, want)
+                                  : std::string_view::npos;
+    if (split == std::string_view::npos) return finish(first.run(report));
+
+    KeepingSink keep;
+    Lane<Reader> second(text, want, make(keep), ctx.markup_shortcuts);
+    second.scan.start_inside_root(split);
+    std::atomic<std::size_t> second_at{split};
+    std::atomic<bool> second_stop{false};
+    bool second_done = false;
+    int second_rc = 0;
+    std::mutex m;
+    std::condition_variable cv;
+    const bool gives_back = converted.empty() && ctx.done_with;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            std::size_t given_back = split;
+            const int rc = second.run([&](std::size_t at) {
+                second_at.store(at, std::memory_order_relaxed);
+                if (gives_back && at - given_back >= (std::size_t{4} << 20)) {
+                    ctx.done_with(given_back, at);
+                    given_back = at;
+                }
+                return !second_stop.load(std::memory_order_relaxed);
+            });
+            std::lock_guard lock(m);
+            second_rc = rc;
+            second_done = true;
+            cv.notify_one();
+        });
+    } catch (const std::system_error&) {
+        return finish(first.run(report));  // no thread to be had
     }
+    first.scan.split_at(split);
+    const int rc = first.run(report);
+    if (rc != kSplitHere) second_stop = true;
+    {
+        // Waiting for the helper, progress goes on and Esc is heard.
+        std::unique_lock lock(m);
+        while (!second_done) {
+            cv.wait_for(lock, std::chrono::milliseconds(20));
+            if (second_done || rc != kSplitHere) continue;
+            lock.unlock();
+            if (!report(second_at.load(std::memory_order_relaxed))) second_stop = true;
+            lock.lock();
+        }
+    }
+    helper.join();
+    if (rc != kSplitHere) return finish(rc);
+    const std::optional<std::string_view>& closed = second.scan.closed_root();
+    if (closed && *closed != first.scan.open_root()) {
+        // The root closes by another name: the helper's rows are not what
+        // this thread reads from here.
+        return finish(first.run(report));
+    }
+    sink.add_kept(keep.rows, keep.text);
+    if (second_rc == 0) report(text.size());
+    return finish(second_rc);
 }
 
 // ---------------------------------------------------------------------------
@@ -918,20 +1052,147 @@ struct KmlReader {
 // ---------------------------------------------------------------------------
 // GPX
 
+// Byte classes for reading plain markup: text that needs no decoding, and
+// the characters of names.
+struct MarkupClasses {
+    // 0: plain text; 1: '<' (the text ends); 2: anything the XML parser
+    // would change ('&', CR) or that needs care (other control characters).
+    std::array<unsigned char, 256> text{};
+    std::array<bool, 256> name{};  // ASCII name characters
+    MarkupClasses() {
+        for (int c = 0; c < 0x20; ++c) text[c] = 2;
+        text['\t'] = text['\n'] = 0;
+        text['<'] = 1;
+        text['&'] = 2;
+        for (int c = 0; c < 256; ++c) {
+            name[c] = is_alnum(static_cast<char>(c)) || c == '_' || c == '-' || c == '.' || c == ':';
+        }
+    }
+};
+const MarkupClasses kMarkup;
+
 struct GpxReader {
     RowSink& sink;
     FieldRules rules;
-    std::string scratch;
+    std::string name_scratch, cmt_scratch, desc_scratch;
     std::u16string name_buf, phone_buf, memo_buf;
+
+    // A waypoint in its most common shape, read straight from the markup:
+    // a start tag of plain attributes (no references, no control
+    // characters) and child elements without attributes that hold plain
+    // text only (no markup, references, CDATA or carriage returns), apart
+    // by white space. The views are what the XML parser would give.
+    struct Plain {
+        std::optional<std::string_view> lat, lon;  // the first such attributes
+        std::string_view name, cmt, desc;          // texts of the first such children
+        std::size_t end = 0;                       // just past the element
+    };
+
+    // Whether the element starting at `at` has the plain shape; fills p.
+    static bool read_plain(std::string_view s, std::size_t at, Plain& p) {
+        const std::size_t n = s.size();
+        auto name_end = [&](std::size_t k) {
+            while (k < n && kMarkup.name[static_cast<unsigned char>(s[k])]) ++k;
+            return k;
+        };
+        std::size_t k = name_end(at + 1);
+        const std::string_view tag = s.substr(at + 1, k - at - 1);
+        if (tag.empty() || k >= n) return false;
+        // Attributes: blank, name, '=', a quoted value.
+        for (;;) {
+            const std::size_t blank = k;
+            while (k < n && is_xml_space(s[k])) ++k;
+            if (k >= n) return false;
+            if (s[k] == '>') {
+                ++k;
+                break;
+            }
+            if (s[k] == '/') {
+                if (k + 1 >= n || s[k + 1] != '>') return false;
+                p.end = k + 2;
+                return true;
+            }
+            if (k == blank) return false;
+            const std::size_t a = k;
+            k = name_end(k);
+            if (k == a || k + 1 >= n || s[k] != '=' || (s[k + 1] != '"' && s[k + 1] != '\'')) {
+                return false;
+            }
+            const std::string_view attr = s.substr(a, k - a);
+            const char quote = s[k + 1];
+            const std::size_t v = k + 2;
+            k = v;
+            while (k < n && s[k] != quote) {
+                const unsigned char c = static_cast<unsigned char>(s[k]);
+                if (c < 0x20 || c == '<' || c == '&') return false;
+                ++k;
+            }
+            if (k >= n) return false;
+            const std::string_view value = s.substr(v, k - v);
+            ++k;
+            if (!p.lat && local_is(attr, "lat")) p.lat = value;
+            if (!p.lon && local_is(attr, "lon")) p.lon = value;
+        }
+        // Children, up to the end tag.
+        bool have_name = false, have_cmt = false, have_desc = false;
+        for (;;) {
+            while (k < n && is_xml_space(s[k])) ++k;
+            if (k + 1 >= n || s[k] != '<') return false;
+            if (s[k + 1] == '/') {
+                const std::size_t e = k + 2;
+                if (s.substr(e, tag.size()) != tag) return false;
+                k = e + tag.size();
+                while (k < n && is_xml_space(s[k])) ++k;
+                if (k >= n || s[k] != '>') return false;
+                p.end = k + 1;
+                return true;
+            }
+            const std::size_t c = k + 1;
+            k = name_end(c);
+            const std::string_view child = s.substr(c, k - c);
+            if (child.empty()) return false;
+            while (k < n && is_xml_space(s[k])) ++k;
+            if (k >= n) return false;
+            std::string_view value;
+            if (s[k] == '/') {
+                if (k + 1 >= n || s[k + 1] != '>') return false;
+                k += 2;
+            } else {
+                if (s[k] != '>') return false;
+                const std::size_t t = ++k;
+                while (k < n && kMarkup.text[static_cast<unsigned char>(s[k])] == 0) ++k;
+                if (k >= n || s[k] != '<') return false;
+                value = s.substr(t, k - t);
+                if (k + 1 >= n || s[k + 1] != '/' || s.substr(k + 2, child.size()) != child) {
+                    return false;
+                }
+                k += 2 + child.size();
+                while (k < n && is_xml_space(s[k])) ++k;
+                if (k >= n || s[k] != '>') return false;
+                ++k;
+            }
+            if (!have_name && local_is(child, "name")) {
+                have_name = true;
+                p.name = value;
+            } else if (!have_cmt && local_is(child, "cmt")) {
+                have_cmt = true;
+                p.cmt = value;
+            } else if (!have_desc && local_is(child, "desc")) {
+                have_desc = true;
+                p.desc = value;
+            }
+        }
+    }
 
     int operator()(pugi::xml_node wpt) { return waypoint(wpt); }
 
+    int plain(const Plain& p) { return take(p.lat, p.lon, p.name, p.cmt, p.desc); }
+
     int waypoint(pugi::xml_node wpt) {
-        pugi::xml_attribute lat;
-        pugi::xml_attribute lon;
+        std::optional<std::string_view> lat, lon;
         for (pugi::xml_attribute a = wpt.first_attribute(); a; a = a.next_attribute()) {
-            if (!lat && local_is(a.name(), "lat")) lat = a;
-            if (!lon && local_is(a.name(), "lon")) lon = a;
+            if (!lat && local_is(a.name(), "lat")) lat = a.value();
+            if (!lon && local_is(a.name(), "lon")) lon = a.value();
         }
         if (!lat || !lon) return str::kMsgFileCorrupt;
 
@@ -944,19 +1205,25 @@ struct GpxReader {
             if (!cmt_el && local_is(c.name(), "cmt")) cmt_el = c;
             if (!desc_el && local_is(c.name(), "desc")) desc_el = c;
         }
+        return take(lat, lon, element_text(name_el, name_scratch, kTextCap),
+                    element_text(cmt_el, cmt_scratch, kTextCap),
+                    element_text(desc_el, desc_scratch, kTextCap));
+    }
 
-        decode(trim_xml_space(element_text(name_el, scratch, kTextCap)), table::kMaxNameChars,
-               name_buf);
+    // A waypoint from its attribute values and the texts of its children.
+    int take(std::optional<std::string_view> lat, std::optional<std::string_view> lon,
+             std::string_view name_text, std::string_view cmt, std::string_view desc) {
+        if (!lat || !lon) return str::kMsgFileCorrupt;
+        decode(trim_xml_space(name_text), table::kMaxNameChars, name_buf);
         const std::u16string_view name = rules.name(name_buf);
         if (name.empty() || sink.drop_duplicate(name)) return 0;
 
-        const std::int32_t x = coord_from(trim_xml_space(lon.value()), table::kAxisLongitude);
-        const std::int32_t y = coord_from(trim_xml_space(lat.value()), table::kAxisLatitude);
+        const std::int32_t x = coord_from(trim_xml_space(*lon), table::kAxisLongitude);
+        const std::int32_t y = coord_from(trim_xml_space(*lat), table::kAxisLatitude);
         // The phone rules cut at 18 characters after trimming, so the text is
         // taken whole up to the general cap.
-        decode(trim_xml_space(element_text(cmt_el, scratch, kTextCap)), kTextCap, phone_buf);
-        decode(trim_xml_space(element_text(desc_el, scratch, kTextCap)), table::kMaxMemoChars,
-               memo_buf);
+        decode(trim_xml_space(cmt.substr(0, kTextCap)), kTextCap, phone_buf);
+        decode(trim_xml_space(desc.substr(0, kTextCap)), table::kMaxMemoChars, memo_buf);
         sink.add(name, rules.phone(phone_buf), rules.memo(memo_buf), x, y);
         return 0;
     }
@@ -1108,15 +1375,15 @@ void report(WriteContext& ctx, std::uint64_t done, std::uint64_t total) {
 
 int read_kml(std::string_view image, ReadContext& ctx, RowSink& sink) {
     const FieldRules rules(ctx);
-    return for_each_element(image, "placemark", ctx.two_threads_from, sink, [&rules](RowSink& to) {
+    return for_each_element(image, "placemark", ctx, sink, [&rules](RowSink& to) {
         return KmlReader{to, rules, {}, {}, {}, {}, {}};
     });
 }
 
 int read_gpx(std::string_view image, ReadContext& ctx, RowSink& sink) {
     const FieldRules rules(ctx);
-    return for_each_element(image, "wpt", ctx.two_threads_from, sink, [&rules](RowSink& to) {
-        return GpxReader{to, rules, {}, {}, {}, {}};
+    return for_each_element(image, "wpt", ctx, sink, [&rules](RowSink& to) {
+        return GpxReader{to, rules, {}, {}, {}, {}, {}, {}};
     });
 }
 

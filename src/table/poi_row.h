@@ -124,6 +124,15 @@ class TextArena {
         current_ = 0;
         used_ = 0;
     }
+    // Keeps the blocks of `other`, and with them the texts of its rows,
+    // for as long as this arena lives; they are not used again.
+    void adopt(TextArena&& other) {
+        for (Block& b : other.blocks_) adopted_.push_back(std::move(b));
+        for (Block& b : other.adopted_) adopted_.push_back(std::move(b));
+        other.blocks_.clear();
+        other.adopted_.clear();
+        other.clear();
+    }
 
   private:
     static constexpr std::size_t kBlockUnits = std::size_t{1} << 18;
@@ -144,6 +153,7 @@ class TextArena {
         used_ = 0;
     }
     std::vector<Block> blocks_;
+    std::vector<Block> adopted_;  // blocks taken over from other arenas
     std::size_t current_ = 0;
     std::size_t used_ = 0;
 };

@@ -55,6 +55,17 @@ ReadResult read(Fmt fmt, std::string_view image, DocumentFormatState* state = nu
     return r;
 }
 
+ReadResult read_with(Fmt fmt, std::string_view image, bool shortcuts, std::size_t two_threads_from) {
+    VectorSink sink;
+    ReadContext ctx;
+    ctx.markup_shortcuts = shortcuts;
+    ctx.two_threads_from = two_threads_from;
+    ReadResult r;
+    r.rc = fmt == Fmt::Kml ? read_kml(image, ctx, sink) : read_gpx(image, ctx, sink);
+    r.rows = std::move(sink.rows);
+    return r;
+}
+
 std::string write(Fmt fmt, const std::vector<table::PoiFields>& rows,
                   std::uint64_t* left_out = nullptr) {
     RowList list;
@@ -820,7 +831,8 @@ TEST(KmlGpx, LargeFilesReadOnTwoThreadsInOrder) {
 }
 
 // Every KML and GPX file at hand, and damaged and cut copies of them, read
-// the same on two threads as on one (the threshold lowered to every size).
+// the same on two threads as on one (the threshold lowered to every size),
+// and the same with the shortcuts for plain elements as without.
 TEST(KmlGpx, TwoThreadsReadWhatOneReads) {
     std::vector<std::string> files = {kData + "sample.kml", kData + "sample.gpx"};
     if (std::filesystem::exists(kInterop)) {
@@ -843,16 +855,130 @@ TEST(KmlGpx, TwoThreadsReadWhatOneReads) {
         }
         for (const std::string& image :
              {whole, broken, broken.substr(0, broken.size() * 2 / 3), broken.substr(0, 300)}) {
-            ReadResult r[2];
-            for (int threads = 0; threads < 2; ++threads) {
-                VectorSink sink;
-                ReadContext ctx;
-                ctx.two_threads_from = threads == 0 ? SIZE_MAX : 0;
-                r[threads].rc = fmt == Fmt::Kml ? read_kml(image, ctx, sink) : read_gpx(image, ctx, sink);
-                r[threads].rows = std::move(sink.rows);
+            const ReadResult parsed = read_with(fmt, image, false, SIZE_MAX);
+            for (std::size_t threshold : {SIZE_MAX, std::size_t{0}}) {
+                const ReadResult r = read_with(fmt, image, true, threshold);
+                EXPECT_EQ(parsed.rc, r.rc);
+                EXPECT_EQ(dump(parsed.rows), dump(r.rows));
             }
-            EXPECT_EQ(r[0].rc, r[1].rc);
-            EXPECT_EQ(dump(r[0].rows), dump(r[1].rows));
+        }
+    }
+}
+
+
+// Waypoints are read straight from the markup when they have the plain
+// shape; every spelling, plain or not, must read as the XML parser reads it.
+TEST(KmlGpx, PlainWaypointsReadAsTheParserReadsThem) {
+    const char* waypoints[] = {
+        R"(<wpt lat="52.5" lon="13.4"><name>Plain</name><cmt>+49 30</cmt><desc>Memo</desc></wpt>)",
+        "<wpt lat='52.5' lon='13.4' ele=\"3\">\n  <name> Spaced </name>\n  <desc>a\tb\nc</desc>\n</wpt>",
+        R"(<wpt lon="13.4" lat="52.5" ><name>Order</name ></wpt >)",
+        R"(<wpt lat="52.5" lon="13.4"/>)",
+        R"(<wpt lat="52.5"><name>No lon</name></wpt>)",
+        R"(<wpt lat="52.5" lon="13.4"><name/></wpt>)",
+        R"(<wpt lat="52.5" lon="13.4"><name></name><name>Second</name></wpt>)",
+        R"(<wpt lat="52.5" lon="13.4"><name>   </name></wpt>)",
+        R"(<wpt lat="1" lat="2" lon="3" LON="4"><NAME>Twice</NAME></wpt>)",
+        R"(<gpx:wpt gpx:lat="52.5" gpx:lon="13.4"><gpx:name>Prefixed</gpx:name></gpx:wpt>)",
+        R"(<WPT LAT="52.5" LON="13.4"><Name>Upper</Name><CMT>1</CMT></WPT>)",
+        R"(<wpt lat="52.5" lon="13.4"><name>Caf&eacute; &amp; Bar</name></wpt>)",
+        R"(<wpt lat="52.5" lon="13.4"><name>Ref &#x53f0;</name></wpt>)",
+        R"(<wpt lat="52.5" lon="13.4"><name><![CDATA[C <b>x</b>]]></name></wpt>)",
+        "<wpt lat=\"52.5\" lon=\"13.4\"><name>CR\r\nLF</name><desc>x\ry</desc></wpt>",
+        "<wpt lat=\"52.5\r\n\" lon=\"\t13.4\"><name>Spaced attributes</name></wpt>",
+        R"(<wpt lat="5&#50;.5" lon="13.4"><name>Reference in a value</name></wpt>)",
+        R"(<wpt lat="52.5" lon="13.4"><!-- c --><name>Comment</name></wpt>)",
+        R"(<wpt lat="52.5" lon="13.4"><?pi x?><name>Instruction</name></wpt>)",
+        R"(<wpt lat="52.5" lon="13.4"><link href="x"><text>t</text></link><name>Nested</name></wpt>)",
+        R"(<wpt lat="52.5" lon="13.4"><name lang="de">Attribute</name></wpt>)",
+        R"(<wpt lat="52.5" lon="13.4">loose text<name>Mixed</name></wpt>)",
+        R"(<wpt lat="52.5" lon="13.4"><name>Gt > here</name><cmt>a]]>b</cmt></wpt>)",
+        R"(<wpt lat="52.5" lon="13.4"><extensions><x:a>1</x:a></extensions><name>Ext</name></wpt>)",
+        R"(<wpt lat="-0.000005" lon="179.999995"><name>Edges</name></wpt>)",
+        R"(<wpt lat="91" lon="13.4"><name>Out of range</name></wpt>)",
+        R"(<wpt lat="52.5" lon="13.4"><name>A|B>C</name><cmt>phone (x)</cmt></wpt>)",
+        R"(<wpt lat="52.5" lon="13.4"><name>Wrong end</nam></wpt>)",
+        R"(<wpt lat="52.5" lon="13.4"><name>Unclosed</name>)",
+        R"(<wpt lat="52.5" lon="13.4"<name>Broken tag</name></wpt>)",
+        R"(<wpt lat="52.5"lon="13.4"><name>No blank</name></wpt>)",
+        R"(<wpt lat = "52.5" lon="13.4"><name>Blanks at =</name></wpt>)",
+        R"(<wpt lat="52.5 lon="13.4"><name>Open quote</name></wpt>)",
+        "<wpt lat=\"52.5\" lon=\"13.4\"><name>Nul\x01 and \x7f</name></wpt>",
+        "<wpt lat=\"52.5\" lon=\"13.4\"><name>\xC3\xA9t\xC3\xA9 \xE5\x8F\xB0 \xFF bad</name></wpt>",
+    };
+    const std::string plain =
+        R"(<wpt lat="1.5" lon="2.5"><name>Before</name></wpt>)"
+        "\n";
+    const std::string after =
+        "\n"
+        R"(<wpt lat="3.5" lon="4.5"><name>After</name></wpt>)";
+    for (const char* w : waypoints) {
+        SCOPED_TRACE(w);
+        const std::string image = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">\n" + plain + w +
+                                  after + "\n</gpx>\n";
+        const ReadResult parsed = read_with(Fmt::Gpx, image, false, SIZE_MAX);
+        const ReadResult direct = read_with(Fmt::Gpx, image, true, SIZE_MAX);
+        EXPECT_EQ(parsed.rc, direct.rc);
+        EXPECT_EQ(dump(parsed.rows), dump(direct.rows));
+        // Alone as the root, and cut short.
+        for (const std::string& alone : {std::string(w), std::string(w).substr(0, 20)}) {
+            EXPECT_EQ(read_with(Fmt::Gpx, alone, false, SIZE_MAX).rc,
+                      read_with(Fmt::Gpx, alone, true, SIZE_MAX).rc);
+        }
+    }
+    // The plain shape is taken as it is: fields and the rows around.
+    const ReadResult r = read_with(
+        Fmt::Gpx,
+        "<gpx>" + plain + std::string(waypoints[0]) + "<wpt lat='1' lon='2'><name>x</name></wpt></gpx>",
+        true, SIZE_MAX);
+    ASSERT_EQ(r.rc, 0);
+    ASSERT_EQ(r.rows.size(), 3u);
+    EXPECT_EQ(r.rows[1].text.name(), u"Plain");
+    EXPECT_EQ(r.rows[1].text.phone(), u"+49 30");
+    EXPECT_EQ(r.rows[1].text.memo(), u"Memo");
+    EXPECT_EQ(r.rows[1].lon, 1340000);
+    EXPECT_EQ(r.rows[1].lat, 5250000);
+}
+
+// The helper thread starts at the first waypoint from the middle of the
+// text on, taking it to lie directly inside the root. Where that is wrong (the
+// middle falls in a comment, a CDATA section, an attribute value, a nested
+// element, or the root closes by another name) the rows and the answer are
+// still those of one thread.
+TEST(KmlGpx, SecondThreadStartsAnywhere) {
+    const std::string wpt = R"(<wpt lat="1.5" lon="2.5"><name>W</name></wpt>)";
+    const std::string inner = R"(<wpt lat="9" lon="9"><name>Inner</name></wpt>)";
+    const std::string middles[] = {
+        "<!-- " + inner + inner + " -->",
+        "<![CDATA[" + inner + inner + "]]>",
+        "<metadata desc='" + inner + inner + "'/>",
+        "<extensions>" + inner + inner + "</extensions>",
+        "<rte>" + inner + inner + "</rte>",
+        inner + inner,
+        "<wpt lat='1' lon='2'><name>Outer</name>" + inner + inner + "</wpt>",
+    };
+    const std::string ends[] = {"</gpx>\n", "</gpy>\n", "", "</gpx><wpt lat='1' lon='1'/>"};
+    for (const std::string& middle : middles) {
+        for (const std::string& end : ends) {
+            SCOPED_TRACE(middle + " ... " + end);
+            std::string left = "<gpx>\n", right;
+            for (int i = 0; i < 30; ++i) {
+                left += wpt + "\n";
+                right += wpt + "\n";
+            }
+            right += end;
+            // The middle of the text falls just inside `middle`.
+            const std::size_t pad =
+                left.size() + middle.size() / 3 > right.size() + middle.size() * 2 / 3
+                    ? left.size() + middle.size() / 3 - right.size() - middle.size() * 2 / 3
+                    : 0;
+            const std::string image = left + middle + right + std::string(pad, ' ');
+            const ReadResult one = read_with(Fmt::Gpx, image, false, SIZE_MAX);
+            for (bool shortcuts : {false, true}) {
+                const ReadResult two = read_with(Fmt::Gpx, image, shortcuts, 0);
+                EXPECT_EQ(one.rc, two.rc);
+                EXPECT_EQ(dump(one.rows), dump(two.rows));
+            }
         }
     }
 }
