@@ -17,6 +17,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/string_ids.h"
 #include "app/strings.h"
 #include "formats/text_codec.h"
@@ -146,7 +150,8 @@ char lower(char c) {
 
 // Whether an element's name, without any namespace prefix, is `want`
 // (compared without regard to ASCII case; `want` is lower case).
-bool local_is(std::string_view name, std::string_view want) {
+inline bool local_is(std::string_view name, std::string_view want) {
+    if (name == want) return true;  // the usual spelling
     const std::size_t colon = name.rfind(':');
     if (colon != std::string_view::npos) name.remove_prefix(colon + 1);
     if (name.size() != want.size()) return false;
@@ -821,18 +826,8 @@ std::string_view element_text(pugi::xml_node e, std::string& scratch, std::size_
 // never takes more than three bytes, so 3 * max_units + 3 bytes always yield
 // enough units (a sequence cut at the end lands beyond the limit).
 void decode(std::string_view utf8, std::size_t max_units, std::u16string& out) {
-    utf8 = utf8.substr(0, std::min(utf8.size(), 3 * max_units + 3));
-    const std::size_t n = std::min(utf8.size(), max_units);
-    out.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c >= 0x80) {
-            assign_utf8(out, utf8);
-            if (out.size() > max_units) out.resize(max_units);
-            return;
-        }
-        out[i] = c;
-    }
+    assign_utf8(out, utf8.substr(0, std::min(utf8.size(), 3 * max_units + 3)));
+    if (out.size() > max_units) out.resize(max_units);
 }
 
 constexpr std::size_t kMaxDescriptionChars = 274;
@@ -843,20 +838,9 @@ constexpr std::size_t kTextCap = 3 * kMaxDescriptionChars + 16;
 // Field values.
 //
 // Every value goes through the field setters. Text that the setters would
-// return unchanged (printable ASCII of the allowed length and characters,
-// without blanks at either end) is recognised first and taken as it is: that
-// is most of what files hold, and a million rows should not cost a million
-// trips through the general cleaning.
-
-bool printable_ascii(char16_t c) {
-    return c >= 0x20 && c <= 0x7E;
-}
-
-bool unchanged_by_setter(std::u16string_view s, std::size_t limit) {
-    if (s.size() > limit) return false;
-    if (!s.empty() && (s.front() == u' ' || s.back() == u' ')) return false;
-    return std::all_of(s.begin(), s.end(), printable_ascii);
-}
+// return unchanged is recognised first and taken as it is: that is most of
+// what files hold, and a million rows should not cost a million trips
+// through the general cleaning.
 
 class FieldRules {
   public:
@@ -870,28 +854,19 @@ class FieldRules {
 
     // The name check (empty: skip the record). Valid until the next call.
     std::u16string_view name(std::u16string& text) const {
-        const bool plain = unchanged_by_setter(text, table::kMaxNameChars) &&
-                           text.find_first_of(u">|") == std::u16string::npos;
-        if (!plain) text = table::check_name(text);
+        if (!table::kept_by_clean(text, table::kMaxNameChars, true)) text = table::check_name(text);
         return text;
     }
     std::u16string_view phone(std::u16string& text) const {
-        // Digits, "+-*#" and single inner blanks are what the phone rules keep.
-        bool plain = kind_ != table::TableKind::SpeedCamera &&
-                     unchanged_by_setter(text, table::kMaxPhoneChars);
-        for (std::size_t i = 0; plain && i < text.size(); ++i) {
-            const char16_t c = text[i];
-            plain = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'*' || c == u'#' ||
-                    (c == u' ' && text[i - 1] != u' ');
-        }
-        if (!plain) text = table::phone_value(text, kind_);
+        if (kind_ == table::TableKind::SpeedCamera || !table::kept_as_phone(text))
+            text = table::phone_value(text, kind_);
         return text;
     }
     std::u16string_view memo(std::u16string& text) const {
         if (!memo_allowed_) return {};
-        const bool plain =
-            kind_ == table::TableKind::Ordinary && unchanged_by_setter(text, table::kMaxMemoChars);
-        if (!plain) text = table::memo_value(text, kind_);
+        if (kind_ != table::TableKind::Ordinary ||
+            !table::kept_by_clean(text, table::kMaxMemoChars, false))
+            text = table::memo_value(text, kind_);
         return text;
     }
 
@@ -1071,6 +1046,30 @@ struct MarkupClasses {
 };
 const MarkupClasses kMarkup;
 
+// Where the plain text from k ends: at the '<' that ends it, or npos when a
+// byte before that is not plain (class 2 above).
+std::size_t plain_text_end(std::string_view s, std::size_t k) {
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&');
+    const __m128i controls = _mm_set1_epi8(0x1F);
+    const __m128i tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n');
+    for (; k + 16 <= s.size(); k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + k));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v);
+        const __m128i spacing = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf));
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)),
+                                          _mm_andnot_si128(spacing, control));
+        const int mask = _mm_movemask_epi8(stop);
+        if (mask != 0) {
+            k += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            return s[k] == '<' ? k : std::string_view::npos;
+        }
+    }
+#endif
+    while (k < s.size() && kMarkup.text[static_cast<unsigned char>(s[k])] == 0) ++k;
+    return k < s.size() && s[k] == '<' ? k : std::string_view::npos;
+}
+
 struct GpxReader {
     RowSink& sink;
     FieldRules rules;
@@ -1160,8 +1159,8 @@ struct GpxReader {
             } else {
                 if (s[k] != '>') return false;
                 const std::size_t t = ++k;
-                while (k < n && kMarkup.text[static_cast<unsigned char>(s[k])] == 0) ++k;
-                if (k >= n || s[k] != '<') return false;
+                k = plain_text_end(s, k);
+                if (k == std::string_view::npos) return false;
                 value = s.substr(t, k - t);
                 if (k + 1 >= n || s[k + 1] != '/' || s.substr(k + 2, child.size()) != child) {
                     return false;

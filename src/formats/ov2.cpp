@@ -4,10 +4,14 @@
 #include <array>
 #include <bit>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -645,7 +649,7 @@ class Ov2Reader {
         const std::u16string_view raw_name = combined.substr(0, gt);
         std::u16string name_buf, phone_buf, memo_buf;
         std::u16string_view name = raw_name;
-        if (!clean_text(raw_name, table::kMaxNameChars, true)) {
+        if (raw_name.empty() || !table::kept_by_clean(raw_name, table::kMaxNameChars, true)) {
             name_buf = table::check_name(raw_name);
             name = name_buf;
         }
@@ -654,50 +658,18 @@ class Ov2Reader {
         std::u16string_view phone;
         if (gt != std::u16string_view::npos) {
             phone = combined.substr(gt + 1);
-            if (state_.kind == TableKind::SpeedCamera || !clean_phone(phone)) {
+            if (state_.kind == TableKind::SpeedCamera || !table::kept_as_phone(phone)) {
                 phone_buf = table::phone_value(phone, state_.kind);
                 phone = phone_buf;
             }
         }
         if (!memo.empty() && (state_.kind != TableKind::Ordinary ||
-                              !clean_text(memo, table::kMaxMemoChars, false))) {
+                              !table::kept_by_clean(memo, table::kMaxMemoChars, false))) {
             memo_buf = table::memo_value(memo, state_.kind);
             memo = memo_buf;
         }
         sink_.add(name, phone, memo, coord(lon, table::kMaxLongitudeUnits),
                   coord(lat, table::kMaxLatitudeUnits));
-    }
-
-    static bool blank(char16_t c) { return c == u' ' || c == u'\u3000'; }
-
-    // Whether the name check (name) or the memo rules of an ordinary table
-    // keep the text as it is: not empty, not too long, no blank at either
-    // end, nothing normalisation removes, and for names no '>' or '|'.
-    static bool clean_text(std::u16string_view s, std::size_t max, bool name) {
-        if (s.empty() || s.size() > max || blank(s.front()) || blank(s.back())) return false;
-        for (char16_t c : s) {
-            // Controls (tab, CR and LF included) and the invisible marks
-            // from U+200C on are what normalisation removes.
-            if (c < 0x20 || (c >= 0x200C && table::is_removed_char(c))) return false;
-            if (name && (c == u'>' || c == u'|')) return false;
-        }
-        return true;
-    }
-
-    // Whether the phone rules of an ordinary or phonebook table keep the
-    // text as it is: at most 18 characters of digits, '+', '-', '*', '#'
-    // and single blanks, starting and ending with a kept character.
-    static bool clean_phone(std::u16string_view s) {
-        auto kept = [](char16_t c) {
-            return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'*' || c == u'#';
-        };
-        if (s.empty() || s.size() > table::kMaxPhoneChars || !kept(s.front()) || !kept(s.back())) {
-            return false;
-        }
-        for (std::size_t i = 1; i < s.size(); ++i) {
-            if (!kept(s[i]) && (s[i] != u' ' || s[i - 1] == u' ')) return false;
-        }
-        return true;
     }
 
     const unsigned char* image_;
@@ -951,6 +923,25 @@ inline std::int64_t floor_div(std::int64_t a, std::int64_t b) {
     return q;
 }
 
+// Runs first() here and second() on a helper thread (or here, after first,
+// when no thread can be had), and returns when both are done.
+template <class First, class Second>
+void run_both(First&& first, Second&& second) {
+    std::thread helper;
+    try {
+        helper = std::thread(std::ref(second));
+    } catch (const std::system_error&) {
+        first();
+        second();
+        return;
+    }
+    first();
+    helper.join();
+}
+
+// Tables from this many rows are laid out on two threads where that helps.
+constexpr std::size_t kTwoThreadRows = 1 << 16;
+
 // Bytes out in chunks of about 1 MiB; remembers the first failed write.
 class ChunkWriter {
   public:
@@ -1064,7 +1055,7 @@ class Ov2Writer {
     template <typename Item, typename Key>
     static void radix_sort(std::vector<Item>& items, std::uint64_t max_key, Key key) {
         const int bits = std::max(1, static_cast<int>(std::bit_width(max_key)));
-        const int passes = (bits + 11) / 12;
+        const int passes = (bits + 12) / 13;
         const int digit = (bits + passes - 1) / passes;
         const std::size_t radix = std::size_t{1} << digit;
         const std::uint64_t mask = radix - 1;
@@ -1101,20 +1092,39 @@ class Ov2Writer {
         static_assert(kMaxRecord <= UINT16_MAX);
         std::vector<std::uint16_t> sizes(n);  // of the rows' records
         std::vector<Item> items(n);
-        std::int64_t min_gx = std::numeric_limits<std::int64_t>::max(), max_gx = -min_gx;
-        std::int64_t min_gy = min_gx, max_gy = max_gx;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i + 8 < n) __builtin_prefetch(rows_[i + 8]);
-            const table::PoiFields& r = *rows_[i];
-            const std::int32_t x = r.lon, y = r.lat;
-            items[i] = Item{0, static_cast<std::uint32_t>(i), x, y};
-            sizes[i] = static_cast<std::uint16_t>(builder_.size(r));
-            const std::int64_t gx = floor_div(x, kCellSize), gy = floor_div(y, kCellSize);
-            min_gx = std::min(min_gx, gx);
-            max_gx = std::max(max_gx, gx);
-            min_gy = std::min(min_gy, gy);
-            max_gy = std::max(max_gy, gy);
+        // The grid squares the rows cover, as found by one part of the table.
+        struct Extent {
+            std::int64_t min_gx = std::numeric_limits<std::int64_t>::max(), max_gx = -min_gx;
+            std::int64_t min_gy = min_gx, max_gy = max_gx;
+        };
+        auto first_pass = [&](std::size_t from, std::size_t to, RecordBuilder& builder,
+                              Extent& e) {
+            for (std::size_t i = from; i < to; ++i) {
+                if (i + 8 < to) __builtin_prefetch(rows_[i + 8]);
+                const table::PoiFields& r = *rows_[i];
+                const std::int32_t x = r.lon, y = r.lat;
+                items[i] = Item{0, static_cast<std::uint32_t>(i), x, y};
+                sizes[i] = static_cast<std::uint16_t>(builder.size(r));
+                const std::int64_t gx = floor_div(x, kCellSize), gy = floor_div(y, kCellSize);
+                e.min_gx = std::min(e.min_gx, gx);
+                e.max_gx = std::max(e.max_gx, gx);
+                e.min_gy = std::min(e.min_gy, gy);
+                e.max_gy = std::max(e.max_gy, gy);
+            }
+        };
+        Extent e, second;
+        if (n < kTwoThreadRows) {
+            first_pass(0, n, builder_, e);
+        } else {
+            // Two halves at once, each with a builder of its own.
+            RecordBuilder other = builder_;
+            run_both([&] { first_pass(0, n / 2, builder_, e); },
+                     [&] { first_pass(n / 2, n, other, second); });
         }
+        const std::int64_t min_gx = std::min(e.min_gx, second.min_gx);
+        const std::int64_t max_gx = std::max(e.max_gx, second.max_gx);
+        const std::int64_t min_gy = std::min(e.min_gy, second.min_gy);
+        const std::int64_t max_gy = std::max(e.max_gy, second.max_gy);
         // Cells numbered row by row over the area the rows cover.
         const std::uint64_t width = static_cast<std::uint64_t>(max_gx - min_gx + 1);
         const std::uint64_t max_key =
@@ -1235,12 +1245,14 @@ class Ov2Writer {
                 (std::int64_t{std::max(a.south, b.south)} - std::min(a.north, b.north) < kGap));
         };
         // Calls visit(first, second) for every overlapping pair of cells,
-        // first < second, and stops early when visit returns false. Each
+        // first < second, whose first entry in block order lies in the
+        // blocks [from_block, to_block), and stops early when visit returns
+        // false. Each
         // pair is met once: from the one of its two entries that comes first
         // in block order, looking forward (the rest of its block, the next
         // block and the three blocks of the next block row).
-        auto sweep = [&](auto&& visit) {
-            for (std::size_t b = 0; b + 1 < start.size(); ++b) {
+        auto sweep = [&](std::size_t from_block, std::size_t to_block, auto&& visit) {
+            for (std::size_t b = from_block; b < to_block; ++b) {
                 // Only inner blocks hold cells, so their neighbours exist.
                 if (start[b] == start[b + 1]) continue;
                 const std::uint32_t below_from = start[b + kW - 1], below_to = start[b + kW + 2];
@@ -1312,13 +1324,42 @@ class Ov2Writer {
                 for (std::uint32_t c : joining) cluster_of[c] = id;
             }
         };
-        // Usually every pair is listed in one sweep.
+        // Usually every pair is listed in one sweep; a large table is swept
+        // in two halves of the blocks at once, each listing its pairs.
+        const std::size_t blocks = start.size() - 1;
         bool all_listed = true;
-        sweep([&](std::uint32_t first, std::uint32_t second) {
-            if (pairs.size() == max_listed) return all_listed = false;
-            pairs.push_back(pair_of(first, second));
-            return true;
-        });
+        if (nc < kTwoThreadRows) {
+            sweep(0, blocks, [&](std::uint32_t first, std::uint32_t second) {
+                if (pairs.size() == max_listed) return all_listed = false;
+                pairs.push_back(pair_of(first, second));
+                return true;
+            });
+        } else {
+            const std::size_t middle = static_cast<std::size_t>(
+                std::lower_bound(start.begin(), start.end(), static_cast<std::uint32_t>(nc / 2)) -
+                start.begin());
+            std::vector<std::uint64_t> second_pairs;
+            second_pairs.reserve(max_listed / 2);
+            bool second_listed = true;
+            run_both(
+                [&] {
+                    sweep(0, middle, [&](std::uint32_t first, std::uint32_t second) {
+                        if (pairs.size() == max_listed / 2) return all_listed = false;
+                        pairs.push_back(pair_of(first, second));
+                        return true;
+                    });
+                },
+                [&] {
+                    sweep(middle, blocks, [&](std::uint32_t first, std::uint32_t second) {
+                        if (second_pairs.size() == max_listed / 2) return second_listed = false;
+                        second_pairs.push_back(pair_of(first, second));
+                        return true;
+                    });
+                });
+            all_listed = all_listed && second_listed;
+            if (all_listed) pairs.insert(pairs.end(), second_pairs.begin(), second_pairs.end());
+            else pairs.clear();
+        }
         if (all_listed) {
             std::vector<Entry>().swap(entries);
             std::vector<std::uint32_t>().swap(start);
@@ -1328,7 +1369,7 @@ class Ov2Writer {
             // listed for ranges of groups that fit, a sweep for each.
             const int shift = std::max(0, static_cast<int>(std::bit_width(nc)) - 12);
             std::vector<std::uint64_t> group_pairs((nc >> shift) + 1, 0);
-            sweep([&](std::uint32_t first, std::uint32_t) {
+            sweep(0, blocks, [&](std::uint32_t first, std::uint32_t) {
                 ++group_pairs[first >> shift];
                 return true;
             });
@@ -1339,7 +1380,7 @@ class Ov2Writer {
                     listed += group_pairs[hi++];
                 const std::uint64_t from = lo << shift, to = hi << shift;
                 pairs.clear();
-                sweep([&](std::uint32_t first, std::uint32_t second) {
+                sweep(0, blocks, [&](std::uint32_t first, std::uint32_t second) {
                     if (first >= from && first < to) pairs.push_back(pair_of(first, second));
                     return true;
                 });
@@ -1411,53 +1452,170 @@ class Ov2Writer {
             blocks += c.own_skipper() ? 1 : c.count;
         }
 
-        // Then the stamp, the root skipper (left out when it would
-        // hold exactly one block), then the records.
-        ChunkWriter out(out_);
-        if (stamp) out.put(reinterpret_cast<const char*>(stamp->data()), kStampSize);
-        if (!(blocks == 1 && first_is_skipper)) {
-            write_skipper(out.room(kSkipperSize), root_length, root);
-            out.grow(kSkipperSize);
+        // Then the stamp and the root skipper (left out when it would hold
+        // exactly one block), written at once.
+        {
+            char head[kStampSize + kSkipperSize];
+            std::size_t len = 0;
+            if (stamp) {
+                std::memcpy(head, stamp->data(), kStampSize);
+                len = kStampSize;
+            }
+            if (!(blocks == 1 && first_is_skipper)) {
+                write_skipper(head + len, root_length, root);
+                len += kSkipperSize;
+            }
+            if (len > 0 && !out_.write(head, len)) return str::kMsgDiskError;
         }
-        std::uint64_t done = 0;
+        // Then the blocks under the root (written clusters, then free
+        // cells), in jobs of about a mebibyte, each built into a buffer of
+        // its own: a helper thread builds every second job while this one
+        // builds the others and writes them all in order.
+        std::vector<Job> jobs;
+        {
+            Job j;
+            auto add = [&](bool cluster, std::uint32_t index, std::uint64_t bytes,
+                           std::uint64_t rows) {
+                j.pieces_to++;
+                j.bytes += bytes;
+                j.rows_to += rows;
+                if (j.bytes >= kJobBytes) {
+                    jobs.push_back(j);
+                    j = Job{j.pieces_to, j.pieces_to, j.rows_to, j.rows_to, 0};
+                }
+                pieces_.push_back(Piece{cluster, index});
+            };
+            for (std::size_t k = 0; k < clusters_.size(); ++k) {
+                if (clusters_[k].written())
+                    add(true, static_cast<std::uint32_t>(k), cluster_bytes[k], clusters_[k].rows);
+            }
+            for (std::size_t k = 0; k < cells_.size(); ++k) {
+                if (cells_[k].cluster < 0)
+                    add(false, static_cast<std::uint32_t>(k), cell_bytes_[k], cells_[k].count);
+            }
+            if (j.pieces_to > j.pieces_from) jobs.push_back(j);
+        }
+        cluster_bytes_ = std::move(cluster_bytes);
+        return write_jobs(jobs);
+    }
+
+    // A run of the blocks under the root and of their rows in order_.
+    struct Job {
+        std::size_t pieces_from = 0, pieces_to = 0;
+        std::size_t rows_from = 0, rows_to = 0;
+        std::uint64_t bytes = 0;
+    };
+    struct Piece {
+        bool cluster;  // a written cluster, else a free cell
+        std::uint32_t index;
+    };
+    static constexpr std::uint64_t kJobBytes = 1 << 20;
+
+    // Builds the bytes of a job at `out` (room for job.bytes and one more
+    // record); returns the end.
+    char* build_job(const Job& job, RecordBuilder& builder, char* out) const {
+        std::size_t pos = job.rows_from;
         const std::size_t n = order_.size();
-        auto write_cell = [&](std::size_t k) {
+        auto cell = [&](std::size_t k) {
             const Cell& c = cells_[k];
             if (c.own_skipper()) {
-                write_skipper(out.room(kSkipperSize), cell_bytes_[k], c.box());
-                out.grow(kSkipperSize);
+                write_skipper(out, cell_bytes_[k], c.box());
+                out += kSkipperSize;
             }
-            for (std::uint32_t i = 0; i < c.count; ++i) {
+            for (std::uint32_t i = 0; i < c.count; ++i, ++pos) {
                 // Cell order jumps around the table: fetch the row pointer,
                 // the row and its text a few rows ahead, in stages. (Kept in
                 // the loop: a helper holding only prefetches may be dropped
                 // by the compiler as having no effect.)
-                if (pos_ + 24 < n) __builtin_prefetch(&rows_[order_[pos_ + 24]]);
-                if (pos_ + 16 < n) __builtin_prefetch(rows_[order_[pos_ + 16]]);
-                if (pos_ + 8 < n) {
-                    const table::RowText& text = rows_[order_[pos_ + 8]]->text;
+                if (pos + 24 < n) __builtin_prefetch(&rows_[order_[pos + 24]]);
+                if (pos + 16 < n) __builtin_prefetch(rows_[order_[pos + 16]]);
+                if (pos + 8 < n) {
+                    const table::RowText& text = rows_[order_[pos + 8]]->text;
                     __builtin_prefetch(text.name().data());
                     __builtin_prefetch(text.memo().data());
                 }
-                const table::PoiFields& row = *rows_[order_[pos_++]];
-                out.grow(builder_.build(row, out.room(kMaxRecord)));
-                progress_.row_done(++done);
+                out += builder.build(*rows_[order_[pos]], out);
             }
-            return out.ok();
         };
-        for (std::size_t k = 0; k < clusters_.size(); ++k) {
-            const Cluster& cl = clusters_[k];
-            if (!cl.written()) continue;
-            write_skipper(out.room(kSkipperSize), cluster_bytes[k], cl.box);
-            out.grow(kSkipperSize);
-            for (std::uint32_t m = 0; m < cl.count; ++m) {
-                if (!write_cell(members_[cl.first + m])) return str::kMsgDiskError;
+        for (std::size_t p = job.pieces_from; p < job.pieces_to; ++p) {
+            const Piece piece = pieces_[p];
+            if (!piece.cluster) {
+                cell(piece.index);
+                continue;
+            }
+            const Cluster& cl = clusters_[piece.index];
+            write_skipper(out, cluster_bytes_[piece.index], cl.box);
+            out += kSkipperSize;
+            for (std::uint32_t m = 0; m < cl.count; ++m) cell(members_[cl.first + m]);
+        }
+        return out;
+    }
+
+    int write_jobs(const std::vector<Job>& jobs) {
+        // Job j is built in slot j % kSlots once job j - kSlots is written.
+        constexpr std::size_t kSlots = 4;
+        std::vector<char> slots[kSlots];
+        std::size_t built_up_to = 0;  // odd jobs below this are built
+        std::size_t written = 0;      // jobs written
+        bool stop = false;
+        std::mutex m;
+        std::condition_variable cv;
+        auto build = [&](std::size_t j, RecordBuilder& builder) {
+            std::vector<char>& buf = slots[j % kSlots];
+            buf.resize(jobs[j].bytes + kMaxRecord);
+            build_job(jobs[j], builder, buf.data());
+        };
+        std::thread helper;
+        RecordBuilder helper_builder = builder_;
+        if (jobs.size() > 1) {
+            try {
+                helper = std::thread([&] {
+                    for (std::size_t j = 1; j < jobs.size(); j += 2) {
+                        {
+                            std::unique_lock lock(m);
+                            cv.wait(lock, [&] { return stop || written + kSlots > j; });
+                            if (stop) return;
+                        }
+                        build(j, helper_builder);
+                        std::lock_guard lock(m);
+                        built_up_to = j + 1;
+                        cv.notify_all();
+                    }
+                });
+            } catch (const std::system_error&) {
+                // No thread to be had: this one builds every job.
             }
         }
-        for (std::size_t k = 0; k < cells_.size(); ++k) {
-            if (cells_[k].cluster < 0 && !write_cell(k)) return str::kMsgDiskError;
+        int rc = kOk;
+        std::uint64_t done = 0;
+        for (std::size_t j = 0; j < jobs.size(); ++j) {
+            if (j % 2 == 0 || !helper.joinable()) {
+                build(j, builder_);
+            } else {
+                std::unique_lock lock(m);
+                cv.wait(lock, [&] { return built_up_to > j; });
+            }
+            if (!out_.write(slots[j % kSlots].data(), jobs[j].bytes)) {
+                rc = str::kMsgDiskError;
+                break;
+            }
+            {
+                std::lock_guard lock(m);
+                written = j + 1;
+                cv.notify_all();
+            }
+            done += jobs[j].rows_to - jobs[j].rows_from;
+            progress_.row_done(done);
         }
-        return out.finish() ? kOk : str::kMsgDiskError;
+        if (helper.joinable()) {
+            {
+                std::lock_guard lock(m);
+                stop = true;
+                cv.notify_all();
+            }
+            helper.join();
+        }
+        return rc;
     }
 
     const RowList& rows_;
@@ -1473,7 +1631,8 @@ class Ov2Writer {
     std::vector<Cluster> clusters_;
     std::vector<std::uint32_t> members_;
     std::vector<std::uint32_t> order_;  // rows in the order they are written
-    std::size_t pos_ = 0;               // the next row of order_ to write
+    std::vector<Piece> pieces_;         // the blocks under the root, in order
+    std::vector<std::uint64_t> cluster_bytes_;  // of each written cluster
 };
 
 }  // namespace

@@ -51,6 +51,25 @@ void assign_utf8(std::u16string& out, std::string_view s) {
     out.resize(s.size());
     char16_t* o = out.data();
     for (std::size_t i = 0; i < s.size();) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time while they are ASCII. The block is stored
+        // widened whole: there is room, as no unit is ahead of its byte.
+        if (i + 16 <= s.size()) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+            const int high = _mm_movemask_epi8(v);
+            if (high == 0) {
+                o += 16;
+                i += 16;
+                continue;
+            }
+            const auto ascii = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+            o += ascii;
+            i += ascii;
+        }
+#endif
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             *o++ = static_cast<char16_t>(c);

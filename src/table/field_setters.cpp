@@ -53,6 +53,31 @@ int index_in(std::u16string_view text, int first_id, int count) {
 
 std::u16string check_name(std::u16string_view text) { return clean(text, kMaxNameChars, true); }
 
+bool kept_by_clean(std::u16string_view s, std::size_t limit, bool name) {
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\u3000'; };
+    if (s.size() > limit) return false;
+    if (!s.empty() && (blank(s.front()) || blank(s.back()))) return false;
+    for (char16_t c : s) {
+        // Controls (tab, CR and LF included) and the invisible marks from
+        // U+200C on are what normalisation removes.
+        if (c < 0x20 || (c >= 0x200C && c <= 0x206F && is_removed_char(c))) return false;
+        if (name && (c == u'>' || c == u'|')) return false;
+    }
+    return true;
+}
+
+bool kept_as_phone(std::u16string_view s) {
+    auto kept = [](char16_t c) {
+        return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'*' || c == u'#';
+    };
+    if (s.empty()) return true;
+    if (s.size() > kMaxPhoneChars || !kept(s.front()) || !kept(s.back())) return false;
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        if (!kept(s[i]) && (s[i] != u' ' || s[i - 1] == u' ')) return false;
+    }
+    return true;
+}
+
 std::u16string phone_value(std::u16string_view text, TableKind kind) {
     std::u16string s = normalize(text);
     if (s.empty()) return s;

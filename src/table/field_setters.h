@@ -19,6 +19,17 @@ constexpr std::size_t kMaxPhoneChars = 18;
 // blanks, then normalised. Empty means the record is to be skipped.
 std::u16string check_name(std::u16string_view text);
 
+// Whether check_name (name) or the memo rules of an ordinary list keep
+// `text` as it is: at most `limit` units, no blank at either end, nothing
+// that normalisation removes, and for names no '>' or '|'. Readers test this
+// first: it is what most texts are, and it costs no copy.
+bool kept_by_clean(std::u16string_view text, std::size_t limit, bool name);
+
+// Whether the phone rules of an ordinary or phonebook list keep `text` as it
+// is: at most 18 characters of digits, '+', '-', '*', '#' and single blanks,
+// starting and ending with a kept character (or nothing at all).
+bool kept_as_phone(std::u16string_view text);
+
 // The phone cell's value for a list of this kind; empty clears the cell.
 // Speed-camera lists hold a speed limit: digits only, a non-zero value
 // clamped to 20..140 and rounded down to a multiple of 10. Other lists keep
