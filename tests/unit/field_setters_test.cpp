@@ -22,6 +22,27 @@ TEST(FieldSetters, NameCheck) {
     for (const C& c : cases) EXPECT_EQ(check_name(c.in), c.out);
 }
 
+// The quick tests readers make before calling the setters must say "kept"
+// exactly when the setter returns the text unchanged.
+TEST(FieldSetters, QuickKeptTestsAgreeWithTheSetters) {
+    const std::u16string texts[] = {
+        u"", u"Plain", u" lead", u"trail ", u"\u3000ideographic", u"end\u3000", u"in\u3000side",
+        u"Caf\u00e9 \u53f0\u5317", u"a>b", u"a|b", u"tab\there", u"nl\n", u"bell\x07",
+        u"zw\u200cnj", u"lrm\u200e", u"embed\u202a", u"shape\u206f", u"just\u2070after",
+        u"\u200b zero width space", u"\u00a0nbsp", u"x\x7f",
+        u"+49 30 1234567", u"+49  30", u"123-456*#", u"#1", u"1 ", u"(030) 123", u"12345678901234567890",
+        u"123456789012345678", u"1234567890123456789", u"12a3",
+        std::u16string(255, u'n'), std::u16string(256, u'n'),
+    };
+    for (const std::u16string& t : texts) {
+        SCOPED_TRACE(std::string(t.begin(), t.end()));
+        EXPECT_EQ(table::kept_by_clean(t, table::kMaxNameChars, true), table::check_name(t) == t);
+        EXPECT_EQ(table::kept_by_clean(t, table::kMaxMemoChars, false),
+                  table::memo_value(t, table::TableKind::Ordinary) == t);
+        EXPECT_EQ(table::kept_as_phone(t), table::phone_value(t, table::TableKind::Ordinary) == t);
+    }
+}
+
 TEST(FieldSetters, PhoneByListKind) {
     struct C {
         std::u16string in;
