@@ -655,8 +655,17 @@ int for_each_element(std::string_view image, std::string_view want, const ReadCo
                                   : std::string_view::npos;
     if (split == std::string_view::npos) return finish(first.run(report));
 
-    KeepingSink keep;
-    Lane<Reader> second(text, want, make(keep), ctx.markup_shortcuts);
+    // What the helper works on lies apart from this thread's data (two
+    // threads writing memory that shares cache lines slow each other).
+    struct alignas(128) Helper {
+        KeepingSink keep;
+        Lane<Reader> lane;
+        Helper(std::string_view text, std::string_view want, Make& make, bool shortcuts)
+            : lane(text, want, make(keep), shortcuts) {}
+    };
+    const auto helped = std::make_unique<Helper>(text, want, make, ctx.markup_shortcuts);
+    KeepingSink& keep = helped->keep;
+    Lane<Reader>& second = helped->lane;
     second.scan.start_inside_root(split);
     std::atomic<std::size_t> second_at{split};
     std::atomic<bool> second_stop{false};

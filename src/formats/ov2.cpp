@@ -1097,8 +1097,11 @@ class Ov2Writer {
             std::int64_t min_gx = std::numeric_limits<std::int64_t>::max(), max_gx = -min_gx;
             std::int64_t min_gy = min_gx, max_gy = max_gx;
         };
+        // (The extent is kept in locals and stored at the end: two threads
+        // updating neighbouring memory for every row would slow each other.)
         auto first_pass = [&](std::size_t from, std::size_t to, RecordBuilder& builder,
-                              Extent& e) {
+                              Extent& out) {
+            Extent e;
             for (std::size_t i = from; i < to; ++i) {
                 if (i + 8 < to) __builtin_prefetch(rows_[i + 8]);
                 const table::PoiFields& r = *rows_[i];
@@ -1111,6 +1114,7 @@ class Ov2Writer {
                 e.min_gy = std::min(e.min_gy, gy);
                 e.max_gy = std::max(e.max_gy, gy);
             }
+            out = e;
         };
         Extent e, second;
         if (n < kTwoThreadRows) {
@@ -1338,24 +1342,29 @@ class Ov2Writer {
             const std::size_t middle = static_cast<std::size_t>(
                 std::lower_bound(start.begin(), start.end(), static_cast<std::uint32_t>(nc / 2)) -
                 start.begin());
+            // Each half lists into a vector that only its own thread
+            // touches until the end (two threads growing vectors whose ends
+            // share memory would slow each other).
             std::vector<std::uint64_t> second_pairs;
-            second_pairs.reserve(max_listed / 2);
             bool second_listed = true;
-            run_both(
-                [&] {
-                    sweep(0, middle, [&](std::uint32_t first, std::uint32_t second) {
-                        if (pairs.size() == max_listed / 2) return all_listed = false;
-                        pairs.push_back(pair_of(first, second));
-                        return true;
-                    });
-                },
-                [&] {
-                    sweep(middle, blocks, [&](std::uint32_t first, std::uint32_t second) {
-                        if (second_pairs.size() == max_listed / 2) return second_listed = false;
-                        second_pairs.push_back(pair_of(first, second));
-                        return true;
-                    });
+            auto list = [&](std::size_t from_block, std::size_t to_block,
+                            std::vector<std::uint64_t>& out) {
+                bool fits = true;
+                sweep(from_block, to_block, [&](std::uint32_t first, std::uint32_t second) {
+                    if (out.size() == max_listed / 2) return fits = false;
+                    out.push_back(pair_of(first, second));
+                    return true;
                 });
+                return fits;
+            };
+            run_both([&] { all_listed = list(0, middle, pairs); },
+                     [&] {
+                         std::vector<std::uint64_t> mine;
+                         mine.reserve(max_listed / 2);
+                         const bool fits = list(middle, blocks, mine);
+                         second_pairs = std::move(mine);
+                         second_listed = fits;
+                     });
             all_listed = all_listed && second_listed;
             if (all_listed) pairs.insert(pairs.end(), second_pairs.begin(), second_pairs.end());
             else pairs.clear();
