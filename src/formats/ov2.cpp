@@ -1164,7 +1164,8 @@ class Ov2Writer {
         cell_rows_.resize(n);
         for (std::size_t r = 0; r < runs.size(); ++r) {
             // The runs' items are met in no order: fetch ahead.
-            if (r + 8 < runs.size()) __builtin_prefetch(&items[runs[r + 8].start]);
+            if (r + 24 < runs.size()) __builtin_prefetch(&items[runs[r + 24].start]);
+            if (r + 24 < runs.size()) __builtin_prefetch(&cell_rows_[runs[r + 24].start]);
             const std::size_t k = runs[r].start;
             Cell c{items[k].lon, items[k].lon, items[k].lat, items[k].lat};
             c.first = static_cast<std::uint32_t>(k);
@@ -1419,21 +1420,6 @@ class Ov2Writer {
             for (std::uint32_t m = 0; m < cl.count; ++m)
                 cells_[members_[cl.first + m]].cluster = -1;
         }
-        // The rows in the order they are written: written clusters first,
-        // then the free cells.
-        order_.reserve(rows_.size());
-        auto list_rows = [&](const Cell& c) {
-            order_.insert(order_.end(), cell_rows_.begin() + c.first,
-                          cell_rows_.begin() + c.first + c.count);
-        };
-        for (const Cluster& cl : clusters_) {
-            if (!cl.written()) continue;
-            for (std::uint32_t m = 0; m < cl.count; ++m) list_rows(cells_[members_[cl.first + m]]);
-        }
-        for (const Cell& c : cells_) {
-            if (c.cluster < 0) list_rows(c);
-        }
-
         // The bytes of every written cluster and of the root, so that each
         // skipper can be written with its length before what it holds: the
         // file is then written front to back without being held in memory.
@@ -1483,48 +1469,63 @@ class Ov2Writer {
         std::vector<Job> jobs;
         {
             Job j;
-            auto add = [&](bool cluster, std::uint32_t index, std::uint64_t bytes,
-                           std::uint64_t rows) {
-                j.pieces_to++;
+            auto add = [&](std::uint64_t bytes, std::uint64_t rows, std::size_t next_cluster,
+                           std::size_t next_cell) {
                 j.bytes += bytes;
-                j.rows_to += rows;
+                j.rows += rows;
                 if (j.bytes >= kJobBytes) {
+                    j.clusters_to = next_cluster;
+                    j.cells_to = next_cell;
                     jobs.push_back(j);
-                    j = Job{j.pieces_to, j.pieces_to, j.rows_to, j.rows_to, 0};
+                    j = Job{next_cluster, next_cluster, next_cell, next_cell, 0, 0};
                 }
-                pieces_.push_back(Piece{cluster, index});
             };
             for (std::size_t k = 0; k < clusters_.size(); ++k) {
-                if (clusters_[k].written())
-                    add(true, static_cast<std::uint32_t>(k), cluster_bytes[k], clusters_[k].rows);
+                if (clusters_[k].written()) add(cluster_bytes[k], clusters_[k].rows, k + 1, 0);
             }
+            j.clusters_to = clusters_.size();
             for (std::size_t k = 0; k < cells_.size(); ++k) {
-                if (cells_[k].cluster < 0)
-                    add(false, static_cast<std::uint32_t>(k), cell_bytes_[k], cells_[k].count);
+                if (cells_[k].cluster < 0) add(cell_bytes_[k], cells_[k].count, clusters_.size(), k + 1);
             }
-            if (j.pieces_to > j.pieces_from) jobs.push_back(j);
+            j.cells_to = cells_.size();
+            if (j.bytes > 0) jobs.push_back(j);
         }
         cluster_bytes_ = std::move(cluster_bytes);
         return write_jobs(jobs);
     }
 
-    // A run of the blocks under the root and of their rows in order_.
+    // A run of the blocks under the root: the written clusters among
+    // clusters_[clusters_from, clusters_to), then the free cells among
+    // cells_[cells_from, cells_to).
     struct Job {
-        std::size_t pieces_from = 0, pieces_to = 0;
-        std::size_t rows_from = 0, rows_to = 0;
-        std::uint64_t bytes = 0;
-    };
-    struct Piece {
-        bool cluster;  // a written cluster, else a free cell
-        std::uint32_t index;
+        std::size_t clusters_from = 0, clusters_to = 0;
+        std::size_t cells_from = 0, cells_to = 0;
+        std::uint64_t bytes = 0, rows = 0;
     };
     static constexpr std::uint64_t kJobBytes = 1 << 20;
 
     // Builds the bytes of a job at `out` (room for job.bytes and one more
-    // record); returns the end.
-    char* build_job(const Job& job, RecordBuilder& builder, char* out) const {
-        std::size_t pos = job.rows_from;
-        const std::size_t n = order_.size();
+    // record); returns the end. `order` is room for the rows of the job.
+    char* build_job(const Job& job, RecordBuilder& builder, std::vector<std::uint32_t>& order,
+                    char* out) const {
+        // The rows in the order they are written, first: cell order jumps
+        // around the table, so rows are fetched a few ahead of their turn.
+        order.clear();
+        auto list_rows = [&](std::size_t k) {
+            const Cell& c = cells_[k];
+            order.insert(order.end(), cell_rows_.begin() + c.first,
+                         cell_rows_.begin() + c.first + c.count);
+        };
+        for (std::size_t k = job.clusters_from; k < job.clusters_to; ++k) {
+            const Cluster& cl = clusters_[k];
+            if (!cl.written()) continue;
+            for (std::uint32_t m = 0; m < cl.count; ++m) list_rows(members_[cl.first + m]);
+        }
+        for (std::size_t k = job.cells_from; k < job.cells_to; ++k) {
+            if (cells_[k].cluster < 0) list_rows(k);
+        }
+        std::size_t pos = 0;
+        const std::size_t n = order.size();
         auto cell = [&](std::size_t k) {
             const Cell& c = cells_[k];
             if (c.own_skipper()) {
@@ -1532,30 +1533,28 @@ class Ov2Writer {
                 out += kSkipperSize;
             }
             for (std::uint32_t i = 0; i < c.count; ++i, ++pos) {
-                // Cell order jumps around the table: fetch the row pointer,
-                // the row and its text a few rows ahead, in stages. (Kept in
+                // The row pointer, the row and its text, in stages. (Kept in
                 // the loop: a helper holding only prefetches may be dropped
                 // by the compiler as having no effect.)
-                if (pos + 24 < n) __builtin_prefetch(&rows_[order_[pos + 24]]);
-                if (pos + 16 < n) __builtin_prefetch(rows_[order_[pos + 16]]);
+                if (pos + 24 < n) __builtin_prefetch(&rows_[order[pos + 24]]);
+                if (pos + 16 < n) __builtin_prefetch(rows_[order[pos + 16]]);
                 if (pos + 8 < n) {
-                    const table::RowText& text = rows_[order_[pos + 8]]->text;
+                    const table::RowText& text = rows_[order[pos + 8]]->text;
                     __builtin_prefetch(text.name().data());
                     __builtin_prefetch(text.memo().data());
                 }
-                out += builder.build(*rows_[order_[pos]], out);
+                out += builder.build(*rows_[order[pos]], out);
             }
         };
-        for (std::size_t p = job.pieces_from; p < job.pieces_to; ++p) {
-            const Piece piece = pieces_[p];
-            if (!piece.cluster) {
-                cell(piece.index);
-                continue;
-            }
-            const Cluster& cl = clusters_[piece.index];
-            write_skipper(out, cluster_bytes_[piece.index], cl.box);
+        for (std::size_t k = job.clusters_from; k < job.clusters_to; ++k) {
+            const Cluster& cl = clusters_[k];
+            if (!cl.written()) continue;
+            write_skipper(out, cluster_bytes_[k], cl.box);
             out += kSkipperSize;
             for (std::uint32_t m = 0; m < cl.count; ++m) cell(members_[cl.first + m]);
+        }
+        for (std::size_t k = job.cells_from; k < job.cells_to; ++k) {
+            if (cells_[k].cluster < 0) cell(k);
         }
         return out;
     }
@@ -1569,23 +1568,24 @@ class Ov2Writer {
         bool stop = false;
         std::mutex m;
         std::condition_variable cv;
-        auto build = [&](std::size_t j, RecordBuilder& builder) {
+        auto build = [&](std::size_t j, RecordBuilder& builder, std::vector<std::uint32_t>& order) {
             std::vector<char>& buf = slots[j % kSlots];
             buf.resize(jobs[j].bytes + kMaxRecord);
-            build_job(jobs[j], builder, buf.data());
+            build_job(jobs[j], builder, order, buf.data());
         };
         std::thread helper;
         RecordBuilder helper_builder = builder_;
         if (jobs.size() > 1) {
             try {
                 helper = std::thread([&] {
+                    std::vector<std::uint32_t> order;
                     for (std::size_t j = 1; j < jobs.size(); j += 2) {
                         {
                             std::unique_lock lock(m);
                             cv.wait(lock, [&] { return stop || written + kSlots > j; });
                             if (stop) return;
                         }
-                        build(j, helper_builder);
+                        build(j, helper_builder, order);
                         std::lock_guard lock(m);
                         built_up_to = j + 1;
                         cv.notify_all();
@@ -1597,9 +1597,10 @@ class Ov2Writer {
         }
         int rc = kOk;
         std::uint64_t done = 0;
+        std::vector<std::uint32_t> order;
         for (std::size_t j = 0; j < jobs.size(); ++j) {
             if (j % 2 == 0 || !helper.joinable()) {
-                build(j, builder_);
+                build(j, builder_, order);
             } else {
                 std::unique_lock lock(m);
                 cv.wait(lock, [&] { return built_up_to > j; });
@@ -1613,7 +1614,7 @@ class Ov2Writer {
                 written = j + 1;
                 cv.notify_all();
             }
-            done += jobs[j].rows_to - jobs[j].rows_from;
+            done += jobs[j].rows;
             progress_.row_done(done);
         }
         if (helper.joinable()) {
@@ -1639,8 +1640,6 @@ class Ov2Writer {
     std::vector<std::uint64_t> cell_bytes_;  // of each cell: its records and own skipper
     std::vector<Cluster> clusters_;
     std::vector<std::uint32_t> members_;
-    std::vector<std::uint32_t> order_;  // rows in the order they are written
-    std::vector<Piece> pieces_;         // the blocks under the root, in order
     std::vector<std::uint64_t> cluster_bytes_;  // of each written cluster
 };
 
