@@ -1587,19 +1587,29 @@ class Ov2Writer {
         return out;
     }
 
+    // Builds the jobs on this thread and a helper, whichever is free taking
+    // the next job, and writes them here in order. Job j is built in slot
+    // j % kSlots, so it is taken only once job j - kSlots is written.
     int write_jobs(const std::vector<Job>& jobs) {
-        // Job j is built in slot j % kSlots once job j - kSlots is written.
-        constexpr std::size_t kSlots = 4;
+        constexpr std::size_t kSlots = 6;
         std::vector<char> slots[kSlots];
-        std::size_t built_up_to = 0;  // odd jobs below this are built
-        std::size_t written = 0;      // jobs written
+        // Under m:
+        std::vector<char> built(jobs.size(), 0);
+        std::size_t next = 0;     // the next job to take
+        std::size_t written = 0;  // jobs written
         bool stop = false;
         std::mutex m;
         std::condition_variable cv;
+        auto takeable = [&] { return next < jobs.size() && next < written + kSlots; };
         auto build = [&](std::size_t j, RecordBuilder& builder, std::vector<std::uint32_t>& order) {
             std::vector<char>& buf = slots[j % kSlots];
             buf.resize(jobs[j].bytes + kMaxRecord);
             build_job(jobs[j], builder, order, buf.data());
+            {
+                std::lock_guard lock(m);
+                built[j] = 1;
+            }
+            cv.notify_all();
         };
         std::thread helper;
         RecordBuilder helper_builder = builder_;
@@ -1607,16 +1617,15 @@ class Ov2Writer {
             try {
                 helper = std::thread([&] {
                     std::vector<std::uint32_t> order;
-                    for (std::size_t j = 1; j < jobs.size(); j += 2) {
+                    for (;;) {
+                        std::size_t j;
                         {
                             std::unique_lock lock(m);
-                            cv.wait(lock, [&] { return stop || written + kSlots > j; });
-                            if (stop) return;
+                            cv.wait(lock, [&] { return stop || next >= jobs.size() || takeable(); });
+                            if (stop || next >= jobs.size()) return;
+                            j = next++;
                         }
                         build(j, helper_builder, order);
-                        std::lock_guard lock(m);
-                        built_up_to = j + 1;
-                        cv.notify_all();
                     }
                 });
             } catch (const std::system_error&) {
@@ -1627,11 +1636,19 @@ class Ov2Writer {
         std::uint64_t done = 0;
         std::vector<std::uint32_t> order;
         for (std::size_t j = 0; j < jobs.size(); ++j) {
-            if (j % 2 == 0 || !helper.joinable()) {
-                build(j, builder_, order);
-            } else {
-                std::unique_lock lock(m);
-                cv.wait(lock, [&] { return built_up_to > j; });
+            // Until job j is built, build whatever can be taken, else wait.
+            for (;;) {
+                std::size_t mine;
+                {
+                    std::unique_lock lock(m);
+                    if (built[j]) break;
+                    if (!takeable()) {
+                        cv.wait(lock, [&] { return built[j] || takeable(); });
+                        continue;
+                    }
+                    mine = next++;
+                }
+                build(mine, builder_, order);
             }
             if (!out_.write(slots[j % kSlots].data(), jobs[j].bytes)) {
                 rc = str::kMsgDiskError;
@@ -1640,8 +1657,8 @@ class Ov2Writer {
             {
                 std::lock_guard lock(m);
                 written = j + 1;
-                cv.notify_all();
             }
+            cv.notify_all();
             done += jobs[j].rows;
             progress_.row_done(done);
         }
@@ -1649,8 +1666,8 @@ class Ov2Writer {
             {
                 std::lock_guard lock(m);
                 stop = true;
-                cv.notify_all();
             }
+            cv.notify_all();
             helper.join();
         }
         return rc;
