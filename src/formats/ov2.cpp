@@ -1187,30 +1187,42 @@ class Ov2Writer {
                 runs.push_back(Run{items[k].row, static_cast<std::uint32_t>(k)});
         }
         radix_sort(runs, n, [](const Run& r) { return std::uint64_t{r.first_row}; });
-        cells_.reserve(runs.size());
-        cell_bytes_.reserve(runs.size());
+        cells_.resize(runs.size());
+        cell_bytes_.resize(runs.size());
         cell_rows_.resize(n);
-        for (std::size_t r = 0; r < runs.size(); ++r) {
-            // The runs' items are met in no order: fetch ahead.
-            if (r + 24 < runs.size()) __builtin_prefetch(&items[runs[r + 24].start]);
-            if (r + 24 < runs.size()) __builtin_prefetch(&cell_rows_[runs[r + 24].start]);
-            const std::size_t k = runs[r].start;
-            Cell c{items[k].lon, items[k].lon, items[k].lat, items[k].lat};
-            c.first = static_cast<std::uint32_t>(k);
-            const std::uint64_t run_key = key(items[k]);
-            std::uint64_t bytes = 0;
-            std::size_t e = k;
-            for (; e < n && key(items[e]) == run_key; ++e) {
-                c.west = std::min(c.west, items[e].lon);
-                c.east = std::max(c.east, items[e].lon);
-                c.south = std::min(c.south, items[e].lat);
-                c.north = std::max(c.north, items[e].lat);
-                bytes += sizes[items[e].row];
-                cell_rows_[e] = items[e].row;
+        // Cells [from, to) from their runs; a large table in two halves at
+        // once (each cell and its rows are written by one thread only).
+        auto make = [&](std::size_t from, std::size_t to) {
+            for (std::size_t r = from; r < to; ++r) {
+                // The runs' items are met in no order: fetch ahead.
+                if (r + 24 < to) {
+                    __builtin_prefetch(&items[runs[r + 24].start]);
+                    __builtin_prefetch(&cell_rows_[runs[r + 24].start]);
+                }
+                const std::size_t k = runs[r].start;
+                Cell c{items[k].lon, items[k].lon, items[k].lat, items[k].lat};
+                c.first = static_cast<std::uint32_t>(k);
+                const std::uint64_t run_key = key(items[k]);
+                std::uint64_t bytes = 0;
+                std::size_t e = k;
+                for (; e < n && key(items[e]) == run_key; ++e) {
+                    c.west = std::min(c.west, items[e].lon);
+                    c.east = std::max(c.east, items[e].lon);
+                    c.south = std::min(c.south, items[e].lat);
+                    c.north = std::max(c.north, items[e].lat);
+                    bytes += sizes[items[e].row];
+                    cell_rows_[e] = items[e].row;
+                }
+                c.count = static_cast<std::uint32_t>(e - k);
+                cells_[r] = c;
+                cell_bytes_[r] = bytes + (c.own_skipper() ? kSkipperSize : 0);
             }
-            c.count = static_cast<std::uint32_t>(e - k);
-            cells_.push_back(c);
-            cell_bytes_.push_back(bytes + (c.own_skipper() ? kSkipperSize : 0));
+        };
+        if (runs.size() < kTwoThreadRows) {
+            make(0, runs.size());
+        } else {
+            run_both([&] { make(0, runs.size() / 2); },
+                     [&] { make(runs.size() / 2, runs.size()); });
         }
     }
 
@@ -1251,20 +1263,54 @@ class Ov2Writer {
                 std::clamp(floor_div(floor_div(c.south, kCellSize), kBlock), -kHalfH, kHalfH - 1);
             return static_cast<std::uint32_t>((by + kHalfH + 1) * kW + (bx + kHalfW + 1));
         };
-        std::vector<std::uint32_t> start(static_cast<std::size_t>(kW * kH) + 1, 0);
+        // The entries in block order: counted by block, then placed, each
+        // half of a large table on a thread of its own (the first half's
+        // entries of a block before the second half's).
+        constexpr std::size_t kBlocks = static_cast<std::size_t>(kW * kH);
+        std::vector<std::uint32_t> start(kBlocks + 1, 0);
         std::vector<Entry> entries(nc);
         {
+            const bool two = nc >= kTwoThreadRows;
+            const std::size_t half = two ? nc / 2 : nc;
             std::vector<std::uint32_t> block(nc);
-            for (std::size_t i = 0; i < nc; ++i) {
-                block[i] = block_of(cells_[i]);
-                ++start[block[i] + 1];
+            std::vector<std::uint32_t> first_at(kBlocks, 0), second_at(two ? kBlocks : 0, 0);
+            auto count = [&](std::size_t from, std::size_t to, std::vector<std::uint32_t>& at) {
+                for (std::size_t i = from; i < to; ++i) {
+                    block[i] = block_of(cells_[i]);
+                    ++at[block[i]];
+                }
+            };
+            auto place = [&](std::size_t from, std::size_t to, std::vector<std::uint32_t>& at) {
+                for (std::size_t i = from; i < to; ++i) {
+                    const Cell& c = cells_[i];
+                    entries[at[block[i]]++] =
+                        Entry{static_cast<std::uint32_t>(i), c.west, c.east, c.south, c.north};
+                }
+            };
+            if (two) {
+                run_both([&] { count(0, half, first_at); },
+                         [&] { count(half, nc, second_at); });
+            } else {
+                count(0, nc, first_at);
             }
-            for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-            std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-            for (std::size_t i = 0; i < nc; ++i) {
-                const Cell& c = cells_[i];
-                entries[fill[block[i]]++] =
-                    Entry{static_cast<std::uint32_t>(i), c.west, c.east, c.south, c.north};
+            std::uint32_t sum = 0;
+            for (std::size_t b = 0; b < kBlocks; ++b) {
+                start[b] = sum;
+                const std::uint32_t a = first_at[b];
+                first_at[b] = sum;
+                sum += a;
+                if (two) {
+                    const std::uint32_t c = second_at[b];
+                    second_at[b] = sum;
+                    sum += c;
+                }
+            }
+            start[kBlocks] = sum;
+            if (two) {
+                run_both([&] { place(0, half, first_at); },
+                         [&] { place(half, nc, second_at); });
+            } else {
+                place(0, nc, first_at);
             }
         }
         // Two boxes grown by the reach (plus the one-unit margin) share an
