@@ -1070,7 +1070,18 @@ std::string reference_skipper_file(const std::vector<PoiFields>& rows) {
             if (cells[j].cluster >= 0) continue;
             const Cell& a = cells[j];
             int opened = -1;
-            for (std::size_t k = j + 1; k < cells.size(); ++k) {
+            // Only cells whose squares lie within the reach of a's box can
+            // meet it: those later than a, in creation order.
+            std::vector<std::size_t> near;
+            for (std::int64_t ox = floor_to(a.west - 10000 * 2); ox <= a.east + 10000 * 2; ox += 5000) {
+                for (std::int64_t oy = floor_to(a.south - 10000 * 2); oy <= a.north + 10000 * 2;
+                     oy += 5000) {
+                    const auto at = cell_at.find(std::make_pair(ox, oy));
+                    if (at != cell_at.end() && at->second > j) near.push_back(at->second);
+                }
+            }
+            std::sort(near.begin(), near.end());
+            for (std::size_t k : near) {
                 const Cell& b = cells[k];
                 if (b.cluster >= 0) continue;
                 const bool meet = std::max(a.west - 10000, b.west - 10000) <
@@ -1159,6 +1170,9 @@ TEST(Ov2Write, SkipperLayoutMatchesTheRules) {
         {"sparse town", -7450000, 4050000, 400000, 300000, 1500},
         {"around zero", -60000, -60000, 120000, 120000, 800},
         {"edges", 17950000, 8950000, 50001, 50001, 300},
+        // Enough rows and cells for the layout's work to be shared by two
+        // threads.
+        {"large", -4000000, -4000000, 10000000, 8000000, 80000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
