@@ -367,6 +367,9 @@ int read_rows(const std::string& path, int index, const formats::FormatOptions& 
     MappedInput input;
     if (int m = input.open(path); m != 0) return m;
     sink.release = [&input](std::uint64_t done) { input.release_before(done); };
+    // Room for the rows a file of this size is likely to hold: only address
+    // space until used, and growing the array would copy it.
+    sink.rows.reserve(std::min<std::size_t>(input.bytes().size() / 64, std::size_t{1} << 24));
     formats::ReadContext ctx;
     ctx.mode = formats::Mode::Open;
     ctx.format_index = index;

@@ -665,6 +665,9 @@ int for_each_element(std::string_view image, std::string_view want, const ReadCo
     };
     const auto helped = std::make_unique<Helper>(text, want, make, ctx.markup_shortcuts);
     KeepingSink& keep = helped->keep;
+    // Room for the rows the helper's part is likely to hold (address space
+    // until used; growing would copy).
+    keep.rows.reserve(std::min<std::size_t>((text.size() - split) / 64, std::size_t{1} << 24));
     Lane<Reader>& second = helped->lane;
     second.scan.start_inside_root(split);
     std::atomic<std::size_t> second_at{split};
