@@ -1144,6 +1144,14 @@ struct GpxReader {
             if (!p.lat && local_is(attr, "lat")) p.lat = value;
             if (!p.lon && local_is(attr, "lon")) p.lon = value;
         }
+        // Whether `name` stands at k.
+        auto at_name = [&](std::size_t k, std::string_view name) {
+            if (k + name.size() > n) return false;
+            for (std::size_t i = 0; i < name.size(); ++i) {
+                if (s[k + i] != name[i]) return false;
+            }
+            return true;
+        };
         // Children, up to the end tag.
         bool have_name = false, have_cmt = false, have_desc = false;
         for (;;) {
@@ -1151,7 +1159,7 @@ struct GpxReader {
             if (k + 1 >= n || s[k] != '<') return false;
             if (s[k + 1] == '/') {
                 const std::size_t e = k + 2;
-                if (s.substr(e, tag.size()) != tag) return false;
+                if (!at_name(e, tag)) return false;
                 k = e + tag.size();
                 while (k < n && is_xml_space(s[k])) ++k;
                 if (k >= n || s[k] != '>') return false;
@@ -1174,7 +1182,7 @@ struct GpxReader {
                 k = plain_text_end(s, k);
                 if (k == std::string_view::npos) return false;
                 value = s.substr(t, k - t);
-                if (k + 1 >= n || s[k + 1] != '/' || s.substr(k + 2, child.size()) != child) {
+                if (k + 1 >= n || s[k + 1] != '/' || !at_name(k + 2, child)) {
                     return false;
                 }
                 k += 2 + child.size();

@@ -76,6 +76,24 @@ void assign_utf8(std::u16string& out, std::string_view s) {
             ++i;
             continue;
         }
+        // Two- and three-byte sequences straight; the rest, and anything
+        // doubtful, through the full check.
+        auto follow = [&](std::size_t k) {
+            return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
+        };
+        if (c >= 0xC2 && c < 0xE0 && follow(i + 1)) {
+            *o++ = static_cast<char16_t>(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            i += 2;
+            continue;
+        }
+        if ((c & 0xF0) == 0xE0 && follow(i + 1) && follow(i + 2)) {
+            const char32_t v = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+            if (v >= 0x800 && (v < 0xD800 || v > 0xDFFF)) {
+                *o++ = static_cast<char16_t>(v);
+                i += 3;
+                continue;
+            }
+        }
         char32_t cp;
         const std::size_t len = utf8_sequence(s, i, cp);
         if (len == 0) {
