@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/string_ids.h"
 #include "app/strings.h"
 #include "device/device_text.h"
@@ -79,6 +83,51 @@ inline std::uint32_t rd32u(const unsigned char* p) {
 }
 inline std::int32_t rd32(const unsigned char* p) {
     return static_cast<std::int32_t>(rd32u(p));
+}
+
+// Whether any unit of s is U+0100 or above (the name then needs 16-bit
+// codes).
+inline bool any_wide(std::u16string_view s) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF00));
+    __m128i seen = _mm_setzero_si128();
+    for (; i + 8 <= s.size(); i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+        seen = _mm_or_si128(seen, _mm_and_si128(v, high));
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(seen, _mm_setzero_si128())) != 0xFFFF) return true;
+#endif
+    for (; i < s.size(); ++i) {
+        if (s[i] >= 0x100) return true;
+    }
+    return false;
+}
+
+// Units below U+0100 as bytes, at p; returns the end.
+inline char* put_narrow(std::u16string_view s, char* p) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= s.size(); i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(v, v));
+    }
+#endif
+    for (; i < s.size(); ++i) p[i] = static_cast<char>(s[i]);
+    return p + s.size();
+}
+
+// Units as 16-bit little-endian values, at p; returns the end.
+inline char* put_units(std::u16string_view s, char* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, s.data(), 2 * s.size());
+        return p + 2 * s.size();
+    }
+    for (char16_t c : s) {
+        *p++ = static_cast<char>(c & 0xFF);
+        *p++ = static_cast<char>(c >> 8);
+    }
+    return p;
 }
 
 inline void wr16(char* p, std::uint32_t v) {
@@ -725,8 +774,7 @@ class RecordBuilder {
         const std::u16string_view name = cut(row.text.name(), table::kMaxNameChars);
         const std::u16string_view phone = cut(row.text.phone(), table::kMaxPhoneChars);
         const std::u16string_view memo = cut(row.text.memo(), table::kMaxMemoChars);
-        const bool wide =
-            std::any_of(name.begin(), name.end(), [](char16_t c) { return c >= 0x100; });
+        const bool wide = any_wide(name);
         // Narrow: the bytes and '>' before a phone; wide: ">>", then two
         // bytes a character. Then the terminator and the 16-bit memo.
         const std::size_t unit = wide ? 2 : 1;
@@ -745,13 +793,12 @@ class RecordBuilder {
         const std::u16string_view phone = cut(row.text.phone(), table::kMaxPhoneChars);
         const std::u16string_view memo = cut(row.text.memo(), table::kMaxMemoChars);
         char* p = out + kSimpleHeader;
-        const bool wide =
-            std::any_of(name.begin(), name.end(), [](char16_t c) { return c >= 0x100; });
+        const bool wide = any_wide(name);
         if (!wide) {
-            for (char16_t c : name) *p++ = static_cast<char>(c);
+            p = put_narrow(name, p);
             if (!phone.empty()) {
                 *p++ = '>';
-                for (char16_t c : phone) *p++ = static_cast<char>(c);
+                p = put_narrow(phone, p);
             }
         } else {
             *p++ = '>';
@@ -767,10 +814,7 @@ class RecordBuilder {
             }
         }
         *p++ = '\0';
-        for (char16_t c : memo) {
-            wr16(p, c);
-            p += 2;
-        }
+        p = put_units(memo, p);
         const std::size_t len = static_cast<std::size_t>(p - out);
         out[0] = static_cast<char>(kSimple);
         wr32(out + 1, static_cast<std::uint32_t>(len));
