@@ -1226,23 +1226,21 @@ class Ov2Writer {
             std::uint32_t start;  // into items
         };
         std::vector<Run> runs;
+        cell_rows_.resize(n);
         for (std::size_t k = 0; k < n; ++k) {
             if (k == 0 || key(items[k]) != key(items[k - 1]))
                 runs.push_back(Run{items[k].row, static_cast<std::uint32_t>(k)});
+            cell_rows_[k] = items[k].row;
         }
         radix_sort(runs, n, [](const Run& r) { return std::uint64_t{r.first_row}; });
         cells_.resize(runs.size());
         cell_bytes_.resize(runs.size());
-        cell_rows_.resize(n);
         // Cells [from, to) from their runs; a large table in two halves at
-        // once (each cell and its rows are written by one thread only).
+        // once (each thread writes only its own cells).
         auto make = [&](std::size_t from, std::size_t to) {
             for (std::size_t r = from; r < to; ++r) {
                 // The runs' items are met in no order: fetch ahead.
-                if (r + 24 < to) {
-                    __builtin_prefetch(&items[runs[r + 24].start]);
-                    __builtin_prefetch(&cell_rows_[runs[r + 24].start]);
-                }
+                if (r + 24 < to) __builtin_prefetch(&items[runs[r + 24].start]);
                 const std::size_t k = runs[r].start;
                 Cell c{items[k].lon, items[k].lon, items[k].lat, items[k].lat};
                 c.first = static_cast<std::uint32_t>(k);
@@ -1255,7 +1253,6 @@ class Ov2Writer {
                     c.south = std::min(c.south, items[e].lat);
                     c.north = std::max(c.north, items[e].lat);
                     bytes += sizes[items[e].row];
-                    cell_rows_[e] = items[e].row;
                 }
                 c.count = static_cast<std::uint32_t>(e - k);
                 cells_[r] = c;
