@@ -117,17 +117,22 @@ inline char* put_narrow(std::u16string_view s, char* p) {
     return p + s.size();
 }
 
-// Units as 16-bit little-endian values, at p; returns the end.
+// Units as 16-bit little-endian values, at p; returns the end. (Copied
+// in blocks by hand: texts are short, and the compiler's inline copy of an
+// unknown length starts slowly.)
 inline char* put_units(std::u16string_view s, char* p) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p, s.data(), 2 * s.size());
-        return p + 2 * s.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= s.size(); i += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i)));
     }
-    for (char16_t c : s) {
-        *p++ = static_cast<char>(c & 0xFF);
-        *p++ = static_cast<char>(c >> 8);
+#endif
+    for (; i < s.size(); ++i) {
+        p[2 * i] = static_cast<char>(s[i] & 0xFF);
+        p[2 * i + 1] = static_cast<char>(s[i] >> 8);
     }
-    return p;
+    return p + 2 * s.size();
 }
 
 inline void wr16(char* p, std::uint32_t v) {
