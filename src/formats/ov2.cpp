@@ -539,13 +539,20 @@ class Ov2Reader {
     std::size_t decode_name_field(const unsigned char* f, std::size_t n) {
         text_.clear();
         if (n >= 2 && f[0] == '>' && f[1] == '>') {
+            // Written in place into room for every unit the field can hold,
+            // then cut to what was taken.
+            text_.resize(std::min(n / 2, kMaxNameFieldChars));
+            std::size_t taken = 0;
             for (std::size_t q = 2;; q += 2) {
-                if (q >= n) return std::u16string::npos;
-                if (f[q] == 0) return q + 1;
-                if (q + 1 >= n) return std::u16string::npos;  // a lone byte at the end
-                if (text_.size() < kMaxNameFieldChars) {
-                    text_ += chars_.decode(rd16(f + q));
+                if (q >= n || (f[q] != 0 && q + 1 >= n)) {  // no end, or a lone byte at the end
+                    text_.resize(taken);
+                    return std::u16string::npos;
                 }
+                if (f[q] == 0) {
+                    text_.resize(taken);
+                    return q + 1;
+                }
+                if (taken < kMaxNameFieldChars) text_[taken++] = chars_.decode(rd16(f + q));
             }
         }
         const void* zero = std::memchr(f, 0, n);
@@ -564,12 +571,13 @@ class Ov2Reader {
         const std::size_t end = decode_name_field(field, n);
         memo_.clear();
         if (memo_allowed && !state_.coded_records && end != std::u16string::npos) {
-            const std::size_t units = (n - end) / 2;
-            for (std::size_t i = 0; i < units && i < kMaxMemoUnits; ++i) {
-                const char16_t c = static_cast<char16_t>(rd16(field + end + 2 * i));
-                if (c == 0) break;
-                memo_ += c;
-            }
+            // Up to the first zero unit, at most kMaxMemoUnits.
+            const unsigned char* m = field + end;
+            const std::size_t units = std::min((n - end) / 2, kMaxMemoUnits);
+            std::size_t len = 0;
+            while (len < units && (m[2 * len] | m[2 * len + 1]) != 0) ++len;
+            memo_.resize(len);
+            for (std::size_t i = 0; i < len; ++i) memo_[i] = static_cast<char16_t>(rd16(m + 2 * i));
         }
         add_poi(rd32(rec + 5), rd32(rec + 9), memo_);
     }
