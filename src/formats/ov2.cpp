@@ -1239,6 +1239,7 @@ class Ov2Writer {
             std::uint32_t start;  // into items
         };
         std::vector<Run> runs;
+        runs.reserve(n);  // address space until used; growing would copy
         cell_rows_.resize(n);
         for (std::size_t k = 0; k < n; ++k) {
             if (k == 0 || key(items[k]) != key(items[k - 1]))
