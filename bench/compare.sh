@@ -21,9 +21,13 @@ CLI="$BUILD/orvane-cli"
 "$CLI" convert "$WORK/in.ov2" "$WORK/ref.gpx" >/dev/null
 
 # measure NAME CMD... : prints "median_seconds median_kib"
+# Each run starts with nothing left to write back: gpsbabel does not sync its
+# output, and the disk writing hundreds of megabytes of it in the background
+# would otherwise take CPU time from whichever run comes next.
 measure() {
   local times=() mems=()
   for _ in $(seq "$RUNS"); do
+    sync
     /usr/bin/time -f "%e %M" -o "$WORK/t" "$@" >/dev/null 2>"$WORK/err" || { cat "$WORK/err"; return 1; }
     read -r t m <"$WORK/t"
     times+=("$t"); mems+=("$m")
