@@ -16,28 +16,8 @@ using namespace orv;
 
 namespace {
 
-// Rows as orvane-cli keeps them: texts in large blocks.
-class Collect : public formats::RowSink {
-  public:
-    bool drop_duplicate(std::u16string_view) override { return false; }
-    void add(table::PoiFields f) override { rows.push_back(std::move(f)); }
-    void add(std::u16string_view name, std::u16string_view phone, std::u16string_view memo,
-             std::int32_t lon, std::int32_t lat) override {
-        rows.push_back(table::PoiFields{text_.keep(name, phone, memo), lon, lat});
-    }
-    void add_kept(std::vector<table::PoiFields>& kept, table::TextArena& text) override {
-        text_.adopt(std::move(text));
-        rows.insert(rows.end(), std::make_move_iterator(kept.begin()),
-                    std::make_move_iterator(kept.end()));
-    }
-    std::vector<table::PoiFields> rows;
-
-  private:
-    table::TextArena text_;
-};
-
 struct Data {
-    Collect rows;          // in file order
+    formats::KeepAllSink rows;  // in file order
     formats::RowList list;
     std::string ov2, gpx;  // the rows as files
 };
@@ -76,22 +56,33 @@ class Discard : public formats::ByteSink {
     std::size_t bytes = 0;
 };
 
-void BM_WriteOv2Skippers(benchmark::State& state) {
+// Writes the rows with `write` (OV2 with skippers, GPX) to nowhere.
+template <int (*Write)(const formats::RowList&, formats::WriteContext&, formats::ByteSink&)>
+void BM_Write(benchmark::State& state) {
     const Data& d = data();
     for (auto _ : state) {
         formats::WriteContext w;
         w.options.optimise = true;
         Discard out;
-        benchmark::DoNotOptimize(formats::write_ov2(d.list, w, out));
+        benchmark::DoNotOptimize(Write(d.list, w, out));
         benchmark::DoNotOptimize(out.bytes);
     }
 }
-BENCHMARK(BM_WriteOv2Skippers)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
+BENCHMARK(BM_Write<formats::write_ov2>)
+    ->Name("BM_WriteOv2Skippers")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7)
+    ->UseRealTime();
+BENCHMARK(BM_Write<formats::write_gpx>)
+    ->Name("BM_WriteGpx")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7)
+    ->UseRealTime();
 
 void BM_ReadGpx(benchmark::State& state) {
     const Data& d = data();
     for (auto _ : state) {
-        Collect rows;
+        formats::KeepAllSink rows;  // as orvane-cli keeps them
         formats::ReadContext r;
         benchmark::DoNotOptimize(formats::read_gpx(d.gpx, r, rows));
         benchmark::DoNotOptimize(rows.rows.data());
@@ -102,24 +93,13 @@ BENCHMARK(BM_ReadGpx)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime
 void BM_ReadOv2(benchmark::State& state) {
     const Data& d = data();
     for (auto _ : state) {
-        Collect rows;
+        formats::KeepAllSink rows;  // as orvane-cli keeps them
         formats::ReadContext r;
         benchmark::DoNotOptimize(formats::read_ov2(d.ov2, r, rows));
         benchmark::DoNotOptimize(rows.rows.data());
     }
 }
 BENCHMARK(BM_ReadOv2)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
-
-void BM_WriteGpx(benchmark::State& state) {
-    const Data& d = data();
-    for (auto _ : state) {
-        formats::WriteContext w;
-        Discard out;
-        benchmark::DoNotOptimize(formats::write_gpx(d.list, w, out));
-        benchmark::DoNotOptimize(out.bytes);
-    }
-}
-BENCHMARK(BM_WriteGpx)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
 
 }  // namespace
 

@@ -123,27 +123,9 @@ class CliUi : public formats::FileUi {
 };
 
 // Rows of one file, without an undo log or a view.
-class RowCollector : public formats::RowSink {
+class RowCollector : public formats::KeepAllSink {
   public:
     explicit RowCollector(CliUi* ui) : ui_(ui) {}
-    bool drop_duplicate(std::u16string_view) override { return false; }
-    void add(table::PoiFields f) override { rows.push_back(std::move(f)); }
-    void add(std::u16string_view name, std::u16string_view phone, std::u16string_view memo,
-             std::int32_t lon, std::int32_t lat) override {
-        table::PoiFields f;
-        f.text = text_.keep(name, phone, memo);
-        f.lon = lon;
-        f.lat = lat;
-        rows.push_back(std::move(f));
-    }
-    // Rows read on a helper thread: this sink checks nothing, so the rows
-    // and their texts are taken over as they are.
-    void add_kept(std::vector<table::PoiFields>& kept, table::TextArena& text) override {
-        text_.adopt(std::move(text));
-        rows.insert(rows.end(), std::make_move_iterator(kept.begin()),
-                    std::make_move_iterator(kept.end()));
-        kept.clear();
-    }
     void progress(std::uint64_t done, std::uint64_t total) override {
         if (release) release(done);
         // Only long reads show a bar.
@@ -152,11 +134,9 @@ class RowCollector : public formats::RowSink {
             if (p != last_) ui_->progress(0, last_ = p);
         }
     }
-    std::vector<table::PoiFields> rows;  // their texts may be views into text_
     std::function<void(std::uint64_t)> release;  // gives back input pages read
 
   private:
-    table::TextArena text_;
     CliUi* ui_;
     int last_ = -1;
 };

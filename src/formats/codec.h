@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -76,6 +77,28 @@ public:
                 add(f.text.name(), f.text.phone(), f.text.memo(), f.lon, f.lat);
         }
     }
+};
+
+// A sink that keeps every row as it comes, without a duplicate check: the
+// texts in large blocks, the rows in order (orvane-cli, a reader's helper
+// thread, benchmarks). Rows a helper kept are taken over whole, blocks and
+// all.
+class KeepAllSink : public RowSink {
+public:
+    bool drop_duplicate(std::u16string_view) override { return false; }
+    void add(table::PoiFields f) override { rows.push_back(std::move(f)); }
+    void add(std::u16string_view name, std::u16string_view phone, std::u16string_view memo,
+             std::int32_t lon, std::int32_t lat) override {
+        rows.push_back(table::PoiFields{text.keep(name, phone, memo), lon, lat});
+    }
+    void add_kept(std::vector<table::PoiFields>& kept, table::TextArena& kept_text) override {
+        text.adopt(std::move(kept_text));
+        rows.insert(rows.end(), std::make_move_iterator(kept.begin()),
+                    std::make_move_iterator(kept.end()));
+        kept.clear();
+    }
+    table::TextArena text;               // the rows' texts, unless too long for it
+    std::vector<table::PoiFields> rows;  // their texts may be views into `text`
 };
 
 struct ReadContext {

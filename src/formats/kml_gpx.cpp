@@ -472,25 +472,6 @@ struct RunParser {
     }
 };
 
-// A sink that keeps what a reader makes on a helper thread. The duplicate
-// check is made when the rows are passed on, in order, against everything
-// passed on before.
-class KeepingSink : public RowSink {
-  public:
-    table::TextArena text;  // the rows' texts
-    std::vector<table::PoiFields> rows;
-    bool drop_duplicate(std::u16string_view) override { return false; }
-    void add(table::PoiFields f) override { rows.push_back(std::move(f)); }
-    void add(std::u16string_view name, std::u16string_view phone, std::u16string_view memo,
-             std::int32_t lon, std::int32_t lat) override {
-        table::PoiFields f;
-        f.text = text.keep(name, phone, memo);
-        f.lon = lon;
-        f.lat = lat;
-        rows.push_back(std::move(f));
-    }
-};
-
 // Reader results besides 0 and message ids, inside for_each_element.
 constexpr int kStopped = -1;     // a stop was asked for
 constexpr int kSplitHere = -2;   // the first thread reached the split point
@@ -657,14 +638,16 @@ int for_each_element(std::string_view image, std::string_view want, const ReadCo
 
     // What the helper works on lies apart from this thread's data (two
     // threads writing memory that shares cache lines slow each other).
+    // The helper's rows are kept until this thread has passed on its own;
+    // the duplicate check is made then, in order.
     struct alignas(128) Helper {
-        KeepingSink keep;
+        KeepAllSink keep;
         Lane<Reader> lane;
         Helper(std::string_view text, std::string_view want, Make& make, bool shortcuts)
             : lane(text, want, make(keep), shortcuts) {}
     };
     const auto helped = std::make_unique<Helper>(text, want, make, ctx.markup_shortcuts);
-    KeepingSink& keep = helped->keep;
+    KeepAllSink& keep = helped->keep;
     // Room for the rows the helper's part is likely to hold (address space
     // until used; growing would copy).
     keep.rows.reserve(std::min<std::size_t>((text.size() - split) / 64, std::size_t{1} << 24));
@@ -1039,18 +1022,15 @@ struct KmlReader {
 // ---------------------------------------------------------------------------
 // GPX
 
-// Byte classes for reading plain markup: text that needs no decoding, and
-// the characters of names.
+// Byte classes for reading plain markup: the characters of names, and what
+// ends plain text ('<', and anything the XML parser would change ('&', CR)
+// or that needs care (other control characters)).
 struct MarkupClasses {
-    // 0: plain text; 1: '<' (the text ends); 2: anything the XML parser
-    // would change ('&', CR) or that needs care (other control characters).
-    std::array<unsigned char, 256> text{};
+    std::array<bool, 256> ends_text{};
     std::array<bool, 256> name{};  // ASCII name characters
     MarkupClasses() {
-        for (int c = 0; c < 0x20; ++c) text[c] = 2;
-        text['\t'] = text['\n'] = 0;
-        text['<'] = 1;
-        text['&'] = 2;
+        for (int c = 0; c < 0x20; ++c) ends_text[c] = c != '\t' && c != '\n';
+        ends_text['<'] = ends_text['&'] = true;
         for (int c = 0; c < 256; ++c) {
             name[c] = is_alnum(static_cast<char>(c)) || c == '_' || c == '-' || c == '.' || c == ':';
         }
@@ -1059,7 +1039,7 @@ struct MarkupClasses {
 const MarkupClasses kMarkup;
 
 // Where the plain text from k ends: at the '<' that ends it, or npos when a
-// byte before that is not plain (class 2 above).
+// byte before that is not plain.
 std::size_t plain_text_end(std::string_view s, std::size_t k) {
 #if defined(__SSE2__)
     const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&');
@@ -1078,7 +1058,7 @@ std::size_t plain_text_end(std::string_view s, std::size_t k) {
         }
     }
 #endif
-    while (k < s.size() && kMarkup.text[static_cast<unsigned char>(s[k])] == 0) ++k;
+    while (k < s.size() && !kMarkup.ends_text[static_cast<unsigned char>(s[k])]) ++k;
     return k < s.size() && s[k] == '<' ? k : std::string_view::npos;
 }
 
