@@ -79,27 +79,28 @@ BENCHMARK(BM_Write<formats::write_gpx>)
     ->Iterations(7)
     ->UseRealTime();
 
-void BM_ReadGpx(benchmark::State& state) {
+// Reads the GPX or the OV2 image with `Read` into rows kept as orvane-cli
+// keeps them.
+template <int (*Read)(std::string_view, formats::ReadContext&, formats::RowSink&), bool Gpx>
+void BM_Read(benchmark::State& state) {
     const Data& d = data();
     for (auto _ : state) {
-        formats::KeepAllSink rows;  // as orvane-cli keeps them
+        formats::KeepAllSink rows;
         formats::ReadContext r;
-        benchmark::DoNotOptimize(formats::read_gpx(d.gpx, r, rows));
+        benchmark::DoNotOptimize(Read(Gpx ? d.gpx : d.ov2, r, rows));
         benchmark::DoNotOptimize(rows.rows.data());
     }
 }
-BENCHMARK(BM_ReadGpx)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
-
-void BM_ReadOv2(benchmark::State& state) {
-    const Data& d = data();
-    for (auto _ : state) {
-        formats::KeepAllSink rows;  // as orvane-cli keeps them
-        formats::ReadContext r;
-        benchmark::DoNotOptimize(formats::read_ov2(d.ov2, r, rows));
-        benchmark::DoNotOptimize(rows.rows.data());
-    }
-}
-BENCHMARK(BM_ReadOv2)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
+BENCHMARK(BM_Read<formats::read_gpx, true>)
+    ->Name("BM_ReadGpx")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7)
+    ->UseRealTime();
+BENCHMARK(BM_Read<formats::read_ov2, false>)
+    ->Name("BM_ReadOv2")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7)
+    ->UseRealTime();
 
 }  // namespace
 
