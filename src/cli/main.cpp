@@ -28,6 +28,7 @@
 #include "formats/file_io.h"
 #include "formats/folder_convert.h"
 #include "formats/format_registry.h"
+#include "formats/ov2.h"
 #include "table/coord_text.h"
 
 namespace fs = std::filesystem;
@@ -122,10 +123,13 @@ class CliUi : public formats::FileUi {
     bool shown_ = false;
 };
 
-// Rows of one file, without an undo log or a view.
-class RowCollector : public formats::KeepAllSink {
+// A sink for the rows of one file (without an undo log or a view) that
+// shows the progress of a long read and gives back the input pages read.
+template <class Sink>
+class Reading : public Sink {
   public:
-    explicit RowCollector(CliUi* ui) : ui_(ui) {}
+    template <class... Args>
+    explicit Reading(CliUi* ui, Args&&... args) : Sink(std::forward<Args>(args)...), ui_(ui) {}
     void progress(std::uint64_t done, std::uint64_t total) override {
         if (release) release(done);
         // Only long reads show a bar.
@@ -140,6 +144,7 @@ class RowCollector : public formats::KeepAllSink {
     CliUi* ui_;
     int last_ = -1;
 };
+using RowCollector = Reading<formats::KeepAllSink>;
 
 int pick_format(const std::optional<std::string>& name, const std::string& path, bool writing) {
     if (name) {
@@ -342,14 +347,15 @@ class StreamingSink : public formats::RowSink {
     std::thread writer_;
 };
 
+template <class Sink>
 int read_rows(const std::string& path, int index, const formats::FormatOptions& opts,
-              formats::DocumentFormatState& state, RowCollector& sink, int* refined = nullptr) {
+              formats::DocumentFormatState& state, Reading<Sink>& sink, int* refined = nullptr) {
     MappedInput input;
     if (int m = input.open(path); m != 0) return m;
     sink.release = [&input](std::uint64_t done) { input.release_before(done); };
     // Room for the rows a file of this size is likely to hold: only address
     // space until used, and growing the array would copy it.
-    sink.rows.reserve(std::min<std::size_t>(input.bytes().size() / 64, std::size_t{1} << 24));
+    sink.expect_rows(std::min<std::size_t>(input.bytes().size() / 64, std::size_t{1} << 24));
     formats::ReadContext ctx;
     ctx.mode = formats::Mode::Open;
     ctx.format_index = index;
@@ -408,6 +414,26 @@ int cmd_convert(const Options& o) {
             if (read_error != 0) return read_error;
             return stream.finish();
         });
+    } else if (in_index != formats::kOv2) {
+        // OV2 records are made as the rows are read (on both threads of a
+        // large KML or GPX file) and are the only copy kept of them. Every
+        // reader but the OV2 one leaves the table kind and coded-record flag
+        // that choose the record type as they are, so the records are made
+        // for the state as it is now.
+        Reading<formats::Ov2RecordSink> records(&ui, state);
+        read_error = read_rows(in, in_index, o.format, state, records);
+        ui.done();
+        if (read_error == 0) {
+            w = formats::write_file_atomic(out, [&](formats::ByteSink& sink) {
+                return formats::write_ov2_records(records, ctx, sink);
+            });
+        }
+        if (read_error == 0 && w.message == 0) {
+            report_left_out(ctx, out_index, out);
+            // The output is complete and on disk: leave without freeing.
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
     } else {
         RowCollector rows(&ui);
         read_error = read_rows(in, in_index, o.format, state, rows);

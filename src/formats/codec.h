@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -66,24 +67,22 @@ public:
     // between records, about as often as they report progress, and then
     // return 0 at once: the rows added so far are all there is.
     virtual bool stop_requested() { return false; }
-    // Rows a reader made on a helper thread, in order, their texts in
-    // `text`: they follow every row added before. Each goes through the
-    // duplicate check and add(); a sink that checks nothing may take the
-    // rows and the arena's blocks over instead.
-    virtual void add_kept(std::vector<table::PoiFields>& rows, table::TextArena& text) {
-        (void)text;
-        for (table::PoiFields& f : rows) {
-            if (!drop_duplicate(f.text.name()))
-                add(f.text.name(), f.text.phone(), f.text.memo(), f.lon, f.lat);
-        }
-    }
+    // Room for about n rows (a hint, for sinks that keep rows).
+    virtual void expect_rows(std::size_t n) { (void)n; }
+    // A sink for the rows a reader makes on a helper thread. Once every row
+    // before them has been added, they are passed on with take_helper_rows().
+    // By default the helper keeps its rows, which then go through the
+    // duplicate check and add() one by one; a sink that checks nothing may
+    // make a helper of its own kind and take its work over whole.
+    virtual std::unique_ptr<RowSink> helper_sink();
+    virtual void take_helper_rows(RowSink& helper);
 };
 
 // A sink that keeps every row as it comes, without a duplicate check: the
 // texts in large blocks, the rows in order (orvane-cli, a reader's helper
 // thread, benchmarks). Rows a helper kept are taken over whole, blocks and
 // all.
-class KeepAllSink : public RowSink {
+class alignas(64) KeepAllSink : public RowSink {
 public:
     bool drop_duplicate(std::u16string_view) override { return false; }
     void add(table::PoiFields f) override { rows.push_back(std::move(f)); }
@@ -91,15 +90,29 @@ public:
              std::int32_t lon, std::int32_t lat) override {
         rows.push_back(table::PoiFields{text.keep(name, phone, memo), lon, lat});
     }
-    void add_kept(std::vector<table::PoiFields>& kept, table::TextArena& kept_text) override {
-        text.adopt(std::move(kept_text));
-        rows.insert(rows.end(), std::make_move_iterator(kept.begin()),
-                    std::make_move_iterator(kept.end()));
-        kept.clear();
+    void expect_rows(std::size_t n) override { rows.reserve(n); }
+    // Takes the rows of a helper made by helper_sink() over, and the blocks
+    // that hold their texts.
+    void take_helper_rows(RowSink& helper) override {
+        auto& kept = static_cast<KeepAllSink&>(helper);
+        text.adopt(std::move(kept.text));
+        rows.insert(rows.end(), std::make_move_iterator(kept.rows.begin()),
+                    std::make_move_iterator(kept.rows.end()));
+        kept.rows.clear();
     }
     table::TextArena text;               // the rows' texts, unless too long for it
     std::vector<table::PoiFields> rows;  // their texts may be views into `text`
 };
+
+inline std::unique_ptr<RowSink> RowSink::helper_sink() { return std::make_unique<KeepAllSink>(); }
+
+inline void RowSink::take_helper_rows(RowSink& helper) {
+    // The helper is one helper_sink() made.
+    for (table::PoiFields& f : static_cast<KeepAllSink&>(helper).rows) {
+        if (!drop_duplicate(f.text.name()))
+            add(f.text.name(), f.text.phone(), f.text.memo(), f.lon, f.lat);
+    }
+}
 
 struct ReadContext {
     Mode mode = Mode::Open;

@@ -641,16 +641,17 @@ int for_each_element(std::string_view image, std::string_view want, const ReadCo
     // The helper's rows are kept until this thread has passed on its own;
     // the duplicate check is made then, in order.
     struct alignas(128) Helper {
-        KeepAllSink keep;
+        std::unique_ptr<RowSink> keep;
         Lane<Reader> lane;
-        Helper(std::string_view text, std::string_view want, Make& make, bool shortcuts)
-            : lane(text, want, make(keep), shortcuts) {}
+        Helper(RowSink& sink, std::string_view text, std::string_view want, Make& make,
+               bool shortcuts)
+            : keep(sink.helper_sink()), lane(text, want, make(*keep), shortcuts) {}
     };
-    const auto helped = std::make_unique<Helper>(text, want, make, ctx.markup_shortcuts);
-    KeepAllSink& keep = helped->keep;
+    const auto helped = std::make_unique<Helper>(sink, text, want, make, ctx.markup_shortcuts);
+    RowSink& keep = *helped->keep;
     // Room for the rows the helper's part is likely to hold (address space
     // until used; growing would copy).
-    keep.rows.reserve(std::min<std::size_t>((text.size() - split) / 64, std::size_t{1} << 24));
+    keep.expect_rows(std::min<std::size_t>((text.size() - split) / 64, std::size_t{1} << 24));
     Lane<Reader>& second = helped->lane;
     second.scan.start_inside_root(split);
     std::atomic<std::size_t> second_at{split};
@@ -702,7 +703,7 @@ int for_each_element(std::string_view image, std::string_view want, const ReadCo
         // this thread reads from here.
         return finish(first.run(report));
     }
-    sink.add_kept(keep.rows, keep.text);
+    sink.take_helper_rows(keep);
     if (second_rc == 0) report(text.size());
     return finish(second_rc);
 }

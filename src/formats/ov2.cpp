@@ -758,6 +758,12 @@ class Ov2Reader {
 
 enum class RecordKind { Simple, Coded, Camera };
 
+// What a record is made of: a row's texts and coordinates.
+struct RecordFields {
+    std::u16string_view name, phone, memo;
+    std::int32_t lon, lat;
+};
+
 class RecordBuilder {
   public:
     explicit RecordBuilder(RecordKind kind) : kind_(kind) {
@@ -769,7 +775,8 @@ class RecordBuilder {
 
     // Builds the record of a row at out (room for kMaxRecord bytes) and
     // returns its length.
-    std::size_t build(const table::PoiFields& row, char* out) {
+    std::size_t build(const table::PoiFields& row, char* out) { return build(fields_of(row), out); }
+    std::size_t build(const RecordFields& row, char* out) {
         switch (kind_) {
             case RecordKind::Camera:
                 return camera(row, out);
@@ -782,11 +789,12 @@ class RecordBuilder {
     }
 
     // The length of the record build() makes for the row.
-    std::size_t size(const table::PoiFields& row) {
+    std::size_t size(const table::PoiFields& row) { return size(fields_of(row)); }
+    std::size_t size(const RecordFields& row) {
         if (kind_ != RecordKind::Simple) return build(row, scratch_.data());
-        const std::u16string_view name = cut(row.text.name(), table::kMaxNameChars);
-        const std::u16string_view phone = cut(row.text.phone(), table::kMaxPhoneChars);
-        const std::u16string_view memo = cut(row.text.memo(), table::kMaxMemoChars);
+        const std::u16string_view name = cut(row.name, table::kMaxNameChars);
+        const std::u16string_view phone = cut(row.phone, table::kMaxPhoneChars);
+        const std::u16string_view memo = cut(row.memo, table::kMaxMemoChars);
         const bool wide = any_wide(name);
         // Narrow: the bytes and '>' before a phone; wide: ">>", then two
         // bytes a character. Then the terminator and the 16-bit memo.
@@ -796,15 +804,20 @@ class RecordBuilder {
         return len + 1 + 2 * memo.size();
     }
 
+    RecordKind kind() const { return kind_; }
+
   private:
+    static RecordFields fields_of(const table::PoiFields& row) {
+        return RecordFields{row.text.name(), row.text.phone(), row.text.memo(), row.lon, row.lat};
+    }
     static std::u16string_view cut(std::u16string_view s, std::size_t n) {
         return s.substr(0, std::min(s.size(), n));
     }
 
-    std::size_t simple(const table::PoiFields& row, char* out) const {
-        const std::u16string_view name = cut(row.text.name(), table::kMaxNameChars);
-        const std::u16string_view phone = cut(row.text.phone(), table::kMaxPhoneChars);
-        const std::u16string_view memo = cut(row.text.memo(), table::kMaxMemoChars);
+    std::size_t simple(const RecordFields& row, char* out) const {
+        const std::u16string_view name = cut(row.name, table::kMaxNameChars);
+        const std::u16string_view phone = cut(row.phone, table::kMaxPhoneChars);
+        const std::u16string_view memo = cut(row.memo, table::kMaxMemoChars);
         char* p = out + kSimpleHeader;
         const bool wide = any_wide(name);
         if (!wide) {
@@ -836,10 +849,10 @@ class RecordBuilder {
         return len;
     }
 
-    std::size_t coded(const table::PoiFields& row, char* out) const {
-        const std::u16string_view name = cut(row.text.name(), table::kMaxNameChars);
-        const std::u16string_view phone = cut(row.text.phone(), table::kMaxPhoneChars);
-        const std::u16string_view memo = row.text.memo();
+    std::size_t coded(const RecordFields& row, char* out) const {
+        const std::u16string_view name = cut(row.name, table::kMaxNameChars);
+        const std::u16string_view phone = cut(row.phone, table::kMaxPhoneChars);
+        const std::u16string_view memo = row.memo;
         out[0] = static_cast<char>(kCoded);
         wr32(out + 2, static_cast<std::uint32_t>(row.lon));
         wr32(out + 6, static_cast<std::uint32_t>(row.lat));
@@ -884,8 +897,8 @@ class RecordBuilder {
         return 11 + b;
     }
 
-    std::size_t camera(const table::PoiFields& row, char* out) const {
-        const std::u16string_view memo = row.text.memo();
+    std::size_t camera(const RecordFields& row, char* out) const {
+        const std::u16string_view memo = row.memo;
         int kind = kOtherCameraKind;
         if (!memo.empty()) {
             int index = -1;
@@ -895,7 +908,7 @@ class RecordBuilder {
             if (index < 0) index = table::camera_kind_index(memo);  // the other language
             if (index >= 0) kind = kFirstCameraKind + index;
         }
-        const std::u16string_view phone = row.text.phone();
+        const std::u16string_view phone = row.phone;
         std::int64_t speed = 12;  // 60 km/h when no limit is given
         if (!phone.empty()) {
             const std::int64_t n = leading_integer(phone);
@@ -1036,22 +1049,68 @@ class ChunkWriter {
     bool ok_ = true;
 };
 
+// The rows an Ov2Writer writes, as table rows: each record is built when
+// it is measured and when it is written.
+class TableRows {
+  public:
+    explicit TableRows(const RowList& rows) : rows_(rows) {}
+    std::size_t size() const { return rows_.size(); }
+    std::int32_t lon(std::size_t i) const { return rows_[i]->lon; }
+    std::int32_t lat(std::size_t i) const { return rows_[i]->lat; }
+    std::size_t record_size(std::size_t i, RecordBuilder& builder) const {
+        return builder.size(*rows_[i]);
+    }
+    std::size_t put(std::size_t i, RecordBuilder& builder, char* out) const {
+        return builder.build(*rows_[i], out);
+    }
+    // Fetching ahead of rows met out of order: `far` rows ahead the row
+    // pointer, `middle` the row, `near` its text.
+    static constexpr std::size_t kFar = 24, kMiddle = 16, kNear = 8;
+    void fetch_far(std::size_t i) const { __builtin_prefetch(&rows_[i]); }
+    void fetch_middle(std::size_t i) const { __builtin_prefetch(rows_[i]); }
+    void fetch_near(std::size_t i) const {
+        const table::RowText& text = rows_[i]->text;
+        __builtin_prefetch(text.name().data());
+        __builtin_prefetch(text.memo().data());
+    }
+
+  private:
+    const RowList& rows_;
+};
+
+// The rows an Ov2Writer writes, as records built beforehand.
+class BuiltRows {
+  public:
+    explicit BuiltRows(const Ov2RecordSink::Impl& records) : r_(records) {}
+    std::size_t size() const;
+    std::int32_t lon(std::size_t i) const;
+    std::int32_t lat(std::size_t i) const;
+    std::size_t record_size(std::size_t i, RecordBuilder&) const;
+    std::size_t put(std::size_t i, RecordBuilder&, char* out) const;
+    static constexpr std::size_t kFar = 16, kMiddle = 8, kNear = 0;
+    void fetch_far(std::size_t i) const;
+    void fetch_middle(std::size_t i) const;
+    void fetch_near(std::size_t) const {}
+
+  private:
+    const Ov2RecordSink::Impl& r_;
+};
+
+template <class Rows>
 class Ov2Writer {
   public:
-    Ov2Writer(const RowList& rows, WriteContext& ctx, ByteSink& out)
+    Ov2Writer(const Rows& rows, RecordKind kind, WriteContext& ctx, ByteSink& out)
         : rows_(rows),
           ctx_(ctx),
           out_(out),
           state_(ctx.state != nullptr ? *ctx.state : local_state_),
-          builder_(state_.kind == TableKind::SpeedCamera ? RecordKind::Camera
-                   : state_.coded_records                ? RecordKind::Coded
-                                                         : RecordKind::Simple),
+          builder_(kind),
           progress_(ctx, rows.size()) {}
 
     int run() {
-        bool all_coords = !rows_.empty();
-        for (const table::PoiFields* r : rows_) {
-            if (r->lon == kNoCoord || r->lat == kNoCoord) {
+        bool all_coords = rows_.size() > 0;
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            if (rows_.lon(i) == kNoCoord || rows_.lat(i) == kNoCoord) {
                 all_coords = false;
                 break;
             }
@@ -1076,8 +1135,8 @@ class Ov2Writer {
         ChunkWriter out(out_);
         if (stamp) out.put(reinterpret_cast<const char*>(stamp->data()), kStampSize);
         std::uint64_t done = 0;
-        for (const table::PoiFields* r : rows_) {
-            out.grow(builder_.build(*r, out.room(kMaxRecord)));
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            out.grow(rows_.put(i, builder_, out.room(kMaxRecord)));
             if (!out.ok()) return str::kMsgDiskError;  // stop at the first failed write
             progress_.row_done(++done);
         }
@@ -1188,11 +1247,10 @@ class Ov2Writer {
                               Extent& out) {
             Extent e;
             for (std::size_t i = from; i < to; ++i) {
-                if (i + 8 < to) __builtin_prefetch(rows_[i + 8]);
-                const table::PoiFields& r = *rows_[i];
-                const std::int32_t x = r.lon, y = r.lat;
+                if (i + 8 < to) rows_.fetch_middle(i + 8);
+                const std::int32_t x = rows_.lon(i), y = rows_.lat(i);
                 items[i] = Item{0, static_cast<std::uint32_t>(i), x, y};
-                sizes[i] = static_cast<std::uint16_t>(builder.size(r));
+                sizes[i] = static_cast<std::uint16_t>(rows_.record_size(i, builder));
                 const std::int64_t gx = floor_div(x, kCellSize), gy = floor_div(y, kCellSize);
                 e.min_gx = std::min(e.min_gx, gx);
                 e.max_gx = std::max(e.max_gx, gx);
@@ -1665,14 +1723,10 @@ class Ov2Writer {
                 // The row pointer, the row and its text, in stages. (Kept in
                 // the loop: a helper holding only prefetches may be dropped
                 // by the compiler as having no effect.)
-                if (pos + 24 < n) __builtin_prefetch(&rows_[order[pos + 24]]);
-                if (pos + 16 < n) __builtin_prefetch(rows_[order[pos + 16]]);
-                if (pos + 8 < n) {
-                    const table::RowText& text = rows_[order[pos + 8]]->text;
-                    __builtin_prefetch(text.name().data());
-                    __builtin_prefetch(text.memo().data());
-                }
-                out += builder.build(*rows_[order[pos]], out);
+                if (pos + Rows::kFar < n) rows_.fetch_far(order[pos + Rows::kFar]);
+                if (pos + Rows::kMiddle < n) rows_.fetch_middle(order[pos + Rows::kMiddle]);
+                if (Rows::kNear > 0 && pos + Rows::kNear < n) rows_.fetch_near(order[pos + Rows::kNear]);
+                out += rows_.put(order[pos], builder, out);
             }
         };
         for (std::size_t k = job.clusters_from; k < job.clusters_to; ++k) {
@@ -1774,7 +1828,7 @@ class Ov2Writer {
         return rc;
     }
 
-    const RowList& rows_;
+    const Rows& rows_;
     WriteContext& ctx_;
     ByteSink& out_;
     DocumentFormatState local_state_;
@@ -1868,8 +1922,108 @@ int read_ov2(std::string_view image, ReadContext& ctx, RowSink& sink) {
     return Ov2Reader(image, ctx, sink).run();
 }
 
+namespace {
+
+RecordKind record_kind(const DocumentFormatState& state) {
+    return state.kind == TableKind::SpeedCamera ? RecordKind::Camera
+           : state.coded_records                ? RecordKind::Coded
+                                                : RecordKind::Simple;
+}
+
+}  // namespace
+
 int write_ov2(const RowList& rows, WriteContext& ctx, ByteSink& out) {
-    return Ov2Writer(rows, ctx, out).run();
+    const DocumentFormatState state;
+    const TableRows table_rows(rows);
+    return Ov2Writer<TableRows>(table_rows, record_kind(ctx.state ? *ctx.state : state), ctx, out)
+        .run();
+}
+
+// The records and where each row's is, in blocks that never move.
+struct alignas(64) Ov2RecordSink::Impl {
+    explicit Impl(RecordKind kind) : builder(kind) {}
+    struct Row {
+        const char* record;
+        std::int32_t lon, lat;
+    };
+    void add(const RecordFields& f) {
+        if (static_cast<std::size_t>(end - at) < kMaxRecord) {
+            blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+            at = blocks.back().get();
+            end = at + kBlockBytes;
+        }
+        const std::size_t n = builder.build(f, at);
+        rows.push_back(Row{at, f.lon, f.lat});
+        sizes.push_back(static_cast<std::uint16_t>(n));
+        at += n;
+    }
+    static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
+    RecordBuilder builder;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    char* at = nullptr;
+    char* end = nullptr;
+    std::vector<Row> rows;
+    std::vector<std::uint16_t> sizes;  // of the rows' records
+};
+
+std::size_t BuiltRows::size() const { return r_.rows.size(); }
+std::int32_t BuiltRows::lon(std::size_t i) const { return r_.rows[i].lon; }
+std::int32_t BuiltRows::lat(std::size_t i) const { return r_.rows[i].lat; }
+std::size_t BuiltRows::record_size(std::size_t i, RecordBuilder&) const { return r_.sizes[i]; }
+std::size_t BuiltRows::put(std::size_t i, RecordBuilder&, char* out) const {
+    const std::size_t n = r_.sizes[i];
+    std::memcpy(out, r_.rows[i].record, n);
+    return n;
+}
+void BuiltRows::fetch_far(std::size_t i) const { __builtin_prefetch(&r_.rows[i]); }
+void BuiltRows::fetch_middle(std::size_t i) const {
+    const char* p = r_.rows[i].record;
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+}
+
+Ov2RecordSink::Ov2RecordSink(const DocumentFormatState& state)
+    : impl_(std::make_unique<Impl>(record_kind(state))) {}
+Ov2RecordSink::~Ov2RecordSink() = default;
+
+void Ov2RecordSink::add(table::PoiFields f) {
+    impl_->add(RecordFields{f.text.name(), f.text.phone(), f.text.memo(), f.lon, f.lat});
+}
+
+void Ov2RecordSink::add(std::u16string_view name, std::u16string_view phone,
+                        std::u16string_view memo, std::int32_t lon, std::int32_t lat) {
+    impl_->add(RecordFields{name, phone, memo, lon, lat});
+}
+
+void Ov2RecordSink::expect_rows(std::size_t n) {
+    impl_->rows.reserve(n);
+    impl_->sizes.reserve(n);
+}
+
+std::size_t Ov2RecordSink::size() const { return impl_->rows.size(); }
+
+std::unique_ptr<RowSink> Ov2RecordSink::helper_sink() {
+    auto helper = std::make_unique<Ov2RecordSink>(DocumentFormatState{});
+    helper->impl_ = std::make_unique<Impl>(impl_->builder.kind());
+    return helper;
+}
+
+void Ov2RecordSink::take_helper_rows(RowSink& helper) {
+    Impl& h = *static_cast<Ov2RecordSink&>(helper).impl_;
+    Impl& r = *impl_;
+    for (auto& b : h.blocks) r.blocks.push_back(std::move(b));
+    r.rows.insert(r.rows.end(), h.rows.begin(), h.rows.end());
+    r.sizes.insert(r.sizes.end(), h.sizes.begin(), h.sizes.end());
+    h.blocks.clear();
+    std::vector<Impl::Row>().swap(h.rows);
+    std::vector<std::uint16_t>().swap(h.sizes);
+    h.at = h.end = nullptr;
+    // This sink's own block may still have room; records go on there.
+}
+
+int write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx, ByteSink& out) {
+    const BuiltRows rows(*records.impl_);
+    return Ov2Writer<BuiltRows>(rows, records.impl_->builder.kind(), ctx, out).run();
 }
 
 }  // namespace orv::formats

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,36 @@ int read_ov2(std::string_view image, ReadContext& ctx, RowSink& sink);
 // otherwise; grouped under skipper records when ctx.options.optimise is on
 // and every row has both coordinates. Returns 0 or 14221 (failed write).
 int write_ov2(const RowList& rows, WriteContext& ctx, ByteSink& out);
+
+// The OV2 records of rows, made as a reader hands the rows over, for writing
+// an OV2 file from rows that are kept nowhere else (orvane-cli): the records
+// are then the only copy of the texts, and a reader on two threads makes
+// them on both. The records are those write_ov2() makes for the table kind
+// and coded-record flag that `state` has when the sink is made; write them
+// with write_ov2_records() and the same state. No duplicate check.
+class Ov2RecordSink : public RowSink {
+  public:
+    explicit Ov2RecordSink(const DocumentFormatState& state);
+    ~Ov2RecordSink() override;
+    bool drop_duplicate(std::u16string_view) override { return false; }
+    void add(table::PoiFields f) override;
+    void add(std::u16string_view name, std::u16string_view phone, std::u16string_view memo,
+             std::int32_t lon, std::int32_t lat) override;
+    void expect_rows(std::size_t n) override;
+    std::unique_ptr<RowSink> helper_sink() override;
+    void take_helper_rows(RowSink& helper) override;
+    std::size_t size() const;  // rows added
+
+    struct Impl;
+
+  private:
+    friend int write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx, ByteSink& out);
+    std::unique_ptr<Impl> impl_;
+};
+
+// Writes the records as write_ov2() writes rows (skippers, stamp, progress,
+// result); the rows are in the order they were added.
+int write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx, ByteSink& out);
 
 // ---- pieces of the format, exposed for tests and other device code ----
 
