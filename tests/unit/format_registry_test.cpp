@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/format_registry.h"
+#include "formats/ov2.h"
 
 using namespace orv::formats;
 
@@ -62,4 +63,57 @@ TEST(FormatRegistry, ExtensionsAndNames) {
     EXPECT_EQ(index_for_name("xls", false), std::nullopt);
     EXPECT_EQ(read_index(15), kAscAny);
     EXPECT_EQ(encoding_of(17), Encoding::Utf16);
+}
+
+// orvane-cli makes OV2 records while any file but an OV2 one is read, for
+// the table kind and coded-record flag the state has before reading: no
+// other reader may change what they choose. The file must be the one made
+// from rows read the usual way.
+TEST(FormatRegistry, RecordsMadeWhileReadingMatchForEveryInput) {
+    std::vector<orv::table::PoiFields> rows;
+    const std::u16string names[] = {u"Café Zoë", u"台北 車站", u"Plain", u"Straße 9"};
+    for (int i = 0; i < 400; ++i) {
+        const std::u16string n = names[i % 4] + u" " + std::u16string(1, char16_t(u'A' + i % 26)) +
+                                 std::u16string(1, char16_t(u'a' + i / 26));
+        rows.push_back({orv::table::RowText(n, i % 3 ? u"+49 30 1234" : u"", i % 2 ? u"memo" : u""),
+                        1300000 + i * 997 % 40000, 5200000 + i * 613 % 30000});
+    }
+    RowList list;
+    for (const auto& r : rows) list.push_back(&r);
+    std::vector<int> inputs = {kPhonebook, kKml, kGpx};
+    for (int i = kCsvAnsi; i <= kTabUtf8; ++i) inputs.push_back(i);
+    for (int index : inputs) {
+        SCOPED_TRACE(index);
+        DocumentFormatState write_state;
+        WriteContext wctx;
+        wctx.format_index = index;
+        wctx.state = &write_state;
+        StringSink file;
+        ASSERT_EQ(write_rows(index, list, wctx, file), 0);
+
+        auto read_into = [&](RowSink& sink, DocumentFormatState& state) {
+            ReadContext ctx;
+            ctx.format_index = index;
+            ctx.state = &state;
+            ctx.two_threads_from = 0;  // KML and GPX on two threads
+            return read_image(index, file.out, ctx, sink);
+        };
+        DocumentFormatState kept_state;
+        KeepAllSink kept;
+        ASSERT_EQ(read_into(kept, kept_state), 0);
+        ASSERT_FALSE(kept.rows.empty());
+        DocumentFormatState record_state;
+        Ov2RecordSink records(record_state);
+        ASSERT_EQ(read_into(records, record_state), 0);
+
+        RowList kept_list;
+        for (const auto& r : kept.rows) kept_list.push_back(&r);
+        WriteContext a, b;
+        a.state = &kept_state;
+        b.state = &record_state;
+        StringSink from_rows, from_records;
+        ASSERT_EQ(write_ov2(kept_list, a, from_rows), 0);
+        ASSERT_EQ(write_ov2_records(records, b, from_records), 0);
+        EXPECT_TRUE(from_rows.out == from_records.out) << "the files differ";
+    }
 }

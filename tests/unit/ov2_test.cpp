@@ -1237,6 +1237,75 @@ TEST(Ov2Write, SkipperTreeForCoordinatesBeyondTheRange) {
     EXPECT_EQ(got, wrote);
 }
 
+// Records made as rows arrive (orvane-cli's way) must be the file write_ov2
+// makes from the same rows, for every record type and layout, also when a
+// reader's helper made part of them.
+TEST(Ov2Write, RecordsMadeWhileReadingWriteTheSameFile) {
+    struct Case {
+        const char* label;
+        std::vector<PoiFields> rows;
+    };
+    std::vector<Case> cases = {
+        {"clustered", varied_rows(3000, 21, true)},
+        {"spread", varied_rows(2000, 22, false)},
+        {"a missing coordinate", {row(u"a", 100, 100, u"+1 2"), row(u"b", kNoCoord, 100, u"", u"m"),
+                                  row(u"台北", 300, 300, u"", u"memo")}},
+        {"one row", {row(u"only", -5, 7)}},
+        {"none", {}},
+        // Enough rows for the layout's two-thread paths.
+        {"large", varied_rows(70000, 23, true)},
+    };
+    struct State {
+        const char* label;
+        TableKind kind;
+        bool coded;
+    } states[] = {{"ordinary", TableKind::Ordinary, false},
+                  {"speed cameras", TableKind::SpeedCamera, false},
+                  {"coded", TableKind::Ordinary, true}};
+    for (const Case& c : cases) {
+        for (const State& st : states) {
+            if (std::string_view(c.label) == "large" && st.kind != TableKind::Ordinary) continue;
+            for (bool optimise : {true, false}) {
+                for (bool helper : {false, true}) {
+                    SCOPED_TRACE(std::string(c.label) + ", " + st.label +
+                                 (optimise ? ", optimise" : ", plain") + (helper ? ", helper" : ""));
+                    DocumentFormatState state;
+                    state.kind = st.kind;
+                    state.coded_records = st.coded;
+                    const WriteResult expected = write(c.rows, state, optimise);
+                    ASSERT_EQ(expected.rc, 0);
+
+                    DocumentFormatState record_state;
+                    record_state.kind = st.kind;
+                    record_state.coded_records = st.coded;
+                    Ov2RecordSink records(record_state);
+                    // With a helper, the second half goes through it, as a
+                    // reader on two threads hands it over.
+                    const std::size_t own = helper ? c.rows.size() / 2 : c.rows.size();
+                    std::unique_ptr<RowSink> second = records.helper_sink();
+                    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+                        const PoiFields& f = c.rows[i];
+                        RowSink& to = i < own ? static_cast<RowSink&>(records) : *second;
+                        if (i % 2 == 0) {
+                            to.add(f.text.name(), f.text.phone(), f.text.memo(), f.lon, f.lat);
+                        } else {
+                            to.add(f);
+                        }
+                    }
+                    records.take_helper_rows(*second);
+                    EXPECT_EQ(records.size(), c.rows.size());
+                    WriteContext ctx;
+                    ctx.state = &record_state;
+                    ctx.options.optimise = optimise;
+                    StringSink out;
+                    EXPECT_EQ(write_ov2_records(records, ctx, out), 0);
+                    EXPECT_TRUE(out.out == expected.bytes) << "the files differ";
+                }
+            }
+        }
+    }
+}
+
 TEST(Ov2Write, PlainWhenACoordinateIsMissing) {
     const std::vector<PoiFields> rows = {row(u"a", 100, 100), row(u"b", kNoCoord, 100)};
     const WriteResult w = write(rows, true);
