@@ -1068,6 +1068,7 @@ class TableRows {
     static constexpr std::size_t kFar = 24, kMiddle = 16, kNear = 8;
     void fetch_far(std::size_t i) const { __builtin_prefetch(&rows_[i]); }
     void fetch_middle(std::size_t i) const { __builtin_prefetch(rows_[i]); }
+    void fetch_coordinates(std::size_t i) const { __builtin_prefetch(rows_[i]); }
     void fetch_near(std::size_t i) const {
         const table::RowText& text = rows_[i]->text;
         __builtin_prefetch(text.name().data());
@@ -1091,6 +1092,7 @@ class BuiltRows {
     void fetch_far(std::size_t i) const;
     void fetch_middle(std::size_t i) const;
     void fetch_near(std::size_t) const {}
+    void fetch_coordinates(std::size_t i) const { fetch_far(i); }
 
   private:
     const Ov2RecordSink::Impl& r_;
@@ -1231,7 +1233,6 @@ class Ov2Writer {
         struct Item {
             std::uint32_t key;  // the cell key, when every key fits 32 bits
             std::uint32_t row;
-            std::int32_t lon, lat;
         };
         static_assert(kMaxRecord <= UINT16_MAX);
         std::vector<std::uint16_t> sizes(n);  // of the rows' records
@@ -1249,7 +1250,6 @@ class Ov2Writer {
             for (std::size_t i = from; i < to; ++i) {
                 if (i + 8 < to) rows_.fetch_middle(i + 8);
                 const std::int32_t x = rows_.lon(i), y = rows_.lat(i);
-                items[i] = Item{0, static_cast<std::uint32_t>(i), x, y};
                 sizes[i] = static_cast<std::uint16_t>(rows_.record_size(i, builder));
                 const std::int64_t gx = floor_div(x, kCellSize), gy = floor_div(y, kCellSize);
                 e.min_gx = std::min(e.min_gx, gx);
@@ -1281,11 +1281,19 @@ class Ov2Writer {
                    static_cast<std::uint64_t>(floor_div(x, kCellSize) - min_gx);
         };
         const bool stored = max_key <= UINT32_MAX;  // always so for valid coordinates
-        if (stored) {
-            for (Item& it : items) it.key = static_cast<std::uint32_t>(cell_key(it.lon, it.lat));
+        auto fill = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                items[i] = Item{stored ? static_cast<std::uint32_t>(cell_key(rows_.lon(i), rows_.lat(i))) : 0,
+                                static_cast<std::uint32_t>(i)};
+            }
+        };
+        if (n < kTwoThreadRows) {
+            fill(0, n);
+        } else {
+            run_both([&] { fill(0, n / 2); }, [&] { fill(n / 2, n); });
         }
         auto key = [&](const Item& it) {
-            return stored ? std::uint64_t{it.key} : cell_key(it.lon, it.lat);
+            return stored ? std::uint64_t{it.key} : cell_key(rows_.lon(it.row), rows_.lat(it.row));
         };
         radix_sort(items, max_key, key);
         // Runs of one key are the cells. A run's first item is its first
@@ -1311,20 +1319,24 @@ class Ov2Writer {
         // once (each thread writes only its own cells).
         auto make = [&](std::size_t from, std::size_t to) {
             for (std::size_t r = from; r < to; ++r) {
-                // The runs' items are met in no order: fetch ahead.
+                // The runs' items and their rows are met in no order: fetch
+                // ahead, the items first.
                 if (r + 24 < to) __builtin_prefetch(&items[runs[r + 24].start]);
+                if (r + 12 < to) rows_.fetch_coordinates(items[runs[r + 12].start].row);
                 const std::size_t k = runs[r].start;
-                Cell c{items[k].lon, items[k].lon, items[k].lat, items[k].lat};
+                const std::int32_t x = rows_.lon(items[k].row), y = rows_.lat(items[k].row);
+                Cell c{x, x, y, y};
                 c.first = static_cast<std::uint32_t>(k);
                 const std::uint64_t run_key = key(items[k]);
                 std::uint64_t bytes = 0;
                 std::size_t e = k;
                 for (; e < n && key(items[e]) == run_key; ++e) {
-                    c.west = std::min(c.west, items[e].lon);
-                    c.east = std::max(c.east, items[e].lon);
-                    c.south = std::min(c.south, items[e].lat);
-                    c.north = std::max(c.north, items[e].lat);
-                    bytes += sizes[items[e].row];
+                    const std::uint32_t row = items[e].row;
+                    c.west = std::min(c.west, rows_.lon(row));
+                    c.east = std::max(c.east, rows_.lon(row));
+                    c.south = std::min(c.south, rows_.lat(row));
+                    c.north = std::max(c.north, rows_.lat(row));
+                    bytes += sizes[row];
                 }
                 c.count = static_cast<std::uint32_t>(e - k);
                 cells_[r] = c;
@@ -1500,6 +1512,9 @@ class Ov2Writer {
                 }
                 joining.clear();
                 for (; q < end; ++q) {
+                    // The second cells are met in no order: fetch ahead.
+                    if (q + 16 < pairs.size())
+                        __builtin_prefetch(&cluster_of[static_cast<std::uint32_t>(pairs[q + 16])]);
                     const auto c = static_cast<std::uint32_t>(pairs[q]);
                     if (cluster_of[c] < 0) joining.push_back(c);
                 }
@@ -1588,6 +1603,8 @@ class Ov2Writer {
         if (cluster_of.empty()) return;
         // Cluster boxes and row counts, in one pass over the cells.
         for (std::size_t c = 0; c < nc; ++c) {
+            if (c + 16 < nc && cluster_of[c + 16] >= 0)
+                __builtin_prefetch(&clusters_[static_cast<std::size_t>(cluster_of[c + 16])]);
             const std::int32_t id = cluster_of[c];
             if (id < 0) continue;
             cells_[c].cluster = id;

@@ -68,6 +68,19 @@ void assign_utf8(std::u16string& out, std::string_view s) {
             const auto ascii = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
             o += ascii;
             i += ascii;
+        } else if (i + 8 <= s.size()) {
+            // Likewise eight at a time near the end.
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.data() + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+            const int high = _mm_movemask_epi8(v) & 0xFF;
+            if (high == 0) {
+                o += 8;
+                i += 8;
+                continue;
+            }
+            const auto ascii = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+            o += ascii;
+            i += ascii;
         }
 #endif
         const unsigned char c = static_cast<unsigned char>(s[i]);

@@ -22,6 +22,27 @@ TEST(TextCodec, Utf8RoundTripAndValidity) {
     EXPECT_EQ(utf16_to_utf8(u"\xD800x"), "\xEF\xBF\xBDx");
 }
 
+// UTF-8 is decoded in blocks of sixteen and eight ASCII bytes: every length
+// up to 40 with one other sequence (two, three and four bytes, a stray
+// byte) at every position must read as decoded one character at a time.
+TEST(TextCodec, Utf8BlocksEndAtTheFirstOtherSequence) {
+    const std::u16string others[] = {u"\u00e9", u"\u53f0", u"\U0001F600"};
+    for (std::size_t n = 1; n <= 40; ++n) {
+        for (std::size_t at = 0; at < n; ++at) {
+            for (const std::u16string& other : others) {
+                std::u16string text(n, u'a');
+                text.replace(at, 1, other);
+                EXPECT_EQ(utf8_to_utf16(utf16_to_utf8(text)), text) << n << " " << at;
+            }
+            std::string bytes(n, 'b');
+            bytes[at] = '\xFF';
+            std::u16string expected(n, u'b');
+            expected[at] = u'\uFFFD';
+            EXPECT_EQ(utf8_to_utf16(bytes), expected) << n << " " << at;
+        }
+    }
+}
+
 TEST(TextCodec, CodePages) {
     ASSERT_TRUE(code_page_supported(1252));
     EXPECT_EQ(decode_code_page("Caf\xE9 \x80", 1252), u"Café €");
