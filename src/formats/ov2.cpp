@@ -1627,29 +1627,80 @@ class Ov2Writer {
         // The bytes of every written cluster and of the root, so that each
         // skipper can be written with its length before what it holds: the
         // file is then written front to back without being held in memory.
+        // The blocks under the root (written clusters, then free cells) are
+        // built in jobs of about a mebibyte, listed here too. The clusters'
+        // part and the free cells' part are made at once for a large table.
         std::vector<std::uint64_t> cluster_bytes(clusters_.size(), 0);
-        Box root;
-        std::uint64_t root_length = kSkipperSize;
-        std::size_t blocks = 0;  // records and skippers directly in the root
-        bool first_is_skipper = false;
-        for (std::size_t k = 0; k < clusters_.size(); ++k) {
-            const Cluster& cl = clusters_[k];
-            if (!cl.written()) continue;
-            std::uint64_t bytes = kSkipperSize;
-            for (std::uint32_t m = 0; m < cl.count; ++m) bytes += cell_bytes_[members_[cl.first + m]];
-            cluster_bytes[k] = bytes;
-            root.widen(cl.box);
-            root_length += bytes;
-            if (blocks++ == 0) first_is_skipper = true;
+        struct Part {
+            Box box;
+            std::uint64_t length = 0;
+            std::size_t blocks = 0;  // records and skippers directly in the root
+            bool first_is_skipper = false;
+            std::vector<Job> jobs;
+            Job job;
+            // Adds a block to the job being listed, which ends once large
+            // enough; the next one starts at next_cluster and next_cell.
+            void add(std::uint64_t bytes, std::uint64_t rows, std::size_t next_cluster,
+                     std::size_t next_cell) {
+                job.bytes += bytes;
+                job.rows += rows;
+                if (job.bytes >= kJobBytes) {
+                    job.clusters_to = next_cluster;
+                    job.cells_to = next_cell;
+                    jobs.push_back(job);
+                    job = Job{next_cluster, next_cluster, next_cell, next_cell, 0, 0};
+                }
+            }
+            void finish(std::size_t clusters_to, std::size_t cells_to) {
+                job.clusters_to = clusters_to;
+                job.cells_to = cells_to;
+                if (job.bytes > 0) jobs.push_back(job);
+            }
+        };
+        const std::size_t nl = clusters_.size();
+        Part in_clusters, in_cells;
+        in_cells.job = Job{nl, nl, 0, 0, 0, 0};
+        auto sum_clusters = [&] {
+            Part& p = in_clusters;
+            for (std::size_t k = 0; k < nl; ++k) {
+                const Cluster& cl = clusters_[k];
+                if (!cl.written()) continue;
+                std::uint64_t bytes = kSkipperSize;
+                for (std::uint32_t m = 0; m < cl.count; ++m) bytes += cell_bytes_[members_[cl.first + m]];
+                cluster_bytes[k] = bytes;
+                p.box.widen(cl.box);
+                p.length += bytes;
+                ++p.blocks;
+                p.add(bytes, cl.rows, k + 1, 0);
+            }
+            p.first_is_skipper = p.blocks > 0;
+            p.finish(nl, 0);
+        };
+        auto sum_cells = [&] {
+            Part& p = in_cells;
+            for (std::size_t k = 0; k < cells_.size(); ++k) {
+                const Cell& c = cells_[k];
+                if (c.cluster >= 0) continue;
+                p.length += cell_bytes_[k];
+                p.box.widen(c.box());
+                if (p.blocks == 0) p.first_is_skipper = c.own_skipper();
+                p.blocks += c.own_skipper() ? 1 : c.count;
+                p.add(cell_bytes_[k], c.count, nl, k + 1);
+            }
+            p.finish(nl, cells_.size());
+        };
+        if (cells_.size() < kTwoThreadRows) {
+            sum_clusters();
+            sum_cells();
+        } else {
+            run_both(sum_clusters, sum_cells);
         }
-        for (std::size_t k = 0; k < cells_.size(); ++k) {
-            const Cell& c = cells_[k];
-            if (c.cluster >= 0) continue;
-            root_length += cell_bytes_[k];
-            root.widen(c.box());
-            if (blocks == 0) first_is_skipper = c.own_skipper();
-            blocks += c.own_skipper() ? 1 : c.count;
-        }
+        Box root = in_clusters.box;
+        root.widen(in_cells.box);
+        const std::uint64_t root_length = kSkipperSize + in_clusters.length + in_cells.length;
+        const std::size_t blocks = in_clusters.blocks + in_cells.blocks;
+        const bool first_is_skipper =
+            in_clusters.blocks > 0 ? in_clusters.first_is_skipper : in_cells.first_is_skipper;
 
         // Then the stamp and the root skipper (left out when it would hold
         // exactly one block), written at once.
@@ -1666,34 +1717,10 @@ class Ov2Writer {
             }
             if (len > 0 && !out_.write(head, len)) return str::kMsgDiskError;
         }
-        // Then the blocks under the root (written clusters, then free
-        // cells), in jobs of about a mebibyte, each built into a buffer of
-        // its own: a helper thread builds every second job while this one
-        // builds the others and writes them all in order.
-        std::vector<Job> jobs;
-        {
-            Job j;
-            auto add = [&](std::uint64_t bytes, std::uint64_t rows, std::size_t next_cluster,
-                           std::size_t next_cell) {
-                j.bytes += bytes;
-                j.rows += rows;
-                if (j.bytes >= kJobBytes) {
-                    j.clusters_to = next_cluster;
-                    j.cells_to = next_cell;
-                    jobs.push_back(j);
-                    j = Job{next_cluster, next_cluster, next_cell, next_cell, 0, 0};
-                }
-            };
-            for (std::size_t k = 0; k < clusters_.size(); ++k) {
-                if (clusters_[k].written()) add(cluster_bytes[k], clusters_[k].rows, k + 1, 0);
-            }
-            j.clusters_to = clusters_.size();
-            for (std::size_t k = 0; k < cells_.size(); ++k) {
-                if (cells_[k].cluster < 0) add(cell_bytes_[k], cells_[k].count, clusters_.size(), k + 1);
-            }
-            j.cells_to = cells_.size();
-            if (j.bytes > 0) jobs.push_back(j);
-        }
+        // Then the blocks under the root, job by job: a helper thread builds
+        // jobs while this one builds others and writes them all in order.
+        std::vector<Job> jobs = std::move(in_clusters.jobs);
+        jobs.insert(jobs.end(), in_cells.jobs.begin(), in_cells.jobs.end());
         cluster_bytes_ = std::move(cluster_bytes);
         return write_jobs(jobs);
     }
