@@ -993,6 +993,31 @@ inline std::int64_t floor_div(std::int64_t a, std::int64_t b) {
     return q;
 }
 
+// Vectors of this allocator leave new elements of trivial types
+// uninitialised: the layout's large arrays are filled completely before
+// they are read, and clearing them first would be one more pass over
+// memory, on one thread.
+template <class T>
+struct NoInit : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = NoInit<U>;
+    };
+    NoInit() = default;
+    template <class U>
+    NoInit(const NoInit<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using Array = std::vector<T, NoInit<T>>;
+
 // Runs first() here and second() on a helper thread (or here, after first,
 // when no thread can be had), and returns when both are done.
 template <class First, class Second>
@@ -1148,10 +1173,12 @@ class Ov2Writer {
     // ---- writing with skippers ----
 
     struct Cell {
+        // (No default values: cells are made whole, in an array left
+        // uninitialised until then.)
         std::int32_t west, east, south, north;  // extents of the cell's rows
-        std::uint32_t first = 0;                // into cell_rows_
-        std::uint32_t count = 0;
-        std::int32_t cluster = -1;    // the cluster the cell is written in, -1 when free
+        std::uint32_t first;                    // into cell_rows_
+        std::uint32_t count;
+        std::int32_t cluster;  // the cluster the cell is written in, -1 when free
         // The box written for the cell: one unit of margin on every side.
         Box box() const {
             return Box{std::int64_t{east} + 1, std::int64_t{north} + 1, std::int64_t{west} - 1,
@@ -1173,7 +1200,7 @@ class Ov2Writer {
     // items of a digit go before the second half's, which keeps the sort
     // stable).
     template <typename Item, typename Key>
-    static void radix_sort(std::vector<Item>& items, std::uint64_t max_key, Key key) {
+    static void radix_sort(Array<Item>& items, std::uint64_t max_key, Key key) {
         const int bits = std::max(1, static_cast<int>(std::bit_width(max_key)));
         const int passes = (bits + 12) / 13;
         const int digit = (bits + passes - 1) / passes;
@@ -1182,7 +1209,7 @@ class Ov2Writer {
         const std::size_t n = items.size();
         const bool two = n >= kTwoThreadRows;
         const std::size_t half = two ? n / 2 : n;
-        std::vector<Item> other(n);
+        Array<Item> other(n);
         std::vector<std::size_t> first_count(radix), second_count(radix);
         for (int p = 0; p < passes; ++p) {
             const int shift = p * digit;
@@ -1235,8 +1262,8 @@ class Ov2Writer {
             std::uint32_t row;
         };
         static_assert(kMaxRecord <= UINT16_MAX);
-        std::vector<std::uint16_t> sizes(n);  // of the rows' records
-        std::vector<Item> items(n);
+        Array<std::uint16_t> sizes(n);  // of the rows' records
+        Array<Item> items(n);
         // The grid squares the rows cover, as found by one part of the table.
         struct Extent {
             std::int64_t min_gx = std::numeric_limits<std::int64_t>::max(), max_gx = -min_gx;
@@ -1304,7 +1331,7 @@ class Ov2Writer {
             std::uint32_t first_row;
             std::uint32_t start;  // into items
         };
-        std::vector<Run> runs;
+        Array<Run> runs;
         runs.reserve(n);  // address space until used; growing would copy
         cell_rows_.resize(n);
         for (std::size_t k = 0; k < n; ++k) {
@@ -1325,8 +1352,7 @@ class Ov2Writer {
                 if (r + 12 < to) rows_.fetch_coordinates(items[runs[r + 12].start].row);
                 const std::size_t k = runs[r].start;
                 const std::int32_t x = rows_.lon(items[k].row), y = rows_.lat(items[k].row);
-                Cell c{x, x, y, y};
-                c.first = static_cast<std::uint32_t>(k);
+                Cell c{x, x, y, y, static_cast<std::uint32_t>(k), 0, -1};
                 const std::uint64_t run_key = key(items[k]);
                 std::uint64_t bytes = 0;
                 std::size_t e = k;
@@ -1393,11 +1419,11 @@ class Ov2Writer {
         // entries of a block before the second half's).
         constexpr std::size_t kBlocks = static_cast<std::size_t>(kW * kH);
         std::vector<std::uint32_t> start(kBlocks + 1, 0);
-        std::vector<Entry> entries(nc);
+        Array<Entry> entries(nc);
         {
             const bool two = nc >= kTwoThreadRows;
             const std::size_t half = two ? nc / 2 : nc;
-            std::vector<std::uint32_t> block(nc);
+            Array<std::uint32_t> block(nc);
             std::vector<std::uint32_t> first_at(kBlocks, 0), second_at(two ? kBlocks : 0, 0);
             auto count = [&](std::size_t from, std::size_t to, std::vector<std::uint32_t>& at) {
                 for (std::size_t i = from; i < to; ++i) {
@@ -1486,7 +1512,7 @@ class Ov2Writer {
         auto pair_of = [](std::uint32_t first, std::uint32_t second) {
             return std::uint64_t{first} << 32 | second;
         };
-        std::vector<std::uint64_t> pairs;
+        Array<std::uint64_t> pairs;
         // Reserved whole (only address space until used): growing would copy.
         pairs.reserve(max_listed);
         // The cluster of each cell, -1 while it has none.
@@ -1548,10 +1574,10 @@ class Ov2Writer {
             // Each half lists into a vector that only its own thread
             // touches until the end (two threads growing vectors whose ends
             // share memory would slow each other).
-            std::vector<std::uint64_t> second_pairs;
+            Array<std::uint64_t> second_pairs;
             bool second_listed = true;
             auto list = [&](std::size_t from_block, std::size_t to_block,
-                            std::vector<std::uint64_t>& out) {
+                            Array<std::uint64_t>& out) {
                 bool fits = true;
                 sweep(from_block, to_block, [&](std::uint32_t first, std::uint32_t second) {
                     if (out.size() == max_listed / 2) return fits = false;
@@ -1562,7 +1588,7 @@ class Ov2Writer {
             };
             run_both([&] { all_listed = list(0, middle, pairs); },
                      [&] {
-                         std::vector<std::uint64_t> mine;
+                         Array<std::uint64_t> mine;
                          mine.reserve(max_listed / 2);
                          const bool fits = list(middle, blocks, mine);
                          second_pairs = std::move(mine);
@@ -1573,7 +1599,7 @@ class Ov2Writer {
             else pairs.clear();
         }
         if (all_listed) {
-            std::vector<Entry>().swap(entries);
+            Array<Entry>().swap(entries);
             std::vector<std::uint32_t>().swap(start);
             form();
         } else {
@@ -1791,7 +1817,7 @@ class Ov2Writer {
     // j % kSlots, so it is taken only once job j - kSlots is written.
     int write_jobs(const std::vector<Job>& jobs) {
         constexpr std::size_t kSlots = 6;
-        std::vector<char> slots[kSlots];
+        Array<char> slots[kSlots];
         // Under m:
         std::vector<char> built(jobs.size(), 0);
         std::size_t next = 0;     // the next job to take
@@ -1801,7 +1827,7 @@ class Ov2Writer {
         std::condition_variable cv;
         auto takeable = [&] { return next < jobs.size() && next < written + kSlots; };
         auto build = [&](std::size_t j, RecordBuilder& builder, std::vector<std::uint32_t>& order) {
-            std::vector<char>& buf = slots[j % kSlots];
+            Array<char>& buf = slots[j % kSlots];
             buf.resize(jobs[j].bytes + kMaxRecord);
             build_job(jobs[j], builder, order, buf.data());
             {
@@ -1879,9 +1905,9 @@ class Ov2Writer {
     DocumentFormatState& state_;
     RecordBuilder builder_;
     WriteProgress progress_;
-    std::vector<Cell> cells_;
-    std::vector<std::uint32_t> cell_rows_;
-    std::vector<std::uint64_t> cell_bytes_;  // of each cell: its records and own skipper
+    Array<Cell> cells_;
+    Array<std::uint32_t> cell_rows_;
+    Array<std::uint64_t> cell_bytes_;  // of each cell: its records and own skipper
     std::vector<Cluster> clusters_;
     std::vector<std::uint32_t> members_;
     std::vector<std::uint64_t> cluster_bytes_;  // of each written cluster
