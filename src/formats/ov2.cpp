@@ -1349,7 +1349,11 @@ class Ov2Writer {
                 // The runs' items and their rows are met in no order: fetch
                 // ahead, the items first.
                 if (r + 24 < to) __builtin_prefetch(&items[runs[r + 24].start]);
-                if (r + 12 < to) rows_.fetch_coordinates(items[runs[r + 12].start].row);
+                if (r + 12 < to) {
+                    const std::uint32_t ahead = items[runs[r + 12].start].row;
+                    rows_.fetch_coordinates(ahead);
+                    __builtin_prefetch(&sizes[ahead]);
+                }
                 const std::size_t k = runs[r].start;
                 const std::int32_t x = rows_.lon(items[k].row), y = rows_.lat(items[k].row);
                 Cell c{x, x, y, y, static_cast<std::uint32_t>(k), 0, -1};
@@ -1627,16 +1631,32 @@ class Ov2Writer {
             }
         }
         if (cluster_of.empty()) return;
-        // Cluster boxes and row counts, in one pass over the cells.
-        for (std::size_t c = 0; c < nc; ++c) {
-            if (c + 16 < nc && cluster_of[c + 16] >= 0)
-                __builtin_prefetch(&clusters_[static_cast<std::size_t>(cluster_of[c + 16])]);
-            const std::int32_t id = cluster_of[c];
-            if (id < 0) continue;
-            cells_[c].cluster = id;
-            Cluster& cl = clusters_[static_cast<std::size_t>(id)];
-            cl.box.widen(cells_[c].box());
-            cl.rows += cells_[c].count;
+        // Cluster boxes and row counts, and each member cell's cluster,
+        // cluster by cluster (a large table's clusters in two halves at
+        // once: each cell is a member of one cluster only).
+        auto finish = [&](std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) {
+                Cluster& cl = clusters_[k];
+                for (std::uint32_t m = 0; m < cl.count; ++m) {
+                    if (m + 4 < cl.count) __builtin_prefetch(&cells_[members_[cl.first + m + 4]]);
+                    Cell& c = cells_[members_[cl.first + m]];
+                    c.cluster = static_cast<std::int32_t>(k);
+                    cl.box.widen(c.box());
+                    cl.rows += c.count;
+                }
+                // The next cluster's first cells.
+                if (k + 1 < to) {
+                    const Cluster& next = clusters_[k + 1];
+                    __builtin_prefetch(&cells_[members_[next.first]]);
+                    __builtin_prefetch(&cells_[members_[next.first + 1]]);
+                }
+            }
+        };
+        if (nc < kTwoThreadRows) {
+            finish(0, clusters_.size());
+        } else {
+            const std::size_t half = clusters_.size() / 2;
+            run_both([&] { finish(0, half); }, [&] { finish(half, clusters_.size()); });
         }
     }
 
