@@ -879,54 +879,28 @@ class FieldRules {
 // and every other spelling, go through the setter itself.
 std::int32_t coord_from(std::string_view text, int axis) {
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    // Short texts (all usual ones) are read from a copy that ends in a NUL,
-    // so that the loops need no bounds checks; a NUL in the text itself
-    // stops them early, which the check on the length then catches.
-    char copy[32] = {};
-    const bool short_text = text.size() < sizeof copy;
-    if (short_text) std::memcpy(copy, text.data(), text.size());
-    const char* t = short_text ? copy : text.data();
-    const std::size_t size = text.size();
     std::size_t i = 0;
-    const bool negative = size > 0 && t[0] == '-';
+    const bool negative = !text.empty() && text[0] == '-';
     if (negative) ++i;
     std::int64_t units = 0;
     const std::size_t int_start = i;
-    if (short_text) {
-        while (digit(t[i])) {
-            if (i - int_start < 4) units = units * 10 + (t[i] - '0');
-            ++i;
-        }
-    } else {
-        while (i < size && digit(t[i])) {
-            if (i - int_start < 4) units = units * 10 + (t[i] - '0');
-            ++i;
-        }
+    while (i < text.size() && digit(text[i])) {
+        if (i - int_start < 4) units = units * 10 + (text[i] - '0');
+        ++i;
     }
     const std::size_t int_digits = i - int_start;
     bool fast = int_digits >= 1 && int_digits <= 4;
     std::size_t frac_digits = 0;
     int beyond = 0;  // the three digits after the fifth decimal
-    if (fast && i < size) {
-        // A point, then at least one digit and nothing but digits.
-        fast = t[i] == '.' && i + 1 < size;
-        const std::size_t frac_start = ++i;
-        if (fast && short_text) {
-            while (digit(t[i])) ++i;
-            fast = i == size;
-        } else {
-            while (fast && i < size) fast = digit(t[i++]);
-        }
-        if (fast) {
-            frac_digits = size - frac_start;
-            const std::size_t take = std::min<std::size_t>(frac_digits, 8);
-            for (std::size_t k = 0; k < take; ++k) {
-                const int d = t[frac_start + k] - '0';
-                if (k < 5) {
-                    units = units * 10 + d;
-                } else {
-                    beyond = beyond * 10 + d;
-                }
+    if (fast && i < text.size()) {
+        fast = text[i] == '.' && i + 1 < text.size();
+        for (++i; fast && i < text.size(); ++i, ++frac_digits) {
+            if (!digit(text[i])) {
+                fast = false;
+            } else if (frac_digits < 5) {
+                units = units * 10 + (text[i] - '0');
+            } else if (frac_digits < 8) {
+                beyond = beyond * 10 + (text[i] - '0');
             }
         }
     }
