@@ -146,11 +146,13 @@ template <class Read>
 int read_once(std::string_view image, int format_index, Read read, table::PoiTable& table,
               formats::DocumentFormatState& state,
               std::size_t two_threads_from = formats::ReadContext().two_threads_from,
-              bool shortcuts = true) {
+              bool shortcuts = true,
+              std::size_t part_bytes = formats::ReadContext().part_bytes) {
     formats::ReadContext ctx;
     ctx.format_index = format_index;
     ctx.state = &state;
     ctx.two_threads_from = two_threads_from;
+    ctx.part_bytes = part_bytes;
     ctx.markup_shortcuts = shortcuts;
     int rc;
     {
@@ -164,24 +166,29 @@ int read_once(std::string_view image, int format_index, Read read, table::PoiTab
 
 // KML and GPX: reading every element through the XML parser on one thread,
 // reading with the shortcuts for plain elements, and reading on two threads
-// (whenever the text has an element start in its second half) give the same
-// answer and rows.
+// (in two halves, and in parts of a fifth of the text, whenever element
+// starts fall there) give the same answer and rows.
 template <class Read>
 void check_two_threads(std::string_view image, int format_index, Read read) {
-    table::PoiTable parsed, one, two;
-    formats::DocumentFormatState parsed_state, one_state, two_state;
+    table::PoiTable parsed, one, two, parts;
+    formats::DocumentFormatState parsed_state, one_state, two_state, parts_state;
     const auto never = static_cast<std::size_t>(-1);
     const int parsed_rc =
         read_once(image, format_index, read, parsed, parsed_state, never, false);
     const int one_rc = read_once(image, format_index, read, one, one_state, never);
-    const int two_rc = read_once(image, format_index, read, two, two_state, 0);
+    const int two_rc = read_once(image, format_index, read, two, two_state, 0, true, never);
+    const int parts_rc = read_once(image, format_index, read, parts, parts_state, 0, true,
+                                   std::max<std::size_t>(image.size() / 5, 1));
     FUZZ_CHECK(parsed_rc == one_rc);
     FUZZ_CHECK(one_rc == two_rc);
+    FUZZ_CHECK(one_rc == parts_rc);
     FUZZ_CHECK(parsed.size() == one.size());
     FUZZ_CHECK(one.size() == two.size());
+    FUZZ_CHECK(one.size() == parts.size());
     for (int i = 0; i < one.size(); ++i) {
         FUZZ_CHECK(parsed.row(i).fields == one.row(i).fields);
         FUZZ_CHECK(one.row(i).fields == two.row(i).fields);
+        FUZZ_CHECK(one.row(i).fields == parts.row(i).fields);
     }
 }
 

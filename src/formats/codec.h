@@ -70,7 +70,8 @@ public:
     // Room for about n rows (a hint, for sinks that keep rows).
     virtual void expect_rows(std::size_t n) { (void)n; }
     // A sink for the rows a reader makes on a helper thread. Once every row
-    // before them has been added, they are passed on with take_helper_rows().
+    // before them has been added, they are passed on with take_helper_rows()
+    // (which may be called again for rows the helper keeps afterwards).
     // By default the helper keeps its rows, which then go through the
     // duplicate check and add() one by one; a sink that checks nothing may
     // make a helper of its own kind and take its work over whole.
@@ -98,7 +99,7 @@ public:
         text.adopt(std::move(kept.text));
         rows.insert(rows.end(), std::make_move_iterator(kept.rows.begin()),
                     std::make_move_iterator(kept.rows.end()));
-        kept.rows.clear();
+        std::vector<table::PoiFields>().swap(kept.rows);
     }
     table::TextArena text;               // the rows' texts, unless too long for it
     std::vector<table::PoiFields> rows;  // their texts may be views into `text`
@@ -107,11 +108,14 @@ public:
 inline std::unique_ptr<RowSink> RowSink::helper_sink() { return std::make_unique<KeepAllSink>(); }
 
 inline void RowSink::take_helper_rows(RowSink& helper) {
-    // The helper is one helper_sink() made.
-    for (table::PoiFields& f : static_cast<KeepAllSink&>(helper).rows) {
+    // The helper is one helper_sink() made. Its rows are passed on once:
+    // a helper may keep more rows afterwards, to be taken in turn.
+    auto& kept = static_cast<KeepAllSink&>(helper);
+    for (table::PoiFields& f : kept.rows) {
         if (!drop_duplicate(f.text.name()))
             add(f.text.name(), f.text.phone(), f.text.memo(), f.lon, f.lat);
     }
+    std::vector<table::PoiFields>().swap(kept.rows);
 }
 
 struct ReadContext {
@@ -122,6 +126,9 @@ struct ReadContext {
     // KML and GPX texts from this size on are read on two threads (the rows
     // arrive in the same order either way; tests and fuzzing lower it).
     std::size_t two_threads_from = std::size_t{4} << 20;
+    // Such a text is read in parts of about this size, each taken by
+    // whichever thread is free (tests and fuzzing lower it).
+    std::size_t part_bytes = std::size_t{2} << 20;
     // KML and GPX elements of the most common shape are read straight from
     // the markup instead of through the XML parser (with the same result;
     // tests and fuzzing turn it off to compare the two).

@@ -292,6 +292,11 @@ class ElementScanner {
         offered_ = false;
         seen_root_ = true;
     }
+    // Names the root a scan that started inside it (start_inside_root)
+    // takes to be open: its end tag must then carry that name.
+    void root_is(std::string_view name) {
+        if (!open_.empty() && open_[0].data() == nullptr) open_[0] = name;
+    }
     // The root's name while only the root is open.
     std::string_view open_root() const { return open_.size() == 1 ? open_[0] : std::string_view(); }
     // The end tag that closed the unknown root, if one did.
@@ -591,10 +596,10 @@ class Lane {
     std::size_t reported_ = 0;
 };
 
-// Where a second thread can start: the first start tag of an element named
-// `want` from the middle of the text on (npos when there is none).
-std::size_t split_point(std::string_view text, std::string_view want) {
-    for (std::size_t i = text.size() / 2; i < text.size(); ++i) {
+// Where a part read by itself can start: the first start tag of an element
+// named `want` from `from` on (npos when there is none).
+std::size_t element_start_from(std::string_view text, std::string_view want, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); ++i) {
         const void* hit = std::memchr(text.data() + i, '<', text.size() - i);
         if (hit == nullptr) break;
         i = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
@@ -606,15 +611,22 @@ std::size_t split_point(std::string_view text, std::string_view want) {
     return std::string_view::npos;
 }
 
+// At most this many parts of a text are read apart.
+constexpr std::size_t kMaxParts = 64;
+
 // Calls the reader make(sink) gives for every element named `want` in
-// document order. A text of ctx.two_threads_from bytes or more is read on
-// two threads: a helper reads from an element start in the middle of the
-// text, taking it to lie directly inside the root, and keeps its rows;
-// this thread reads up to there and, when the scan finds that element
-// start where the helper took it to be (and the root closes by the name the
-// helper met), passes the helper's rows on after its own. Otherwise this
-// thread reads on by itself. Either way the sink sees what a reading on one
-// thread gives.
+// document order. A text of ctx.two_threads_from bytes or more is cut into
+// parts of about ctx.part_bytes at element starts, which this thread and a
+// helper read, each taking the next part not yet taken. The first part is
+// read from the start of the text; every other one from its element start,
+// taken to lie directly inside the root, into a helper sink of its own. A
+// part's start is confirmed when the reading of the part before it meets
+// that element start directly inside the root; a reading that passes it
+// otherwise reads on to the end by itself, and the parts after it are not
+// used. The rows of confirmed parts are passed on in order (a part that
+// reads on to the end must see the root close by the name the first part
+// met; if it does not, the part before it reads on instead). Either way the
+// sink sees what a reading on one thread gives.
 // Returns the readers' first non-zero result, 14224 for damaged markup (the
 // elements before the fault have been passed on), else 0.
 template <class Make>
@@ -630,82 +642,170 @@ int for_each_element(std::string_view image, std::string_view want, const ReadCo
         return !sink.stop_requested();
     };
     Lane<Reader> first(text, want, make(sink), ctx.markup_shortcuts);
-    const std::size_t split = text.size() >= ctx.two_threads_from &&
-                                      std::thread::hardware_concurrency() >= 2
-                                  ? split_point(text, want)
-                                  : std::string_view::npos;
-    if (split == std::string_view::npos) return finish(first.run(report));
+    // Where the parts after the first start.
+    std::vector<std::size_t> starts;
+    if (text.size() >= ctx.two_threads_from && std::thread::hardware_concurrency() >= 2) {
+        const std::size_t parts = std::clamp<std::size_t>(
+            text.size() / std::max<std::size_t>(ctx.part_bytes, 1), 2, kMaxParts);
+        for (std::size_t k = 1; k < parts; ++k) {
+            std::size_t from = text.size() / parts * k;
+            if (!starts.empty()) from = std::max(from, starts.back() + 1);
+            const std::size_t at = element_start_from(text, want, from);
+            if (at == std::string_view::npos) break;
+            starts.push_back(at);
+        }
+    }
+    if (starts.empty()) return finish(first.run(report));
 
-    // What the helper works on lies apart from this thread's data (two
-    // threads writing memory that shares cache lines slow each other).
-    // The helper's rows are kept until this thread has passed on its own;
-    // the duplicate check is made then, in order.
-    struct alignas(128) Helper {
-        std::unique_ptr<RowSink> keep;
+    // Parts 1..m. What each works on lies apart from other threads' data
+    // (two threads writing memory that shares cache lines slow each other).
+    struct alignas(128) Part {
+        std::unique_ptr<RowSink> keep;  // its rows until they are passed on
         Lane<Reader> lane;
-        Helper(RowSink& sink, std::string_view text, std::string_view want, Make& make,
-               bool shortcuts)
-            : keep(sink.helper_sink()), lane(text, want, make(*keep), shortcuts) {}
+        std::atomic<std::size_t> at;   // how far it is read
+        std::atomic<bool> done{false};
+        int rc = 0;                    // once done
+        Part(RowSink& sink, std::string_view text, std::string_view want, Make& make,
+             bool shortcuts, std::size_t from)
+            : keep(sink.helper_sink()), lane(text, want, make(*keep), shortcuts), at(from) {}
     };
-    const auto helped = std::make_unique<Helper>(sink, text, want, make, ctx.markup_shortcuts);
-    RowSink& keep = *helped->keep;
-    // Room for the rows the helper's part is likely to hold (address space
-    // until used; growing would copy).
-    keep.expect_rows(std::min<std::size_t>((text.size() - split) / 64, std::size_t{1} << 24));
-    Lane<Reader>& second = helped->lane;
-    second.scan.start_inside_root(split);
-    std::atomic<std::size_t> second_at{split};
-    std::atomic<bool> second_stop{false};
-    bool second_done = false;
-    int second_rc = 0;
-    std::mutex m;
+    const std::size_t m = starts.size();
+    std::vector<std::unique_ptr<Part>> parts;
+    for (std::size_t i = 1; i <= m; ++i) {
+        const std::size_t from = starts[i - 1];
+        const std::size_t to = i < m ? starts[i] : text.size();
+        parts.push_back(std::make_unique<Part>(sink, text, want, make, ctx.markup_shortcuts, from));
+        Part& p = *parts.back();
+        p.lane.scan.start_inside_root(from);
+        if (i < m) p.lane.scan.split_at(to);
+    }
+    auto part = [&](std::size_t i) -> Part& { return *parts[i - 1]; };
+    auto end_of = [&](std::size_t i) { return i < m ? starts[i] : text.size(); };
+
+    std::atomic<std::size_t> next{1};                // the next part not yet taken
+    std::atomic<std::size_t> last_needed{m};         // parts after it are not used
+    std::atomic<bool> stop{false};                   // a stop was asked for
+    std::mutex mutex;
     std::condition_variable cv;
+    std::size_t finished = 0;  // parts done, under mutex
     const bool gives_back = converted.empty() && ctx.done_with;
+    // How far the text is read without a gap (progress, and the pages
+    // before it can be given back).
+    auto read_up_to = [&]() {
+        for (std::size_t i = 1; i <= m; ++i) {
+            if (!part(i).done.load(std::memory_order_acquire))
+                return part(i).at.load(std::memory_order_relaxed);
+        }
+        return text.size();
+    };
+    // Reads part i; on this thread, progress is reported and Esc heard.
+    auto read_part = [&](std::size_t i, bool here) {
+        Part& p = part(i);
+        // Room for the rows the part is likely to hold (taken only now, so
+        // that parts waiting to be read or already passed on hold none).
+        p.keep->expect_rows(std::min<std::size_t>((end_of(i) - starts[i - 1]) / 64,
+                                                  std::size_t{1} << 24));
+        std::size_t given_back = starts[i - 1];
+        const int rc = p.lane.run([&](std::size_t pos) {
+            p.at.store(pos, std::memory_order_relaxed);
+            if (gives_back && pos - given_back >= (std::size_t{4} << 20)) {
+                ctx.done_with(given_back, pos);
+                given_back = pos;
+            }
+            if (here && !report(read_up_to())) stop = true;
+            return !stop.load(std::memory_order_relaxed) &&
+                   i <= last_needed.load(std::memory_order_relaxed);
+        });
+        if (gives_back && rc == kSplitHere) ctx.done_with(given_back, end_of(i));
+        if (rc != kSplitHere) {
+            // Read on past its end, or stopped: later parts are not used.
+            std::size_t need = last_needed.load();
+            while (i < need && !last_needed.compare_exchange_weak(need, i)) {
+            }
+        }
+        p.rc = rc;
+        p.done.store(true, std::memory_order_release);
+        std::lock_guard lock(mutex);
+        ++finished;
+        cv.notify_all();
+    };
+    // On this thread, once the first part is read: passes on the rows of
+    // the parts read whole, in order, as far as they follow one another
+    // (so that they need not all wait for the end).
+    int rc0 = kStopped;
+    std::size_t passed = 0;  // parts whose rows were passed on
+    auto pass_on = [&]() {
+        if (rc0 != kSplitHere) return;
+        while (passed < m) {
+            Part& p = part(passed + 1);
+            if (!p.done.load(std::memory_order_acquire) || p.rc != kSplitHere) break;
+            sink.take_helper_rows(*p.keep);
+            ++passed;
+        }
+    };
+    // Takes parts until none is left; parts no longer needed count as done.
+    auto take_parts = [&](bool here) {
+        for (;;) {
+            const std::size_t i = next.fetch_add(1);
+            if (i > m) return;
+            if (i > last_needed.load() || stop.load()) {
+                part(i).rc = kStopped;
+                part(i).done.store(true, std::memory_order_release);
+                std::lock_guard lock(mutex);
+                ++finished;
+                cv.notify_all();
+                continue;
+            }
+            read_part(i, here);
+            if (here) pass_on();
+        }
+    };
     std::thread helper;
     try {
-        helper = std::thread([&] {
-            std::size_t given_back = split;
-            const int rc = second.run([&](std::size_t at) {
-                second_at.store(at, std::memory_order_relaxed);
-                if (gives_back && at - given_back >= (std::size_t{4} << 20)) {
-                    ctx.done_with(given_back, at);
-                    given_back = at;
-                }
-                return !second_stop.load(std::memory_order_relaxed);
-            });
-            std::lock_guard lock(m);
-            second_rc = rc;
-            second_done = true;
-            cv.notify_one();
-        });
+        helper = std::thread([&] { take_parts(false); });
     } catch (const std::system_error&) {
         return finish(first.run(report));  // no thread to be had
     }
-    first.scan.split_at(split);
-    const int rc = first.run(report);
-    if (rc != kSplitHere) second_stop = true;
+    first.scan.split_at(starts[0]);
+    rc0 = first.run(report);
+    if (rc0 != kSplitHere) last_needed = 0;
+    take_parts(true);
     {
-        // Waiting for the helper, progress goes on and Esc is heard.
-        std::unique_lock lock(m);
-        while (!second_done) {
+        // Waiting for the helper, rows are passed on, progress goes on and
+        // Esc is heard.
+        std::unique_lock lock(mutex);
+        while (finished < m) {
             cv.wait_for(lock, std::chrono::milliseconds(20));
-            if (second_done || rc != kSplitHere) continue;
+            if (finished == m || rc0 != kSplitHere) continue;
             lock.unlock();
-            if (!report(second_at.load(std::memory_order_relaxed))) second_stop = true;
+            pass_on();
+            if (!report(read_up_to())) stop = true;
             lock.lock();
         }
     }
     helper.join();
-    if (rc != kSplitHere) return finish(rc);
-    const std::optional<std::string_view>& closed = second.scan.closed_root();
-    if (closed && *closed != first.scan.open_root()) {
-        // The root closes by another name: the helper's rows are not what
-        // this thread reads from here.
-        return finish(first.run(report));
+    if (rc0 != kSplitHere) return finish(rc0);  // read on by itself
+    pass_on();
+
+    // Every part up to the first that did not end at the next one's start
+    // was read whole and confirmed the next; that part read on to the end
+    // of the text (or met a fault, or was stopped).
+    const std::size_t last = passed + 1;  // passed < m: the last part has no split point
+    Part& p = part(last);
+    const std::optional<std::string_view>& closed = p.lane.scan.closed_root();
+    if (p.rc != kStopped && closed && *closed != first.scan.open_root()) {
+        // The root closes by another name: the part's rows are not what the
+        // part before it reads from here. That one reads on, knowing the
+        // root's name.
+        Lane<Reader>& before = last == 1 ? first : part(last - 1).lane;
+        before.scan.root_is(first.scan.open_root());
+        const int rc = before.run(report);
+        if (last > 1) sink.take_helper_rows(*part(last - 1).keep);
+        return finish(rc);
     }
-    sink.take_helper_rows(keep);
-    if (second_rc == 0) report(text.size());
-    return finish(second_rc);
+    sink.take_helper_rows(*p.keep);
+    if (p.rc == 0) report(text.size());
+    return finish(p.rc);
 }
 
 // ---------------------------------------------------------------------------

@@ -55,11 +55,13 @@ ReadResult read(Fmt fmt, std::string_view image, DocumentFormatState* state = nu
     return r;
 }
 
-ReadResult read_with(Fmt fmt, std::string_view image, bool shortcuts, std::size_t two_threads_from) {
+ReadResult read_with(Fmt fmt, std::string_view image, bool shortcuts, std::size_t two_threads_from,
+                     std::size_t part_bytes = ReadContext().part_bytes) {
     VectorSink sink;
     ReadContext ctx;
     ctx.markup_shortcuts = shortcuts;
     ctx.two_threads_from = two_threads_from;
+    ctx.part_bytes = part_bytes;
     ReadResult r;
     r.rc = fmt == Fmt::Kml ? read_kml(image, ctx, sink) : read_gpx(image, ctx, sink);
     r.rows = std::move(sink.rows);
@@ -856,10 +858,14 @@ TEST(KmlGpx, TwoThreadsReadWhatOneReads) {
         for (const std::string& image :
              {whole, broken, broken.substr(0, broken.size() * 2 / 3), broken.substr(0, 300)}) {
             const ReadResult parsed = read_with(fmt, image, false, SIZE_MAX);
-            for (std::size_t threshold : {SIZE_MAX, std::size_t{0}}) {
-                const ReadResult r = read_with(fmt, image, true, threshold);
-                EXPECT_EQ(parsed.rc, r.rc);
-                EXPECT_EQ(dump(parsed.rows), dump(r.rows));
+            // One thread; two halves; many small parts.
+            struct Split {
+                std::size_t from, part;
+            } splits[] = {{SIZE_MAX, SIZE_MAX}, {0, SIZE_MAX}, {0, 97}, {0, 1000}};
+            for (const Split& split : splits) {
+                const ReadResult r = read_with(fmt, image, true, split.from, split.part);
+                EXPECT_EQ(parsed.rc, r.rc) << split.part;
+                EXPECT_EQ(dump(parsed.rows), dump(r.rows)) << split.part;
             }
         }
     }
@@ -975,9 +981,13 @@ TEST(KmlGpx, SecondThreadStartsAnywhere) {
             const std::string image = left + middle + right + std::string(pad, ' ');
             const ReadResult one = read_with(Fmt::Gpx, image, false, SIZE_MAX);
             for (bool shortcuts : {false, true}) {
-                const ReadResult two = read_with(Fmt::Gpx, image, shortcuts, 0);
-                EXPECT_EQ(one.rc, two.rc);
-                EXPECT_EQ(dump(one.rows), dump(two.rows));
+                // Two halves, and parts small enough for many starts to
+                // fall inside `middle` too.
+                for (std::size_t part : {SIZE_MAX, std::size_t{53}, std::size_t{211}}) {
+                    const ReadResult two = read_with(Fmt::Gpx, image, shortcuts, 0, part);
+                    EXPECT_EQ(one.rc, two.rc) << part;
+                    EXPECT_EQ(dump(one.rows), dump(two.rows)) << part;
+                }
             }
         }
     }
