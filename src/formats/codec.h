@@ -116,6 +116,7 @@ inline void RowSink::take_helper_rows(RowSink& helper) {
             add(f.text.name(), f.text.phone(), f.text.memo(), f.lon, f.lat);
     }
     std::vector<table::PoiFields>().swap(kept.rows);
+    kept.text = table::TextArena();  // the texts were copied
 }
 
 struct ReadContext {
