@@ -1163,6 +1163,33 @@ std::size_t plain_text_end(std::string_view s, std::size_t k) {
     return k < s.size() && s[k] == '<' ? k : std::string_view::npos;
 }
 
+// Where the plain attribute value from k ends: at its closing quote, or
+// npos when a byte before that is not plain ('<', '&', a control
+// character) or the text ends first.
+std::size_t plain_value_end(std::string_view s, std::size_t k, char quote) {
+#if defined(__SSE2__)
+    const __m128i q = _mm_set1_epi8(quote), lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&');
+    const __m128i controls = _mm_set1_epi8(0x1F);
+    for (; k + 16 <= s.size(); k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + k));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v);
+        const __m128i stop = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, q), control),
+            _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)));
+        const int mask = _mm_movemask_epi8(stop);
+        if (mask != 0) {
+            k += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            return s[k] == quote ? k : std::string_view::npos;
+        }
+    }
+#endif
+    for (; k < s.size() && s[k] != quote; ++k) {
+        const unsigned char c = static_cast<unsigned char>(s[k]);
+        if (c < 0x20 || c == '<' || c == '&') return std::string_view::npos;
+    }
+    return k < s.size() ? k : std::string_view::npos;
+}
+
 struct GpxReader {
     RowSink& sink;
     FieldRules rules;
@@ -1214,12 +1241,8 @@ struct GpxReader {
             const char quote = s[k + 1];
             const std::size_t v = k + 2;
             k = v;
-            while (k < n && s[k] != quote) {
-                const unsigned char c = static_cast<unsigned char>(s[k]);
-                if (c < 0x20 || c == '<' || c == '&') return false;
-                ++k;
-            }
-            if (k >= n) return false;
+            k = plain_value_end(s, k, quote);
+            if (k == std::string_view::npos) return false;
             const std::string_view value = s.substr(v, k - v);
             ++k;
             if (!p.lat && local_is(attr, "lat")) p.lat = value;

@@ -911,6 +911,13 @@ TEST(KmlGpx, PlainWaypointsReadAsTheParserReadsThem) {
         R"(<wpt lat="52.5 lon="13.4"><name>Open quote</name></wpt>)",
         "<wpt lat=\"52.5\" lon=\"13.4\"><name>Nul\x01 and \x7f</name></wpt>",
         "<wpt lat=\"52.5\" lon=\"13.4\"><name>\xC3\xA9t\xC3\xA9 \xE5\x8F\xB0 \xFF bad</name></wpt>",
+        // Attribute values longer than a block of sixteen bytes, ending or
+        // broken beyond it.
+        R"(<wpt lat="52.50000000000000000001" lon="13.400000000000000000000000001"><name>Long</name></wpt>)",
+        R"(<wpt lat="52.500000000000000000&#49;" lon="13.4"><name>Late reference</name></wpt>)",
+        "<wpt lat=\"52.500000000000000000\x01\" lon=\"13.4\"><name>Late control</name></wpt>",
+        R"(<wpt lat="52.5" lon="13.400000000000000000<"><name>Late markup</name></wpt>)",
+        R"(<wpt lat='52.5000000000000000"0' lon='13.4'><name>Other quote inside</name></wpt>)",
     };
     const std::string plain =
         R"(<wpt lat="1.5" lon="2.5"><name>Before</name></wpt>)"
