@@ -117,6 +117,27 @@ inline char* put_narrow(std::u16string_view s, char* p) {
     return p + s.size();
 }
 
+// Bytes as the units U+0000..U+00FF, n of them at out.
+inline void widen_bytes(const unsigned char* f, std::size_t n, char16_t* out) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+    }
+#endif
+    for (; i < n; ++i) out[i] = f[i];
+}
+
+// n 16-bit little-endian values from f as units at out.
+inline void read_units(const unsigned char* f, std::size_t n, char16_t* out) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(out, f, 2 * n);
+#else
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char16_t>(f[2 * i] | f[2 * i + 1] << 8);
+#endif
+}
+
 // Units as 16-bit little-endian values, at p; returns the end. (Copied
 // in blocks by hand: texts are short, and the compiler's inline copy of an
 // unknown length starts slowly.)
@@ -534,33 +555,37 @@ class Ov2Reader {
 
   private:
     // The name field of a simple record (from offset 13 to the record end):
-    // decodes the combined name and phone into text_ and returns the offset
-    // just past the terminating zero byte, or npos when the field has none.
-    std::size_t decode_name_field(const unsigned char* f, std::size_t n) {
-        text_.clear();
+    // decodes the combined name and phone into name_units_ and returns the
+    // offset just past the terminating zero byte, or npos when the field has
+    // none; `units` is set to the units decoded.
+    std::size_t decode_name_field(const unsigned char* f, std::size_t n, std::size_t& units) {
+        char16_t* out = name_units_.get();
         if (n >= 2 && f[0] == '>' && f[1] == '>') {
-            // Written in place into room for every unit the field can hold,
-            // then cut to what was taken.
-            text_.resize(std::min(n / 2, kMaxNameFieldChars));
             std::size_t taken = 0;
             for (std::size_t q = 2;; q += 2) {
                 if (q >= n || (f[q] != 0 && q + 1 >= n)) {  // no end, or a lone byte at the end
-                    text_.resize(taken);
+                    units = taken;
                     return std::u16string::npos;
                 }
                 if (f[q] == 0) {
-                    text_.resize(taken);
+                    units = taken;
                     return q + 1;
                 }
-                if (taken < kMaxNameFieldChars) text_[taken++] = chars_.decode(rd16(f + q));
+                if (taken < kMaxNameFieldChars) out[taken++] = chars_.decode(rd16(f + q));
             }
         }
         const void* zero = std::memchr(f, 0, n);
         const std::size_t len = zero != nullptr ? static_cast<const unsigned char*>(zero) - f : n;
         const std::size_t take = std::min(len, kMaxNameFieldChars);
-        text_.resize(take);
-        for (std::size_t i = 0; i < take; ++i) text_[i] = f[i];
+        widen_bytes(f, take, out);
+        units = take;
         return zero != nullptr ? len + 1 : std::u16string::npos;
+    }
+    // The name field into text_, for the records that build on it.
+    void name_field_to_text(const unsigned char* f, std::size_t n) {
+        std::size_t units = 0;
+        decode_name_field(f, n, units);
+        text_.assign(name_units_.get(), units);
     }
 
     // A simple record image (type 2 layout) of length e. Memos are taken
@@ -568,18 +593,19 @@ class Ov2Reader {
     void simple(const unsigned char* rec, std::size_t e, bool memo_allowed) {
         const unsigned char* field = rec + kSimpleHeader;
         const std::size_t n = e - kSimpleHeader;
-        const std::size_t end = decode_name_field(field, n);
-        memo_.clear();
+        std::size_t name_units = 0;
+        const std::size_t end = decode_name_field(field, n, name_units);
+        std::size_t memo_units = 0;
         if (memo_allowed && !state_.coded_records && end != std::u16string::npos) {
             // Up to the first zero unit, at most kMaxMemoUnits.
             const unsigned char* m = field + end;
             const std::size_t units = std::min((n - end) / 2, kMaxMemoUnits);
-            std::size_t len = 0;
-            while (len < units && (m[2 * len] | m[2 * len + 1]) != 0) ++len;
-            memo_.resize(len);
-            for (std::size_t i = 0; i < len; ++i) memo_[i] = static_cast<char16_t>(rd16(m + 2 * i));
+            while (memo_units < units && (m[2 * memo_units] | m[2 * memo_units + 1]) != 0)
+                ++memo_units;
+            read_units(m, memo_units, memo_units_.get());
         }
-        add_poi(rd32(rec + 5), rd32(rec + 9), memo_);
+        add_poi(std::u16string_view(name_units_.get(), name_units), rd32(rec + 5), rd32(rec + 9),
+                std::u16string_view(memo_units_.get(), memo_units));
     }
 
     void masked(const unsigned char* rec, std::size_t e) {
@@ -613,9 +639,9 @@ class Ov2Reader {
         // and a terminator.
         scratch_.assign(reinterpret_cast<const char*>(rec + 8), std::min(k, e - 8));
         scratch_ += '\0';
-        decode_name_field(reinterpret_cast<const unsigned char*>(scratch_.data()), scratch_.size());
+        name_field_to_text(reinterpret_cast<const unsigned char*>(scratch_.data()), scratch_.size());
         memo_.clear();
-        add_poi(lon, lat, memo_);
+        add_poi(text_, lon, lat, memo_);
     }
 
     void coded(const unsigned char* rec, std::size_t e) {
@@ -673,7 +699,7 @@ class Ov2Reader {
         }
         memo_.clear();
         if (coding != 5 && ctx_.mode != Mode::Import) append_decimal(memo_, number);
-        add_poi(rd32(rec + 2), rd32(rec + 6), memo_);
+        add_poi(text_, rd32(rec + 2), rd32(rec + 6), memo_);
     }
 
     void camera(const unsigned char* rec) {
@@ -701,12 +727,12 @@ class Ov2Reader {
         return in_range(v, limit) ? static_cast<std::int32_t>(v) : kNoCoord;
     }
 
-    // One POI row from the combined text in text_ ("name>phone") and the
+    // One POI row from the combined text ("name>phone") and the
     // raw memo text. Values the field setters would return unchanged (the
     // usual case) are taken as they are, so a clean record costs no
     // allocation beyond its row; everything else goes through the setters.
-    void add_poi(std::int64_t lon, std::int64_t lat, std::u16string_view memo) {
-        const std::u16string_view combined = text_;
+    void add_poi(std::u16string_view combined, std::int64_t lon, std::int64_t lat,
+                 std::u16string_view memo) {
         const std::size_t gt = combined.find(u'>');
         const std::u16string_view raw_name = combined.substr(0, gt);
         std::u16string name_buf, phone_buf, memo_buf;
@@ -744,7 +770,13 @@ class Ov2Reader {
     std::int64_t east_ = std::numeric_limits<std::int32_t>::min();
     std::int64_t west_ = std::numeric_limits<std::int32_t>::max();
     bool skipper_seen_ = false;
-    // Buffers reused from record to record.
+    // Buffers reused from record to record: the combined name and the memo
+    // of simple records (written in place, never cleared first), and texts
+    // the other records build up.
+    std::unique_ptr<char16_t[]> name_units_ =
+        std::make_unique_for_overwrite<char16_t[]>(kMaxNameFieldChars + 2);
+    std::unique_ptr<char16_t[]> memo_units_ =
+        std::make_unique_for_overwrite<char16_t[]>(kMaxMemoUnits + 1);
     std::u16string text_;
     std::u16string memo_;
     std::string scratch_;
