@@ -129,13 +129,18 @@ inline void widen_bytes(const unsigned char* f, std::size_t n, char16_t* out) {
     for (; i < n; ++i) out[i] = f[i];
 }
 
-// n 16-bit little-endian values from f as units at out.
+// n 16-bit little-endian values from f as units at out. (Copied in blocks
+// by hand, as put_units() below: an inline copy of an unknown, short length
+// starts slowly.)
 inline void read_units(const unsigned char* f, std::size_t n, char16_t* out) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(out, f, 2 * n);
-#else
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char16_t>(f[2 * i] | f[2 * i + 1] << 8);
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 2 * i)));
+    }
 #endif
+    for (; i < n; ++i) out[i] = static_cast<char16_t>(f[2 * i] | f[2 * i + 1] << 8);
 }
 
 // Units as 16-bit little-endian values, at p; returns the end. (Copied
