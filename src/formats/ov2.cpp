@@ -1588,9 +1588,9 @@ class Ov2Writer {
                 if (joining.empty()) continue;
                 std::sort(joining.begin(), joining.end());
                 const auto id = static_cast<std::int32_t>(clusters_.size());
+                // (The box is made once the clusters are formed.)
                 clusters_.push_back(Cluster{static_cast<std::uint32_t>(members_.size()),
-                                            static_cast<std::uint32_t>(joining.size() + 1),
-                                            cells_[j].box()});
+                                            static_cast<std::uint32_t>(joining.size() + 1), Box{}});
                 // j opens the cluster and comes first.
                 members_.push_back(j);
                 members_.insert(members_.end(), joining.begin(), joining.end());
@@ -1674,6 +1674,7 @@ class Ov2Writer {
         auto finish = [&](std::size_t from, std::size_t to) {
             for (std::size_t k = from; k < to; ++k) {
                 Cluster& cl = clusters_[k];
+                cl.box = cells_[members_[cl.first]].box();
                 for (std::uint32_t m = 0; m < cl.count; ++m) {
                     if (m + 4 < cl.count) __builtin_prefetch(&cells_[members_[cl.first + m + 4]]);
                     Cell& c = cells_[members_[cl.first + m]];
