@@ -129,6 +129,21 @@ inline void widen_bytes(const unsigned char* f, std::size_t n, char16_t* out) {
     for (; i < n; ++i) out[i] = f[i];
 }
 
+// How many of the n 16-bit values at f come before the first zero one (n
+// when none is zero).
+inline std::size_t units_before_zero(const unsigned char* f, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 2 * i));
+        const int zero = _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128()));
+        if (zero != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(zero))) / 2;
+    }
+#endif
+    while (i < n && (f[2 * i] | f[2 * i + 1]) != 0) ++i;
+    return i;
+}
+
 // n 16-bit little-endian values from f as units at out. (Copied in blocks
 // by hand, as put_units() below: an inline copy of an unknown, short length
 // starts slowly.)
@@ -605,8 +620,7 @@ class Ov2Reader {
             // Up to the first zero unit, at most kMaxMemoUnits.
             const unsigned char* m = field + end;
             const std::size_t units = std::min((n - end) / 2, kMaxMemoUnits);
-            while (memo_units < units && (m[2 * memo_units] | m[2 * memo_units + 1]) != 0)
-                ++memo_units;
+            memo_units = units_before_zero(m, units);
             read_units(m, memo_units, memo_units_.get());
         }
         add_poi(std::u16string_view(name_units_.get(), name_units), rd32(rec + 5), rd32(rec + 9),
