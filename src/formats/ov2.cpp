@@ -1125,6 +1125,25 @@ class ChunkWriter {
     bool ok_ = true;
 };
 
+// The grid squares (0.05-degree cells) that rows cover.
+struct CellExtent {
+    std::int64_t min_gx = std::numeric_limits<std::int64_t>::max(), max_gx = -min_gx;
+    std::int64_t min_gy = min_gx, max_gy = max_gx;
+    void widen(std::int32_t lon, std::int32_t lat) {
+        const std::int64_t gx = floor_div(lon, kCellSize), gy = floor_div(lat, kCellSize);
+        min_gx = std::min(min_gx, gx);
+        max_gx = std::max(max_gx, gx);
+        min_gy = std::min(min_gy, gy);
+        max_gy = std::max(max_gy, gy);
+    }
+    void widen(const CellExtent& o) {
+        min_gx = std::min(min_gx, o.min_gx);
+        max_gx = std::max(max_gx, o.max_gx);
+        min_gy = std::min(min_gy, o.min_gy);
+        max_gy = std::max(max_gy, o.max_gy);
+    }
+};
+
 // The rows an Ov2Writer writes, as table rows: each record is built when
 // it is measured and when it is written.
 class TableRows {
@@ -1139,6 +1158,9 @@ class TableRows {
     std::size_t put(std::size_t i, RecordBuilder& builder, char* out) const {
         return builder.build(*rows_[i], out);
     }
+    // Record sizes and the cells' extent, when known beforehand.
+    const std::uint16_t* record_sizes() const { return nullptr; }
+    const CellExtent* cell_extent() const { return nullptr; }
     // Fetching ahead of rows met out of order: `far` rows ahead the row
     // pointer, `middle` the row, `near` its text.
     static constexpr std::size_t kFar = 24, kMiddle = 16, kNear = 8;
@@ -1164,6 +1186,8 @@ class BuiltRows {
     std::int32_t lat(std::size_t i) const;
     std::size_t record_size(std::size_t i, RecordBuilder&) const;
     std::size_t put(std::size_t i, RecordBuilder&, char* out) const;
+    const std::uint16_t* record_sizes() const;
+    const CellExtent* cell_extent() const;
     static constexpr std::size_t kFar = 16, kMiddle = 8, kNear = 0;
     void fetch_far(std::size_t i) const;
     void fetch_middle(std::size_t i) const;
@@ -1313,13 +1337,12 @@ class Ov2Writer {
             std::uint32_t row;
         };
         static_assert(kMaxRecord <= UINT16_MAX);
-        Array<std::uint16_t> sizes(n);  // of the rows' records
+        // The rows' record sizes and the grid squares they cover: known
+        // beforehand for records made while reading, else taken here.
+        Array<std::uint16_t> own_sizes;
+        const std::uint16_t* sizes = rows_.record_sizes();
         Array<Item> items(n);
-        // The grid squares the rows cover, as found by one part of the table.
-        struct Extent {
-            std::int64_t min_gx = std::numeric_limits<std::int64_t>::max(), max_gx = -min_gx;
-            std::int64_t min_gy = min_gx, max_gy = max_gx;
-        };
+        using Extent = CellExtent;
         // (The extent is kept in locals and stored at the end: two threads
         // updating neighbouring memory for every row would slow each other.)
         auto first_pass = [&](std::size_t from, std::size_t to, RecordBuilder& builder,
@@ -1327,29 +1350,29 @@ class Ov2Writer {
             Extent e;
             for (std::size_t i = from; i < to; ++i) {
                 if (i + 8 < to) rows_.fetch_middle(i + 8);
-                const std::int32_t x = rows_.lon(i), y = rows_.lat(i);
-                sizes[i] = static_cast<std::uint16_t>(rows_.record_size(i, builder));
-                const std::int64_t gx = floor_div(x, kCellSize), gy = floor_div(y, kCellSize);
-                e.min_gx = std::min(e.min_gx, gx);
-                e.max_gx = std::max(e.max_gx, gx);
-                e.min_gy = std::min(e.min_gy, gy);
-                e.max_gy = std::max(e.max_gy, gy);
+                own_sizes[i] = static_cast<std::uint16_t>(rows_.record_size(i, builder));
+                e.widen(rows_.lon(i), rows_.lat(i));
             }
             out = e;
         };
         Extent e, second;
-        if (n < kTwoThreadRows) {
-            first_pass(0, n, builder_, e);
+        if (sizes != nullptr && rows_.cell_extent() != nullptr) {
+            e = *rows_.cell_extent();
         } else {
-            // Two halves at once, each with a builder of its own.
-            RecordBuilder other = builder_;
-            run_both([&] { first_pass(0, n / 2, builder_, e); },
-                     [&] { first_pass(n / 2, n, other, second); });
+            own_sizes.resize(n);
+            sizes = own_sizes.data();
+            if (n < kTwoThreadRows) {
+                first_pass(0, n, builder_, e);
+            } else {
+                // Two halves at once, each with a builder of its own.
+                RecordBuilder other = builder_;
+                run_both([&] { first_pass(0, n / 2, builder_, e); },
+                         [&] { first_pass(n / 2, n, other, second); });
+                e.widen(second);
+            }
         }
-        const std::int64_t min_gx = std::min(e.min_gx, second.min_gx);
-        const std::int64_t max_gx = std::max(e.max_gx, second.max_gx);
-        const std::int64_t min_gy = std::min(e.min_gy, second.min_gy);
-        const std::int64_t max_gy = std::max(e.max_gy, second.max_gy);
+        const std::int64_t min_gx = e.min_gx, max_gx = e.max_gx;
+        const std::int64_t min_gy = e.min_gy, max_gy = e.max_gy;
         // Cells numbered row by row over the area the rows cover.
         const std::uint64_t width = static_cast<std::uint64_t>(max_gx - min_gx + 1);
         const std::uint64_t max_key =
@@ -2097,6 +2120,7 @@ struct alignas(64) Ov2RecordSink::Impl {
         const std::size_t n = builder.build(f, at);
         rows.push_back(Row{at, f.lon, f.lat});
         sizes.push_back(static_cast<std::uint16_t>(n));
+        extent.widen(f.lon, f.lat);
         at += n;
     }
     static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
@@ -2106,12 +2130,15 @@ struct alignas(64) Ov2RecordSink::Impl {
     char* end = nullptr;
     std::vector<Row> rows;
     std::vector<std::uint16_t> sizes;  // of the rows' records
+    CellExtent extent;                 // of the rows' cells
 };
 
 std::size_t BuiltRows::size() const { return r_.rows.size(); }
 std::int32_t BuiltRows::lon(std::size_t i) const { return r_.rows[i].lon; }
 std::int32_t BuiltRows::lat(std::size_t i) const { return r_.rows[i].lat; }
 std::size_t BuiltRows::record_size(std::size_t i, RecordBuilder&) const { return r_.sizes[i]; }
+const std::uint16_t* BuiltRows::record_sizes() const { return r_.sizes.data(); }
+const CellExtent* BuiltRows::cell_extent() const { return &r_.extent; }
 std::size_t BuiltRows::put(std::size_t i, RecordBuilder&, char* out) const {
     const std::size_t n = r_.sizes[i];
     std::memcpy(out, r_.rows[i].record, n);
@@ -2156,6 +2183,7 @@ void Ov2RecordSink::take_helper_rows(RowSink& helper) {
     for (auto& b : h.blocks) r.blocks.push_back(std::move(b));
     r.rows.insert(r.rows.end(), h.rows.begin(), h.rows.end());
     r.sizes.insert(r.sizes.end(), h.sizes.begin(), h.sizes.end());
+    r.extent.widen(h.extent);
     h.blocks.clear();
     std::vector<Impl::Row>().swap(h.rows);
     std::vector<std::uint16_t>().swap(h.sizes);

@@ -1254,7 +1254,23 @@ TEST(Ov2Write, RecordsMadeWhileReadingWriteTheSameFile) {
         {"none", {}},
         // Enough rows for the layout's two-thread paths.
         {"large", varied_rows(70000, 23, true)},
+        // The second half far from the first (west and south of it): the
+        // area a helper's rows cover counts too.
+        {"halves apart", {}},
     };
+    for (Case& c : cases) {
+        if (std::string_view(c.label) != "halves apart") continue;
+        std::mt19937 rng(24);
+        for (int i = 0; i < 4000; ++i) {
+            const std::int32_t base_lon = i < 2000 ? 1300000 : -7400000;
+            const std::int32_t base_lat = i < 2000 ? 5200000 : -3300000;
+            const std::string name = "H" + std::to_string(i);
+            const std::uint32_t spread = i < 2000 ? 200000 : 2000000;
+            c.rows.push_back(row(std::u16string(name.begin(), name.end()),
+                                 base_lon + static_cast<std::int32_t>(rng() % spread),
+                                 base_lat + static_cast<std::int32_t>(rng() % spread)));
+        }
+    }
     struct State {
         const char* label;
         TableKind kind;
