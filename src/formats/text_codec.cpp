@@ -52,30 +52,22 @@ void assign_utf8(std::u16string& out, std::string_view s) {
     char16_t* o = out.data();
     for (std::size_t i = 0; i < s.size();) {
 #if defined(__SSE2__)
-        // Sixteen bytes at a time while they are ASCII. The block is stored
-        // widened whole: there is room, as no unit is ahead of its byte.
-        if (i + 16 <= s.size()) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+        // Sixteen bytes at a time while they are ASCII (eight near the end).
+        // The block is stored widened whole: there is room, as no unit is
+        // ahead of its byte.
+        if (i + 8 <= s.size()) {
+            const bool wide = i + 16 <= s.size();
+            const std::size_t block = wide ? 16 : 8;
+            const auto* at = reinterpret_cast<const __m128i*>(s.data() + i);
+            // (The eight-byte load leaves the upper half zero.)
+            const __m128i v = wide ? _mm_loadu_si128(at) : _mm_loadl_epi64(at);
             const __m128i zero = _mm_setzero_si128();
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+            if (wide) _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
             const int high = _mm_movemask_epi8(v);
             if (high == 0) {
-                o += 16;
-                i += 16;
-                continue;
-            }
-            const auto ascii = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
-            o += ascii;
-            i += ascii;
-        } else if (i + 8 <= s.size()) {
-            // Likewise eight at a time near the end.
-            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.data() + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
-            const int high = _mm_movemask_epi8(v) & 0xFF;
-            if (high == 0) {
-                o += 8;
-                i += 8;
+                o += block;
+                i += block;
                 continue;
             }
             const auto ascii = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
