@@ -2171,10 +2171,12 @@ void Ov2RecordSink::expect_rows(std::size_t n) {
 
 std::size_t Ov2RecordSink::size() const { return impl_->rows.size(); }
 
+Ov2RecordSink::Ov2RecordSink(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
 std::unique_ptr<RowSink> Ov2RecordSink::helper_sink() {
-    auto helper = std::make_unique<Ov2RecordSink>(DocumentFormatState{});
-    helper->impl_ = std::make_unique<Impl>(impl_->builder.kind());
-    return helper;
+    // Records of the same kind as this sink's.
+    return std::unique_ptr<RowSink>(
+        new Ov2RecordSink(std::make_unique<Impl>(impl_->builder.kind())));
 }
 
 void Ov2RecordSink::take_helper_rows(RowSink& helper) {

@@ -53,6 +53,7 @@ class Ov2RecordSink : public RowSink {
     struct Impl;
 
   private:
+    explicit Ov2RecordSink(std::unique_ptr<Impl> impl);
     friend int write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx, ByteSink& out);
     std::unique_ptr<Impl> impl_;
 };
