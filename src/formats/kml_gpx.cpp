@@ -623,10 +623,11 @@ constexpr std::size_t kMaxParts = 64;
 // part's start is confirmed when the reading of the part before it meets
 // that element start directly inside the root; a reading that passes it
 // otherwise reads on to the end by itself, and the parts after it are not
-// used. The rows of confirmed parts are passed on in order (a part that
-// reads on to the end must see the root close by the name the first part
-// met; if it does not, the part before it reads on instead). Either way the
-// sink sees what a reading on one thread gives.
+// used. The rows of confirmed parts are passed on in order; a part whose
+// scan meets the root's end tag must see the name the first part opened the
+// root with, and if it does not, the part before it reads on instead,
+// knowing the name. Either way the sink sees what a reading on one thread
+// gives.
 // Returns the readers' first non-zero result, 14224 for damaged markup (the
 // elements before the fault have been passed on), else 0.
 template <class Make>
@@ -665,6 +666,9 @@ int for_each_element(std::string_view image, std::string_view want, const ReadCo
         std::atomic<std::size_t> at;   // how far it is read
         std::atomic<bool> done{false};
         int rc = 0;                    // once done
+        // Once done at the next part's start: the name of the element then
+        // open (no name while that is still the root it took to be open).
+        std::string_view open_at_end;
         Part(RowSink& sink, std::string_view text, std::string_view want, Make& make,
              bool shortcuts, std::size_t from)
             : keep(sink.helper_sink()), lane(text, want, make(*keep), shortcuts), at(from) {}
@@ -717,6 +721,7 @@ int for_each_element(std::string_view image, std::string_view want, const ReadCo
                    i <= last_needed.load(std::memory_order_relaxed);
         });
         if (gives_back && rc == kSplitHere) ctx.done_with(given_back, end_of(i));
+        if (rc == kSplitHere) p.open_at_end = p.lane.scan.open_root();
         if (rc != kSplitHere) {
             // Read on past its end, or stopped: later parts are not used.
             std::size_t need = last_needed.load();
@@ -729,6 +734,16 @@ int for_each_element(std::string_view image, std::string_view want, const ReadCo
         ++finished;
         cv.notify_all();
     };
+    // opened[i]: the name of the element that part i took to be open at
+    // its start, known once the part before it is read to that start (the
+    // root, or a later top-level element when the root closed before).
+    std::vector<std::string_view> opened(m + 2);
+    // Whether part i, if its scan met the end tag of the element it took to
+    // be open (whose name it does not know), met that element's name.
+    auto closes_as_opened = [&](std::size_t i) {
+        const std::optional<std::string_view>& closed = part(i).lane.scan.closed_root();
+        return !closed || *closed == opened[i];
+    };
     // On this thread, once the first part is read: passes on the rows of
     // the parts read whole, in order, as far as they follow one another
     // (so that they need not all wait for the end).
@@ -737,9 +752,14 @@ int for_each_element(std::string_view image, std::string_view want, const ReadCo
     auto pass_on = [&]() {
         if (rc0 != kSplitHere) return;
         while (passed < m) {
-            Part& p = part(passed + 1);
-            if (!p.done.load(std::memory_order_acquire) || p.rc != kSplitHere) break;
+            const std::size_t i = passed + 1;
+            Part& p = part(i);
+            if (!p.done.load(std::memory_order_acquire) || p.rc != kSplitHere ||
+                !closes_as_opened(i)) {
+                break;
+            }
             sink.take_helper_rows(*p.keep);
+            opened[i + 1] = p.open_at_end.data() != nullptr ? p.open_at_end : opened[i];
             ++passed;
         }
     };
@@ -769,6 +789,7 @@ int for_each_element(std::string_view image, std::string_view want, const ReadCo
     first.scan.split_at(starts[0]);
     rc0 = first.run(report);
     if (rc0 != kSplitHere) last_needed = 0;
+    opened[1] = first.scan.open_root();
     take_parts(true);
     {
         // Waiting for the helper, rows are passed on, progress goes on and
@@ -789,16 +810,16 @@ int for_each_element(std::string_view image, std::string_view want, const ReadCo
 
     // Every part up to the first that did not end at the next one's start
     // was read whole and confirmed the next; that part read on to the end
-    // of the text (or met a fault, or was stopped).
+    // of the text (or met a fault, or was stopped), or it closed the root by
+    // another name than it was opened with.
     const std::size_t last = passed + 1;  // passed < m: the last part has no split point
     Part& p = part(last);
-    const std::optional<std::string_view>& closed = p.lane.scan.closed_root();
-    if (p.rc != kStopped && closed && *closed != first.scan.open_root()) {
-        // The root closes by another name: the part's rows are not what the
-        // part before it reads from here. That one reads on, knowing the
-        // root's name.
+    if (p.rc != kStopped && !closes_as_opened(last)) {
+        // The element closes by another name: the part's rows are not what
+        // the part before it reads from here. That one reads on, knowing the
+        // name of the element it took to be open.
         Lane<Reader>& before = last == 1 ? first : part(last - 1).lane;
-        before.scan.root_is(first.scan.open_root());
+        if (last > 1) before.scan.root_is(opened[last - 1]);
         const int rc = before.run(report);
         if (last > 1) sink.take_helper_rows(*part(last - 1).keep);
         return finish(rc);

@@ -971,6 +971,22 @@ TEST(KmlGpx, SecondThreadStartsAnywhere) {
         "<wpt lat='1' lon='2'><name>Outer</name>" + inner + inner + "</wpt>",
     };
     const std::string ends[] = {"</gpx>\n", "</gpy>\n", "", "</gpx><wpt lat='1' lon='1'/>"};
+    // The root closing part way, by its name or another, with more
+    // waypoints in a second element after it: small parts start there too.
+    {
+        std::string rows;
+        for (int i = 0; i < 30; ++i) rows += wpt + "\n";
+        for (const char* close : {"</gpx>", "</gpy>"}) {
+            SCOPED_TRACE(close);
+            const std::string image = "<gpx>\n" + rows + close + "<x>\n" + rows + "</x>\n";
+            const ReadResult one = read_with(Fmt::Gpx, image, false, SIZE_MAX);
+            for (std::size_t part : {SIZE_MAX, std::size_t{53}, std::size_t{211}}) {
+                const ReadResult parts = read_with(Fmt::Gpx, image, true, 0, part);
+                EXPECT_EQ(one.rc, parts.rc) << part;
+                EXPECT_EQ(dump(one.rows), dump(parts.rows)) << part;
+            }
+        }
+    }
     for (const std::string& middle : middles) {
         for (const std::string& end : ends) {
             SCOPED_TRACE(middle + " ... " + end);
