@@ -200,23 +200,23 @@ class MappedInput {
     // Gives back the whole pages of [from, to); safe from any thread.
     void release_range(std::uint64_t from, std::uint64_t to) const {
         if (!base_) return;
-        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        const std::size_t first = (static_cast<std::size_t>(from) + page - 1) / page * page;
-        const std::size_t last = std::min<std::size_t>(static_cast<std::size_t>(to), size_) / page * page;
+        const std::size_t first = page_floor(static_cast<std::size_t>(from) + page_ - 1);
+        const std::size_t last = page_floor(std::min<std::size_t>(static_cast<std::size_t>(to), size_));
         if (last > first) ::madvise(const_cast<char*>(base_) + first, last - first, MADV_DONTNEED);
     }
+    // Gives back the pages before `offset` not given back yet, a few
+    // megabytes at a time (the reading thread's progress).
     void release_before(std::uint64_t offset) {
-        if (!base_) return;
-        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        const std::size_t upto =
-            std::min<std::size_t>(static_cast<std::size_t>(offset), size_) / page * page;
+        const std::size_t upto = page_floor(std::min<std::size_t>(static_cast<std::size_t>(offset), size_));
         if (upto > released_ + (4u << 20)) {
-            ::madvise(const_cast<char*>(base_) + released_, upto - released_, MADV_DONTNEED);
+            release_range(released_, upto);
             released_ = upto;
         }
     }
 
   private:
+    std::size_t page_floor(std::size_t at) const { return at / page_ * page_; }
+    const std::size_t page_ = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     int fd_ = -1;
     const char* base_ = nullptr;
     std::size_t size_ = 0;
@@ -396,6 +396,14 @@ int cmd_convert(const Options& o) {
     ctx.options = o.format;
     int read_error = 0;
     formats::AtomicWriteResult w;
+    // Once the output is complete and on disk, leaves at once, without
+    // freeing a million rows one by one.
+    auto leave_when_written = [&] {
+        if (read_error != 0 || w.message != 0) return;
+        report_left_out(ctx, out_index, out);
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
     if (out_index != formats::kOv2) {
         // Every other format writes row by row: convert without holding the rows.
         MappedInput input;
@@ -428,12 +436,7 @@ int cmd_convert(const Options& o) {
                 return formats::write_ov2_records(records, ctx, sink);
             });
         }
-        if (read_error == 0 && w.message == 0) {
-            report_left_out(ctx, out_index, out);
-            // The output is complete and on disk: leave without freeing.
-            std::fflush(nullptr);
-            std::_Exit(0);
-        }
+        leave_when_written();
     } else {
         RowCollector rows(&ui);
         read_error = read_rows(in, in_index, o.format, state, rows);
@@ -446,13 +449,7 @@ int cmd_convert(const Options& o) {
                 return formats::write_rows(out_index, list, ctx, sink);
             });
         }
-        if (read_error == 0 && w.message == 0) {
-            report_left_out(ctx, out_index, out);
-            // The output is complete and on disk: leave without freeing a
-            // million rows one by one.
-            std::fflush(nullptr);
-            std::_Exit(0);
-        }
+        leave_when_written();
     }
     if (read_error != 0) fail(message_text(read_error, file_label(in)));
     if (w.message != 0) fail(message_text(w.message, file_label(out)));

@@ -1144,15 +1144,10 @@ struct KmlReader {
 // ---------------------------------------------------------------------------
 // GPX
 
-// Byte classes for reading plain markup: the characters of names, and what
-// ends plain text ('<', and anything the XML parser would change ('&', CR)
-// or that needs care (other control characters)).
+// Byte classes for reading plain markup: the characters of names.
 struct MarkupClasses {
-    std::array<bool, 256> ends_text{};
     std::array<bool, 256> name{};  // ASCII name characters
     MarkupClasses() {
-        for (int c = 0; c < 0x20; ++c) ends_text[c] = c != '\t' && c != '\n';
-        ends_text['<'] = ends_text['&'] = true;
         for (int c = 0; c < 256; ++c) {
             name[c] = is_alnum(static_cast<char>(c)) || c == '_' || c == '-' || c == '.' || c == ':';
         }
@@ -1160,53 +1155,37 @@ struct MarkupClasses {
 };
 const MarkupClasses kMarkup;
 
-// Where the plain text from k ends: at the '<' that ends it, or npos when a
-// byte before that is not plain.
-std::size_t plain_text_end(std::string_view s, std::size_t k) {
+// Where a plain run from k ends: at the byte `end`, or npos when a byte
+// before it is not plain or the text ends first. Not plain are '<' and '&'
+// (markup and references: anything the XML parser would change) and control
+// characters; tab and line feed are plain when `spacing` says so (element
+// text, but not attribute values, which the parser normalises).
+std::size_t plain_run_end(std::string_view s, std::size_t k, char end, bool spacing) {
 #if defined(__SSE2__)
-    const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&');
+    const __m128i e = _mm_set1_epi8(end), lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&');
     const __m128i controls = _mm_set1_epi8(0x1F);
-    const __m128i tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n');
+    // (Without spacing, the two compare with `end`, which is no control
+    // character: they then allow nothing.)
+    const __m128i tab = _mm_set1_epi8(spacing ? '\t' : end);
+    const __m128i lf = _mm_set1_epi8(spacing ? '\n' : end);
     for (; k + 16 <= s.size(); k += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + k));
         const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v);
-        const __m128i spacing = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf));
-        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)),
-                                          _mm_andnot_si128(spacing, control));
+        const __m128i allowed = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf));
+        const __m128i stop =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, e), _mm_andnot_si128(allowed, control)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)));
         const int mask = _mm_movemask_epi8(stop);
         if (mask != 0) {
             k += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-            return s[k] == '<' ? k : std::string_view::npos;
+            return s[k] == end ? k : std::string_view::npos;
         }
     }
 #endif
-    while (k < s.size() && !kMarkup.ends_text[static_cast<unsigned char>(s[k])]) ++k;
-    return k < s.size() && s[k] == '<' ? k : std::string_view::npos;
-}
-
-// Where the plain attribute value from k ends: at its closing quote, or
-// npos when a byte before that is not plain ('<', '&', a control
-// character) or the text ends first.
-std::size_t plain_value_end(std::string_view s, std::size_t k, char quote) {
-#if defined(__SSE2__)
-    const __m128i q = _mm_set1_epi8(quote), lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&');
-    const __m128i controls = _mm_set1_epi8(0x1F);
-    for (; k + 16 <= s.size(); k += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + k));
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v);
-        const __m128i stop = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, q), control),
-            _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)));
-        const int mask = _mm_movemask_epi8(stop);
-        if (mask != 0) {
-            k += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-            return s[k] == quote ? k : std::string_view::npos;
-        }
-    }
-#endif
-    for (; k < s.size() && s[k] != quote; ++k) {
+    for (; k < s.size() && s[k] != end; ++k) {
         const unsigned char c = static_cast<unsigned char>(s[k]);
-        if (c < 0x20 || c == '<' || c == '&') return std::string_view::npos;
+        const bool allowed = spacing && (c == '\t' || c == '\n');
+        if ((c < 0x20 && !allowed) || c == '<' || c == '&') return std::string_view::npos;
     }
     return k < s.size() ? k : std::string_view::npos;
 }
@@ -1262,7 +1241,7 @@ struct GpxReader {
             const char quote = s[k + 1];
             const std::size_t v = k + 2;
             k = v;
-            k = plain_value_end(s, k, quote);
+            k = plain_run_end(s, k, quote, false);
             if (k == std::string_view::npos) return false;
             const std::string_view value = s.substr(v, k - v);
             ++k;
@@ -1304,7 +1283,7 @@ struct GpxReader {
             } else {
                 if (s[k] != '>') return false;
                 const std::size_t t = ++k;
-                k = plain_text_end(s, k);
+                k = plain_run_end(s, k, '<', true);
                 if (k == std::string_view::npos) return false;
                 value = s.substr(t, k - t);
                 if (k + 1 >= n || s[k + 1] != '/' || !at_name(k + 2, child)) {

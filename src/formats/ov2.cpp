@@ -815,6 +815,10 @@ struct RecordFields {
     std::int32_t lon, lat;
 };
 
+RecordFields fields_of(const table::PoiFields& row) {
+    return RecordFields{row.text.name(), row.text.phone(), row.text.memo(), row.lon, row.lat};
+}
+
 class RecordBuilder {
   public:
     explicit RecordBuilder(RecordKind kind) : kind_(kind) {
@@ -858,9 +862,6 @@ class RecordBuilder {
     RecordKind kind() const { return kind_; }
 
   private:
-    static RecordFields fields_of(const table::PoiFields& row) {
-        return RecordFields{row.text.name(), row.text.phone(), row.text.memo(), row.lon, row.lat};
-    }
     static std::u16string_view cut(std::u16string_view s, std::size_t n) {
         return s.substr(0, std::min(s.size(), n));
     }
@@ -2156,7 +2157,7 @@ Ov2RecordSink::Ov2RecordSink(const DocumentFormatState& state)
 Ov2RecordSink::~Ov2RecordSink() = default;
 
 void Ov2RecordSink::add(table::PoiFields f) {
-    impl_->add(RecordFields{f.text.name(), f.text.phone(), f.text.memo(), f.lon, f.lat});
+    impl_->add(fields_of(f));
 }
 
 void Ov2RecordSink::add(std::u16string_view name, std::u16string_view phone,
