@@ -32,13 +32,13 @@ const Data& data() {
         for (const auto& r : made) list.push_back(&r);
         formats::WriteContext w;
         w.options.optimise = true;
-        formats::StringSink ov2;
+        base::StringSink ov2;
         formats::write_ov2(list, w, ov2);
         d.ov2 = std::move(ov2.out);
         formats::ReadContext r;
         formats::read_ov2(d.ov2, r, d.rows);
         for (const auto& f : d.rows.rows) d.list.push_back(&f);
-        formats::StringSink gpx;
+        base::StringSink gpx;
         formats::write_gpx(d.list, w, gpx);
         d.gpx = std::move(gpx.out);
         return d;
@@ -47,7 +47,7 @@ const Data& data() {
 }
 
 // Bytes to nowhere.
-class Discard : public formats::ByteSink {
+class Discard : public base::ByteSink {
   public:
     bool write(const char*, std::size_t size) override {
         bytes += size;
@@ -57,7 +57,7 @@ class Discard : public formats::ByteSink {
 };
 
 // Writes the rows with `write` (OV2 with skippers, GPX) to nowhere.
-template <int (*Write)(const formats::RowList&, formats::WriteContext&, formats::ByteSink&)>
+template <int (*Write)(const formats::RowList&, formats::WriteContext&, base::ByteSink&)>
 void BM_Write(benchmark::State& state) {
     const Data& d = data();
     for (auto _ : state) {

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "formats/file_io.h"
+#include "base/file_io.h"
 #include "formats/ov2.h"
 #include "synthetic_rows.h"
 
@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
     orv::formats::WriteContext ctx;
     ctx.state = &state;
     ctx.options.optimise = true;
-    const auto w = orv::formats::write_file_atomic(
-        argv[1], [&](orv::formats::ByteSink& out) { return orv::formats::write_ov2(list, ctx, out); });
+    const auto w = orv::base::write_file_atomic(
+        argv[1], [&](orv::base::ByteSink& out) { return orv::formats::write_ov2(list, ctx, out); });
     if (w.message != 0) {
         std::fprintf(stderr, "make_ov2: write failed (%d)\n", w.message);
         return 1;

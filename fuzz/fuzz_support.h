@@ -12,7 +12,7 @@
 #include <unordered_set>
 
 #include "formats/codec.h"
-#include "formats/text_codec.h"
+#include "base/text_codec.h"
 #include "table/coord_text.h"
 #include "table/field_setters.h"
 #include "table/poi_table.h"
@@ -22,7 +22,7 @@ namespace orv::fuzz {
 // Fails the run with a message: libFuzzer keeps the input as a crash.
 [[noreturn]] inline void fail(const char* what, std::u16string_view detail = {}) {
     std::fprintf(stderr, "fuzz invariant broken: %s [%s]\n", what,
-                 formats::utf16_to_utf8(detail).c_str());
+                 base::utf16_to_utf8(detail).c_str());
     std::abort();
 }
 

@@ -19,7 +19,7 @@
 #include "formats/delimited.h"
 #include "formats/kml_gpx.h"
 #include "formats/ov2.h"
-#include "formats/text_codec.h"
+#include "base/text_codec.h"
 #include "table/clipboard.h"
 #include "table/field_setters.h"
 
@@ -54,7 +54,7 @@ std::string le16(std::uint32_t v) {
 }
 std::string utf16le(std::u16string_view s) {
     std::string out;
-    formats::append_utf16le(out, s);
+    base::append_utf16le(out, s);
     return out;
 }
 
@@ -100,7 +100,7 @@ formats::RowList list(const std::vector<table::PoiFields>& rows) {
 template <class Write>
 std::string written(Write write, const std::vector<table::PoiFields>& rows,
                     formats::WriteContext& ctx) {
-    formats::StringSink out;
+    base::StringSink out;
     write(list(rows), ctx, out);
     return out.out;
 }
@@ -273,7 +273,7 @@ void text_seeds() {
           "25.03N 121.56E", "N25.1, E121.5", "\xEF\xBC\x91\xEF\xBC\x92"}) {
         seed("coord_text_fuzz", "utf8_" + std::to_string(i), std::string(1, '\0') + s);
         seed("coord_text_fuzz", "utf16_" + std::to_string(i),
-             std::string(1, '\x03') + utf16le(formats::utf8_to_utf16(s)));
+             std::string(1, '\x03') + utf16le(base::utf8_to_utf16(s)));
         ++i;
     }
     i = 0;
@@ -282,7 +282,7 @@ void text_seeds() {
         seed("device_name_fuzz", "name16_" + std::to_string(i),
              std::string(1, '\x01') + utf16le(s));
         seed("device_name_fuzz", "name8_" + std::to_string(i),
-             std::string(1, '\x00') + formats::utf16_to_utf8(s));
+             std::string(1, '\x00') + base::utf16_to_utf8(s));
         ++i;
     }
     seed("device_name_fuzz", "wide_field",

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     doc.table().set_kind(kind);
     const bool check = (data[0] & 0x80) != 0;
     const table::PasteResult pasted = table::paste_rows(
-        doc, clipboard, check, [](std::u16string_view) { return formats::DuplicateChoice::Drop; });
+        doc, clipboard, check, [](std::u16string_view) { return base::DuplicateChoice::Drop; });
     FUZZ_CHECK(pasted.pasted == doc.table().size());
     for (const table::PoiRow& r : doc.table().rows()) fuzz::check_new_row(r.fields, kind);
     if (pasted.pasted > 0) {

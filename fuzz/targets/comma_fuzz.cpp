@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     formats::WriteContext w;
     w.format_index = refined;
     w.options.ansi_code_page = code_page;
-    formats::StringSink out;
+    base::StringSink out;
     FUZZ_CHECK(formats::write_comma(fuzz::row_list(table), w, out) == 0);
     return 0;
 }

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::u16string text =
-        (data[0] & 1) ? formats::utf16le_to_utf16(bytes) : formats::utf8_to_utf16(bytes);
+        (data[0] & 1) ? base::utf16le_to_utf16(bytes) : base::utf8_to_utf16(bytes);
     const table::Notation notations[] = {
         {false, false}, {false, true}, {true, false}, {true, true}};
 

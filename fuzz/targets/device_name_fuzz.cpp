@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A file name.
     const std::u16string path =
-        (data[0] & 1) ? formats::utf16le_to_utf16(bytes) : formats::utf8_to_utf16(bytes);
+        (data[0] & 1) ? base::utf16le_to_utf16(bytes) : base::utf8_to_utf16(bytes);
     const std::u16string decoded = device::decode_device_name(path);
     FUZZ_CHECK(decoded.size() <= path.size());
     const std::u16string encoded = device::encode_device_name(path);

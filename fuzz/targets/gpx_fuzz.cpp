@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     formats::WriteContext w;
     w.format_index = 4;
-    formats::StringSink out;
+    base::StringSink out;
     FUZZ_CHECK(formats::write_gpx(fuzz::row_list(table), w, out) == 0);
     table::PoiTable again;
     formats::DocumentFormatState state;

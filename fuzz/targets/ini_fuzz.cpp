@@ -1,13 +1,13 @@
 // INI store: parse, every key found again, and serialising is stable (the
 // text written reads back to the same document).
-#include "app/ini_store.h"
+#include "base/ini_store.h"
 #include "fuzz_support.h"
 
 using namespace orv;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    app::IniStore ini;
+    base::IniStore ini;
     ini.parse(text);
     for (const std::string& section : ini.sections()) {
         FUZZ_CHECK(ini.has_section(section));
@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)ini.read_int64(section, key, -1);
         }
     }
-    (void)app::IniStore::parse_integer(text);
+    (void)base::IniStore::parse_integer(text);
 
     const std::string once = ini.serialize();
-    app::IniStore again;
+    base::IniStore again;
     again.parse(once);
     FUZZ_CHECK(again.serialize() == once);
 
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
     while (!want.empty() && blank(want.front())) want.remove_prefix(1);
     while (!want.empty() && blank(want.back())) want.remove_suffix(1);
-    app::IniStore reread;
+    base::IniStore reread;
     reread.parse(ini.serialize());
     FUZZ_CHECK(reread.find("Fuzz", "Key") == std::string(want));
     return 0;

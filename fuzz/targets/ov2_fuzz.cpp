@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w.options.optimise = (size & 7) == 1;
     w.options.signal_mark = (size & 2) != 0;
     w.random_byte = [] { return std::uint8_t{120}; };
-    formats::StringSink out;
+    base::StringSink out;
     FUZZ_CHECK(formats::write_ov2(fuzz::row_list(table), w, out) == 0);
     table::PoiTable again;
     formats::DocumentFormatState again_state;

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     formats::WriteContext w;
     w.format_index = 2;
-    formats::StringSink out;
+    base::StringSink out;
     FUZZ_CHECK(formats::write_phonebook(fuzz::row_list(table), w, out) == 0);
     table::PoiTable again;
     formats::DocumentFormatState state;

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     formats::WriteContext w;
     w.format_index = refined;
-    formats::StringSink out;
+    base::StringSink out;
     const int rc = refined == 2 ? formats::write_phonebook(fuzz::row_list(table), w, out)
                                 : formats::write_tab(fuzz::row_list(table), w, out);
     FUZZ_CHECK(rc == 0);

@@ -4,8 +4,8 @@
 
 #include "app/command_table.h"
 #include "app/commands.h"
-#include "app/string_ids.h"
-#include "app/strings.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
 #include "table/clipboard.h"
 #include "table/edit_commands.h"
 

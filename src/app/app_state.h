@@ -9,7 +9,7 @@
 
 #include "app/settings.h"
 #include "formats/codec.h"
-#include "formats/file_ui.h"
+#include "base/file_ui.h"
 #include "table/cell_edit.h"
 #include "table/document.h"
 
@@ -29,7 +29,7 @@ struct FileState {
 
 // The answers the program asks of its user, beyond those of file operations.
 enum class UnsavedChoice { Save, Discard, Cancel };
-class Ui : public formats::FileUi {
+class Ui : public base::FileUi {
   public:
     // Unsaved work: with nothing worth saving (an empty table) the question
     // is only whether to discard (Discard or Cancel); otherwise whether to

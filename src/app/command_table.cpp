@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "app/commands.h"
-#include "formats/recent_files.h"
+#include "app/recent_files.h"
 #include "table/clipboard.h"
 #include "table/edit_commands.h"
 
@@ -317,7 +317,7 @@ CommandState rule(const AppState& app, int id) {
     if (id >= cmd::kOpenRecentFirst && id <= cmd::kOpenRecentLast) {
         const auto i = static_cast<std::size_t>(id - cmd::kOpenRecentFirst);
         return on(i < settings.recent.size() &&
-                  formats::recent_entry_available(settings.recent[i]));
+                  app::recent_entry_available(settings.recent[i]));
     }
     switch (id) {
         // File

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/strings.h"
+#include "base/strings.h"
 
 namespace orv::app {
 

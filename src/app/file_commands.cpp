@@ -6,20 +6,20 @@
 #include <unordered_set>
 
 #include "app/app_state.h"
-#include "app/ascii.h"
+#include "base/ascii.h"
 #include "app/commands.h"
-#include "app/string_ids.h"
-#include "app/strings.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
 #include "device/device_text.h"
-#include "formats/file_io.h"
+#include "base/file_io.h"
 #include "formats/format_registry.h"
-#include "formats/recent_files.h"
-#include "formats/text_codec.h"
+#include "app/recent_files.h"
+#include "base/text_codec.h"
 
 namespace orv::app {
 
 namespace fs = std::filesystem;
-using formats::DuplicateChoice;
+using base::DuplicateChoice;
 using formats::Mode;
 using table::TableKind;
 
@@ -44,7 +44,7 @@ int progress_string(Mode mode, int index) {
 // automatic save.
 class Progress {
   public:
-    Progress(formats::FileUi& ui, int string_id, bool quiet)
+    Progress(base::FileUi& ui, int string_id, bool quiet)
         : ui_(ui), id_(string_id), quiet_(quiet) {}
     void operator()(std::uint64_t done, std::uint64_t total) {
         if (quiet_ || total == 0) return;
@@ -55,7 +55,7 @@ class Progress {
     }
 
   private:
-    formats::FileUi& ui_;
+    base::FileUi& ui_;
     int id_;
     bool quiet_;
     int last_ = -1;
@@ -66,7 +66,7 @@ class Progress {
 // duplicates when asked to.
 class DocumentSink : public formats::RowSink {
   public:
-    DocumentSink(table::Document& doc, Mode mode, bool check_name, formats::FileUi& ui,
+    DocumentSink(table::Document& doc, Mode mode, bool check_name, base::FileUi& ui,
                  Progress& progress)
         : doc_(doc), mode_(mode), check_(check_name), ui_(ui), progress_(progress) {
         if (check_) {
@@ -75,10 +75,10 @@ class DocumentSink : public formats::RowSink {
     }
 
     bool drop_duplicate(std::u16string_view name) override {
-        if (!check_ || decision_ == DuplicateChoice::KeepAll) return false;
+        if (!check_ || decision_ == base::DuplicateChoice::KeepAll) return false;
         if (names_.find(name) == names_.end()) return false;
-        if (decision_ != DuplicateChoice::DropAll) decision_ = ui_.ask_duplicate(name);
-        if (decision_ == DuplicateChoice::Drop || decision_ == DuplicateChoice::DropAll) {
+        if (decision_ != base::DuplicateChoice::DropAll) decision_ = ui_.ask_duplicate(name);
+        if (decision_ == base::DuplicateChoice::Drop || decision_ == base::DuplicateChoice::DropAll) {
             ++dropped_;
             return true;
         }
@@ -111,9 +111,9 @@ class DocumentSink : public formats::RowSink {
     table::Document& doc_;
     Mode mode_;
     bool check_;
-    formats::FileUi& ui_;
+    base::FileUi& ui_;
     Progress& progress_;
-    DuplicateChoice decision_ = DuplicateChoice::Keep;
+    base::DuplicateChoice decision_ = base::DuplicateChoice::Keep;
     int dropped_ = 0;
     bool stopped_ = false;
     // Views into the rows' own text blocks, which stay put while rows move.
@@ -125,7 +125,7 @@ class DocumentSink : public formats::RowSink {
 std::string AppState::display_name(const std::string& path) {
     if (path.empty()) return strings::text(str::kUntitled);
     const std::string stem = fs::path(path).stem().string();
-    return formats::utf16_to_utf8(device::decode_device_name(formats::utf8_to_utf16(stem)));
+    return base::utf16_to_utf8(device::decode_device_name(base::utf8_to_utf16(stem)));
 }
 
 formats::FormatOptions AppState::format_options() const {
@@ -138,7 +138,7 @@ formats::FormatOptions AppState::format_options() const {
 }
 
 void AppState::add_recent(const std::string& path) {
-    formats::add_recent(settings_, path);
+    app::add_recent(settings_, path);
 }
 
 bool AppState::ask_keep_unsaved() {
@@ -172,7 +172,7 @@ bool AppState::ask_keep_unsaved() {
 bool AppState::read_document(Mode mode, const std::string& path, int index) {
     const std::string shown = display_name(path);
     std::string image;
-    if (int m = formats::read_whole_file(path, image); m != 0) {
+    if (int m = base::read_whole_file(path, image); m != 0) {
         ui_->message(m, shown, true);
         return false;
     }
@@ -249,16 +249,16 @@ bool AppState::write_document(Mode mode, const std::string& requested, int index
     std::string untranslated;
     if (index == formats::kOv2 && settings_.flag(Flag::TranslateName)) {
         const std::string encoded =
-            formats::utf16_to_utf8(device::encode_device_name(formats::utf8_to_utf16(path)));
-        if (!iequals(encoded, path)) {
+            base::utf16_to_utf8(device::encode_device_name(base::utf8_to_utf16(path)));
+        if (!base::iequals(encoded, path)) {
             untranslated = path;
             path = encoded;
         }
     }
     const std::string shown = display_name(path);
-    if (formats::is_read_only_file(path)) {
+    if (base::is_read_only_file(path)) {
         if (!ui_->ask_read_only_retry(shown)) return false;
-        formats::clear_read_only(path);
+        base::clear_read_only(path);
     }
     // The rows: all but the pinned base-point row for Save, the selection for Export.
     const auto& t = table();
@@ -280,8 +280,8 @@ bool AppState::write_document(Mode mode, const std::string& requested, int index
     ctx.options = format_options();
     Progress progress(*ui_, progress_string(mode, index), auto_save_running);
     ctx.progress = [&](std::uint64_t done, std::uint64_t total) { progress(done, total); };
-    const formats::AtomicWriteResult w = formats::write_file_atomic(
-        path, [&](formats::ByteSink& out) { return formats::write_rows(index, rows, ctx, out); });
+    const base::AtomicWriteResult w = base::write_file_atomic(
+        path, [&](base::ByteSink& out) { return formats::write_rows(index, rows, ctx, out); });
     last_left_out_ = ctx.left_out;
     if (w.message != 0) {
         ui_->message(w.message, shown, true);
@@ -292,7 +292,7 @@ bool AppState::write_document(Mode mode, const std::string& requested, int index
     if (!untranslated.empty()) {
         std::error_code ec;
         if (fs::is_regular_file(untranslated, ec)) {
-            formats::clear_read_only(untranslated);
+            base::clear_read_only(untranslated);
             fs::remove(untranslated, ec);
         }
     }

@@ -50,13 +50,13 @@ int in_range_or(int value, int lo, int hi, int def) {
     return (value >= lo && value <= hi) ? value : def;
 }
 
-bool read_flag(const IniStore& store, std::string_view section, std::string_view key, bool def) {
+bool read_flag(const base::IniStore& store, std::string_view section, std::string_view key, bool def) {
     return store.read_int(section, key, def ? 1 : 0) != 0;
 }
 
 // A 0x00BBGGRR colour, stored as a decimal number (negative values are taken
 // as their 32-bit pattern).
-std::uint32_t read_colour(const IniStore& store, std::string_view section, std::string_view key,
+std::uint32_t read_colour(const base::IniStore& store, std::string_view section, std::string_view key,
                           std::uint32_t def) {
     std::optional<long long> v = store.find_int64(section, key);
     if (!v || *v < INT32_MIN || *v > static_cast<long long>(UINT32_MAX)) return def;
@@ -110,7 +110,7 @@ Settings::Settings() {
     custom_colours.fill(kDefaultToolbarBkgnd);
 }
 
-void Settings::read(const IniStore& store, std::string_view locale) {
+void Settings::read(const base::IniStore& store, std::string_view locale) {
     const std::string_view opt = kSectionOptions;
     for (std::size_t i = 0; i < flags_.size(); ++i) {
         flags_[i] = read_flag(store, opt, kFlagTable[i].key, kFlagTable[i].default_value);
@@ -163,7 +163,7 @@ void Settings::read(const IniStore& store, std::string_view locale) {
     if (names_regular_file(bkgnd)) font.bkgnd = std::move(bkgnd);
 }
 
-void Settings::write(IniStore& store) const {
+void Settings::write(base::IniStore& store) const {
     const std::string_view opt = kSectionOptions;
     for (std::size_t i = 0; i < flags_.size(); ++i) {
         store.write_flag(opt, kFlagTable[i].key, flags_[i]);
@@ -213,7 +213,7 @@ void Settings::write(IniStore& store) const {
     store.write_int(opt, kAnsiCodePage, ansi_code_page);
 }
 
-void Settings::write_toolbar_colours(IniStore& store) const {
+void Settings::write_toolbar_colours(base::IniStore& store) const {
     store.write_int(kSectionOptions, kToolbarBkgnd, toolbar_bkgnd);
     for (int i = 0; i < static_cast<int>(custom_colours.size()); ++i) {
         store.write_int(kSectionOptions, custom_colour_key(i),
@@ -221,7 +221,7 @@ void Settings::write_toolbar_colours(IniStore& store) const {
     }
 }
 
-void Settings::write_toolbar_buttons(IniStore& store) const {
+void Settings::write_toolbar_buttons(base::IniStore& store) const {
     if (toolbar_button) {
         store.write_string(kSectionOptions, kToolbarButton, *toolbar_button);
     } else {
@@ -231,18 +231,18 @@ void Settings::write_toolbar_buttons(IniStore& store) const {
 
 // ---- [Profile] ----
 
-void write_profile(IniStore& store, const ProfileInfo& info) {
+void write_profile(base::IniStore& store, const ProfileInfo& info) {
     store.write_string(kSectionProfile, "Product", info.product);
     store.write_string(kSectionProfile, "Version", info.version);
     store.write_string(kSectionProfile, "Company", info.company);
     store.write_string(kSectionProfile, "Written by", info.written_by);
 }
 
-long long read_last_notify(const IniStore& store) {
+long long read_last_notify(const base::IniStore& store) {
     return store.read_int64(kSectionProfile, "Last Notify", 0);
 }
 
-void write_last_notify(IniStore& store, long long seconds) {
+void write_last_notify(base::IniStore& store, long long seconds) {
     store.write_int(kSectionProfile, "Last Notify", seconds);
 }
 
@@ -252,11 +252,11 @@ std::string base_point_key(int number) {
     return "BP List " + std::to_string(number);
 }
 
-int read_insert_list(const IniStore& store) {
+int read_insert_list(const base::IniStore& store) {
     return std::clamp(store.read_int(kSectionBasePoints, kInsertList, 1), 1, kMaxBasePoints);
 }
 
-BasePointSettings read_base_points(const IniStore& store) {
+BasePointSettings read_base_points(const base::IniStore& store) {
     BasePointSettings s;
     for (int i = 1; i <= kMaxBasePoints; ++i) {
         std::string entry = store.read_string(kSectionBasePoints, base_point_key(i));
@@ -271,7 +271,7 @@ BasePointSettings read_base_points(const IniStore& store) {
     return s;
 }
 
-void write_base_point_list(IniStore& store, const std::vector<std::string>& entries) {
+void write_base_point_list(base::IniStore& store, const std::vector<std::string>& entries) {
     const std::optional<std::string> insert_list = store.find(kSectionBasePoints, kInsertList);
     const std::optional<std::string> width = store.find(kSectionBasePoints, "Width");
     const std::optional<std::string> height = store.find(kSectionBasePoints, "Height");
@@ -286,11 +286,11 @@ void write_base_point_list(IniStore& store, const std::vector<std::string>& entr
     if (height) store.write_string(kSectionBasePoints, "Height", *height);
 }
 
-void write_insert_list(IniStore& store, int insert_list) {
+void write_insert_list(base::IniStore& store, int insert_list) {
     store.write_int(kSectionBasePoints, kInsertList, std::clamp(insert_list, 1, kMaxBasePoints));
 }
 
-void write_base_points_size(IniStore& store, int width, int height) {
+void write_base_points_size(base::IniStore& store, int width, int height) {
     store.write_int(kSectionBasePoints, "Width", width);
     store.write_int(kSectionBasePoints, "Height", height);
 }
@@ -331,7 +331,7 @@ Placement place_main_window(const WindowSettings& saved, const WorkArea& work, i
 
 // ---- [Check POI] ----
 
-CheckPoiSettings read_check_poi(const IniStore& store) {
+CheckPoiSettings read_check_poi(const base::IniStore& store) {
     CheckPoiSettings s;
     s.left = store.find_int(kSectionCheckPoi, "Left");
     s.top = store.find_int(kSectionCheckPoi, "Top");
@@ -340,7 +340,7 @@ CheckPoiSettings read_check_poi(const IniStore& store) {
     return s;
 }
 
-void write_check_poi(IniStore& store, int left, int top, int width, int height) {
+void write_check_poi(base::IniStore& store, int left, int top, int width, int height) {
     store.write_int(kSectionCheckPoi, "Left", left);
     store.write_int(kSectionCheckPoi, "Top", top);
     store.write_int(kSectionCheckPoi, "Width", width);
@@ -361,21 +361,21 @@ Placement place_check_window(const CheckPoiSettings& saved, const WorkArea& work
 
 // ---- [Open Device] ----
 
-OpenDeviceSettings read_open_device(const IniStore& store) {
+OpenDeviceSettings read_open_device(const base::IniStore& store) {
     OpenDeviceSettings s;
     s.width = clamp_at_least(store.find_int(kSectionOpenDevice, "Width"), 480, 480);
     s.height = clamp_at_least(store.find_int(kSectionOpenDevice, "Height"), 360, 360);
     return s;
 }
 
-void write_open_device(IniStore& store, const OpenDeviceSettings& s) {
+void write_open_device(base::IniStore& store, const OpenDeviceSettings& s) {
     store.write_int(kSectionOpenDevice, "Width", s.width);
     store.write_int(kSectionOpenDevice, "Height", s.height);
 }
 
 // ---- [Dump Device] ----
 
-DumpDeviceSettings read_dump_device(const IniStore& store) {
+DumpDeviceSettings read_dump_device(const base::IniStore& store) {
     const std::string_view sec = kSectionDumpDevice;
     DumpDeviceSettings s;
     s.dest_folder = store.read_string(sec, "Dest Folder");
@@ -394,7 +394,7 @@ DumpDeviceSettings read_dump_device(const IniStore& store) {
     return s;
 }
 
-void write_dump_device(IniStore& store, const DumpDeviceSettings& s) {
+void write_dump_device(base::IniStore& store, const DumpDeviceSettings& s) {
     const std::string_view sec = kSectionDumpDevice;
     store.write_string(sec, "Dest Folder", s.dest_folder);
     store.write_flag(sec, "Append Timestamp", s.append_timestamp);

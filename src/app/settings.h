@@ -1,4 +1,4 @@
-// Typed program settings over an IniStore: every section and key the program
+// Typed program settings over an base::IniStore: every section and key the program
 // keeps, with its default, range and clamping.
 //
 // The main window reads [Options], [Window] and [Font] once when it starts
@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ini_store.h"
+#include "base/ini_store.h"
 
 namespace orv::app {
 
@@ -114,20 +114,20 @@ class Settings {
 
     // Reads [Options], [Window] and [Font]. `locale` (e.g. "zh_TW.UTF-8")
     // picks the default ANSI code page. Values out of range are replaced.
-    void read(const IniStore& store, std::string_view locale = {});
+    void read(const base::IniStore& store, std::string_view locale = {});
     // Writes what the program saves at exit, in this order: the 24 flags,
     // "Adjacent Distance", "File Count" and the recent list (when "Recent File"
     // is on), "Backup Interval" (when "Backup File" is on), [Window] placement
     // and "IE Pane" (when not 0), [Font], then "Google Maps Lang", "Toolbar
     // Spacing", "Language" and "ANSI Code Page".
-    void write(IniStore& store) const;
+    void write(base::IniStore& store) const;
 
     // Written when the toolbar colour is changed: "Toolbar Bkgnd" and the 16
     // custom colours.
-    void write_toolbar_colours(IniStore& store) const;
+    void write_toolbar_colours(base::IniStore& store) const;
     // Written after customising the toolbar; removes the key when no button
     // list is set.
-    void write_toolbar_buttons(IniStore& store) const;
+    void write_toolbar_buttons(base::IniStore& store) const;
 
   private:
     std::array<bool, kFlagCount> flags_{};
@@ -141,10 +141,10 @@ int default_ansi_code_page(std::string_view locale);
 struct ProfileInfo {
     std::string product, version, company, written_by;
 };
-void write_profile(IniStore& store, const ProfileInfo& info);
+void write_profile(base::IniStore& store, const ProfileInfo& info);
 // Seconds since 2001-01-01 00:00 UTC of the last new-version notice; 0 when absent.
-long long read_last_notify(const IniStore& store);
-void write_last_notify(IniStore& store, long long seconds);
+long long read_last_notify(const base::IniStore& store);
+void write_last_notify(base::IniStore& store, long long seconds);
 
 // ---- [Base Points] ----
 inline constexpr int kMaxBasePoints = 100;
@@ -157,13 +157,13 @@ struct BasePointSettings {
     int height = kMinBasePointsDialogSize;
 };
 // Entries are read from number 1 until a key is missing or empty, at most 100.
-BasePointSettings read_base_points(const IniStore& store);
-int read_insert_list(const IniStore& store);  // clamped to 1..100
+BasePointSettings read_base_points(const base::IniStore& store);
+int read_insert_list(const base::IniStore& store);  // clamped to 1..100
 // Rewrites the whole section with the given entries, keeping "Insert List"
 // (and the dialog size) as they were.
-void write_base_point_list(IniStore& store, const std::vector<std::string>& entries);
-void write_insert_list(IniStore& store, int insert_list);
-void write_base_points_size(IniStore& store, int width, int height);
+void write_base_point_list(base::IniStore& store, const std::vector<std::string>& entries);
+void write_insert_list(base::IniStore& store, int insert_list);
+void write_base_points_size(base::IniStore& store, int width, int height);
 
 // ---- Window placement ----
 struct WorkArea {
@@ -188,8 +188,8 @@ struct CheckPoiSettings {
 };
 inline constexpr int kMinCheckWidth = 320;
 inline constexpr int kMinCheckHeight = 240;
-CheckPoiSettings read_check_poi(const IniStore& store);
-void write_check_poi(IniStore& store, int left, int top, int width, int height);
+CheckPoiSettings read_check_poi(const base::IniStore& store);
+void write_check_poi(base::IniStore& store, int left, int top, int width, int height);
 // The check-results window: by default 320 x 240 centred in the work area;
 // left and top kept inside the work area, at least 320 x 240, at most up to the
 // work area's right and bottom edges. `show` is left at 1.
@@ -200,8 +200,8 @@ struct OpenDeviceSettings {
     int width = 480;   // at least 480
     int height = 360;  // at least 360
 };
-OpenDeviceSettings read_open_device(const IniStore& store);
-void write_open_device(IniStore& store, const OpenDeviceSettings& s);
+OpenDeviceSettings read_open_device(const base::IniStore& store);
+void write_open_device(base::IniStore& store, const OpenDeviceSettings& s);
 
 // ---- [Dump Device] ----
 struct DumpDeviceSettings {
@@ -215,8 +215,8 @@ struct DumpDeviceSettings {
     int rotate_image = 0;  // 0..3: 0, 90, 180, 270 degrees clockwise
     int image_format = 0;  // 0..4: jpeg, gif, png, tiff, bmp
 };
-DumpDeviceSettings read_dump_device(const IniStore& store);
-void write_dump_device(IniStore& store, const DumpDeviceSettings& s);
+DumpDeviceSettings read_dump_device(const base::IniStore& store);
+void write_dump_device(base::IniStore& store, const DumpDeviceSettings& s);
 
 // ---- Location of the settings file ----
 inline constexpr std::string_view kSettingsFileName = "orvane.ini";

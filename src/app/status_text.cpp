@@ -1,8 +1,8 @@
 #include "app/status_text.h"
 
-#include "app/string_ids.h"
-#include "app/strings.h"
-#include "formats/text_codec.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
+#include "base/text_codec.h"
 
 namespace orv::app {
 
@@ -43,7 +43,7 @@ std::string ready_text() {
 
 std::string help_text(std::string_view text) {
     if (text.empty() || text.front() == ' ') return std::string(text);
-    std::u16string s = formats::utf8_to_utf16(text);
+    std::u16string s = base::utf8_to_utf16(text);
     if (s.size() > 254) {
         std::size_t n = 254;
         // Keep a surrogate pair whole.
@@ -55,7 +55,7 @@ std::string help_text(std::string_view text) {
     } else if (!s.empty() && s.back() == u'.' && !(s.size() >= 2 && s[s.size() - 2] == u'.')) {
         s.pop_back();
     }
-    return formats::utf16_to_utf8(s);
+    return base::utf16_to_utf8(s);
 }
 
 std::string edit_prompt_text(int prompt_id) {

@@ -20,12 +20,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/ascii.h"
-#include "app/ini_store.h"
+#include "base/ascii.h"
+#include "base/ini_store.h"
 #include "app/settings.h"
-#include "app/string_ids.h"
-#include "app/strings.h"
-#include "formats/file_io.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
+#include "base/file_io.h"
 #include "formats/folder_convert.h"
 #include "formats/format_registry.h"
 #include "formats/ov2.h"
@@ -74,7 +74,7 @@ std::string message_text(int id, const std::string& arg) {
 }
 
 // Progress and prompts on the terminal.
-class CliUi : public formats::FileUi {
+class CliUi : public base::FileUi {
   public:
     explicit CliUi(std::string overwrite = "no") : overwrite_(std::move(overwrite)) {
         tty_ = ::isatty(STDERR_FILENO) != 0;
@@ -92,24 +92,24 @@ class CliUi : public formats::FileUi {
     void status(const std::string& text) override {
         if (tty_) std::fprintf(stderr, "%s\n", text.c_str());
     }
-    formats::OverwriteChoice ask_overwrite(const fs::path& path) override {
-        if (overwrite_ == "yes") return formats::OverwriteChoice::YesAll;
-        if (overwrite_ == "no" || !::isatty(STDIN_FILENO)) return formats::OverwriteChoice::No;
+    base::OverwriteChoice ask_overwrite(const fs::path& path) override {
+        if (overwrite_ == "yes") return base::OverwriteChoice::YesAll;
+        if (overwrite_ == "no" || !::isatty(STDIN_FILENO)) return base::OverwriteChoice::No;
         std::fprintf(stderr, "%s exists. Overwrite? [y]es / [a]ll / [n]o / n[o]ne / [c]ancel: ",
                      path.string().c_str());
         char line[16] = {};
-        if (!std::fgets(line, sizeof line, stdin)) return formats::OverwriteChoice::Cancel;
+        if (!std::fgets(line, sizeof line, stdin)) return base::OverwriteChoice::Cancel;
         switch (line[0]) {
             case 'y':
-                return formats::OverwriteChoice::Yes;
+                return base::OverwriteChoice::Yes;
             case 'a':
-                return formats::OverwriteChoice::YesAll;
+                return base::OverwriteChoice::YesAll;
             case 'o':
-                return formats::OverwriteChoice::NoAll;
+                return base::OverwriteChoice::NoAll;
             case 'c':
-                return formats::OverwriteChoice::Cancel;
+                return base::OverwriteChoice::Cancel;
             default:
-                return formats::OverwriteChoice::No;
+                return base::OverwriteChoice::No;
         }
     }
     void done() {
@@ -163,7 +163,7 @@ int pick_format(const std::optional<std::string>& name, const std::string& path,
     static const char* text_exts[] = {"csv", "asc", "poi", "txt"};
     for (const char* t : text_exts) {
         // Text families write UTF-8 unless a flavour is named.
-        if (app::iequals(ext, t)) return *formats::index_for_name(t, true);
+        if (base::iequals(ext, t)) return *formats::index_for_name(t, true);
     }
     fail("cannot tell the output format of '" + path + "' from its extension; use --to", 2);
 }
@@ -184,7 +184,7 @@ class MappedInput {
         void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
         if (p == MAP_FAILED) {
             // Not mappable (a pipe, a special file system): read it whole.
-            return formats::read_whole_file(path, copy_);
+            return base::read_whole_file(path, copy_);
         }
         base_ = static_cast<const char*>(p);
         ::madvise(p, size_, MADV_SEQUENTIAL);
@@ -232,7 +232,7 @@ class StreamingSink : public formats::RowSink {
     // formats and writes each full batch while the next one is read, so
     // reading and writing share the wall time. At most kInFlight batches
     // wait for the writer, which bounds the memory.
-    StreamingSink(int index, formats::WriteContext& ctx, formats::ByteSink& out, MappedInput& in)
+    StreamingSink(int index, formats::WriteContext& ctx, base::ByteSink& out, MappedInput& in)
         : index_(index), ctx_(ctx), out_(out), in_(in) {
         batch_.rows.reserve(kBatch);
         writer_ = std::thread([this] { write_loop(); });
@@ -334,7 +334,7 @@ class StreamingSink : public formats::RowSink {
 
     int index_;
     formats::WriteContext& ctx_;  // used by the writer thread until finish()
-    formats::ByteSink& out_;      // likewise
+    base::ByteSink& out_;      // likewise
     MappedInput& in_;
     Batch batch_;  // being filled by the reader
     std::mutex mutex_;
@@ -395,7 +395,7 @@ int cmd_convert(const Options& o) {
     ctx.state = &state;
     ctx.options = o.format;
     int read_error = 0;
-    formats::AtomicWriteResult w;
+    base::AtomicWriteResult w;
     // Once the output is complete and on disk, leaves at once, without
     // freeing a million rows one by one.
     auto leave_when_written = [&] {
@@ -408,7 +408,7 @@ int cmd_convert(const Options& o) {
         // Every other format writes row by row: convert without holding the rows.
         MappedInput input;
         if (int m = input.open(in); m != 0) fail(message_text(m, file_label(in)));
-        w = formats::write_file_atomic(out, [&](formats::ByteSink& sink) {
+        w = base::write_file_atomic(out, [&](base::ByteSink& sink) {
             StreamingSink stream(out_index, ctx, sink, input);
             formats::ReadContext rctx;
             rctx.mode = formats::Mode::Open;
@@ -432,7 +432,7 @@ int cmd_convert(const Options& o) {
         read_error = read_rows(in, in_index, o.format, state, records);
         ui.done();
         if (read_error == 0) {
-            w = formats::write_file_atomic(out, [&](formats::ByteSink& sink) {
+            w = base::write_file_atomic(out, [&](base::ByteSink& sink) {
                 return formats::write_ov2_records(records, ctx, sink);
             });
         }
@@ -445,7 +445,7 @@ int cmd_convert(const Options& o) {
             formats::RowList list;
             list.reserve(rows.rows.size());
             for (const auto& f : rows.rows) list.push_back(&f);
-            w = formats::write_file_atomic(out, [&](formats::ByteSink& sink) {
+            w = base::write_file_atomic(out, [&](base::ByteSink& sink) {
                 return formats::write_rows(out_index, list, ctx, sink);
             });
         }
@@ -547,7 +547,7 @@ void load_settings(Options& o, const char* argv0) {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) exe = fs::absolute(argv0, ec);
-    app::IniStore ini;
+    base::IniStore ini;
     ini.load_file(app::settings_path(exe.parent_path()));
     app::Settings s;
     const std::string locale = strings::environment_locale();

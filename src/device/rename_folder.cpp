@@ -9,9 +9,9 @@
 #include <system_error>
 #include <vector>
 
-#include "app/string_ids.h"
+#include "base/string_ids.h"
 #include "device/device_text.h"
-#include "formats/text_codec.h"
+#include "base/text_codec.h"
 
 namespace orv::device {
 
@@ -102,7 +102,7 @@ RenameResult rename_folder_entries(const fs::path& folder, NameDirection directi
     // of new names (device drives do not tell letter case apart).
     std::vector<std::u16string> present;
     present.reserve(entries.size());
-    for (const Entry& e : entries) present.push_back(formats::utf8_to_utf16(e.name));
+    for (const Entry& e : entries) present.push_back(base::utf8_to_utf16(e.name));
     const auto taken = [&](std::u16string_view name) {
         return std::any_of(present.begin(), present.end(),
                            [&](const std::u16string& p) { return iequals(p, name); });
@@ -111,15 +111,15 @@ RenameResult rename_folder_entries(const fs::path& folder, NameDirection directi
     for (const Entry& entry : entries) {
         if (cancelled && cancelled()) break;
         // A name that is not UTF-8 cannot be converted without losing bytes.
-        if (!formats::is_valid_utf8(entry.name)) continue;
-        const std::u16string old_name = formats::utf8_to_utf16(entry.name);
+        if (!base::is_valid_utf8(entry.name)) continue;
+        const std::u16string old_name = base::utf8_to_utf16(entry.name);
         if (!is_device_entry(old_name, entry.folder)) continue;
 
         const std::u16string new_name = direction == NameDirection::ToDevice
                                             ? encode_device_name(old_name)
                                             : decode_device_name(old_name);
         if (iequals(new_name, old_name)) continue;
-        const std::string new_utf8 = formats::utf16_to_utf8(new_name);
+        const std::string new_utf8 = base::utf16_to_utf8(new_name);
 
         if (status) status(result.count, entry.name);
 

@@ -1,6 +1,6 @@
 // The shape every file codec has: a reader takes the whole file image and
 // hands rows to a RowSink; a writer takes the rows to write and hands bytes to
-// a ByteSink. Codecs know no paths, show nothing and return 0 or a message id.
+// a base::ByteSink. Codecs know no paths, show nothing and return 0 or a message id.
 #pragma once
 
 #include <array>
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/byte_sink.h"
 #include "table/poi_row.h"
 #include "table/poi_table.h"
 
@@ -138,25 +139,6 @@ struct ReadContext {
     // image that the reader is done with, so that their pages can be given
     // back.
     std::function<void(std::uint64_t from, std::uint64_t to)> done_with;
-};
-
-// Bytes out. write() returns false on a failed write; the writer then stops
-// with 14221.
-class ByteSink {
-public:
-    virtual ~ByteSink() = default;
-    virtual bool write(const char* data, std::size_t size) = 0;
-    bool write(std::string_view s) { return write(s.data(), s.size()); }
-};
-
-// A ByteSink into a string (tests, the clipboard, in-memory conversions).
-class StringSink : public ByteSink {
-public:
-    bool write(const char* data, std::size_t size) override {
-        out.append(data, size);
-        return true;
-    }
-    std::string out;
 };
 
 // The rows a writer writes, in order.

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/string_ids.h"
-#include "app/strings.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
 #include "device/device_text.h"
-#include "formats/text_codec.h"
+#include "base/text_codec.h"
 #include "table/coord_text.h"
 #include "table/field_setters.h"
 #include "table/text_norm.h"
@@ -88,17 +88,17 @@ struct DecodedText {
 DecodedText decode_text(std::string_view image, int ansi_code_page) {
     DecodedText d;
     if (image.size() >= 2 && byte_at(image, 0) == 0xFF && byte_at(image, 1) == 0xFE) {
-        d.text = utf16le_to_utf16(image.substr(2));
+        d.text = base::utf16le_to_utf16(image.substr(2));
         d.encoding = TextEnc::Utf16;
     } else if (image.size() >= 3 && byte_at(image, 0) == 0xEF && byte_at(image, 1) == 0xBB &&
                byte_at(image, 2) == 0xBF) {
-        d.text = utf8_to_utf16(image.substr(3));
+        d.text = base::utf8_to_utf16(image.substr(3));
         d.encoding = TextEnc::Utf8;
-    } else if (has_non_ascii(image) && is_valid_utf8(image)) {
-        d.text = utf8_to_utf16(image);
+    } else if (base::has_non_ascii(image) && base::is_valid_utf8(image)) {
+        d.text = base::utf8_to_utf16(image);
         d.encoding = TextEnc::Utf8;
     } else {
-        d.text = decode_code_page(image, ansi_code_page);
+        d.text = base::decode_code_page(image, ansi_code_page);
         d.encoding = TextEnc::Ansi;
     }
     return d;
@@ -522,7 +522,7 @@ bool for_each_line(std::u16string_view text, ReadProgress& progress, Fn fn) {
 // Lines built as UTF-16 and converted chunk by chunk: ANSI and UTF-16 output.
 class WideLines {
   public:
-    WideLines(ByteSink& out, TextEnc enc, int code_page)
+    WideLines(base::ByteSink& out, TextEnc enc, int code_page)
         : out_(out), enc_(enc), code_page_(code_page) {
         chunk_.reserve(kChunkUnits + 1024);
     }
@@ -546,16 +546,16 @@ class WideLines {
         if (chunk_.empty()) return true;
         bytes_.clear();
         if (enc_ == TextEnc::Utf16) {
-            append_utf16le(bytes_, chunk_);
+            base::append_utf16le(bytes_, chunk_);
         } else {
-            bytes_ = encode_code_page(chunk_, code_page_);
+            bytes_ = base::encode_code_page(chunk_, code_page_);
         }
         chunk_.clear();
         return out_.write(bytes_.data(), bytes_.size());
     }
 
   private:
-    ByteSink& out_;
+    base::ByteSink& out_;
     TextEnc enc_;
     int code_page_;
     std::u16string chunk_;
@@ -566,12 +566,12 @@ class WideLines {
 // the sink when full: no UTF-16 copy of the output is made.
 class Utf8Lines {
   public:
-    explicit Utf8Lines(ByteSink& out) : out_(out), buf_(kChunkBytes + kLineRoom, '\0') {}
+    explicit Utf8Lines(base::ByteSink& out) : out_(out), buf_(kChunkBytes + kLineRoom, '\0') {}
 
     bool write_mark() { return out_.write("\xEF\xBB\xBF", 3); }
 
     void text(std::u16string_view v) {
-        end_ = write_utf8(v.data(), v.size(), buf_.data() + end_) - buf_.data();
+        end_ = base::write_utf8(v.data(), v.size(), buf_.data() + end_) - buf_.data();
     }
     void ascii(char c) { buf_[end_++] = c; }
     void coord(std::int32_t units);
@@ -593,7 +593,7 @@ class Utf8Lines {
     // Room for one line past the chunk: every field is cut at 255 units,
     // a quoted one may double them, and a unit takes at most three bytes.
     static constexpr std::size_t kLineRoom = 5 * (2 * 255 + 2) * 3 + 64;
-    ByteSink& out_;
+    base::ByteSink& out_;
     std::string buf_;
     std::size_t end_ = 0;
 };
@@ -698,7 +698,7 @@ void put_quoted(Lines& lines, std::u16string_view v) {
 // Writes one line per row, put_row(lines, row) giving its fields, in the
 // encoding of the context's format, with the mark when asked and progress.
 template <class PutRow>
-int write_lines(const RowList& rows, WriteContext& ctx, ByteSink& out, PutRow put_row) {
+int write_lines(const RowList& rows, WriteContext& ctx, base::ByteSink& out, PutRow put_row) {
     auto run = [&](auto& lines) {
         WriteProgress progress(ctx, rows.size());
         if (ctx.write_head && !lines.write_mark()) return kWriteFailed;
@@ -940,7 +940,7 @@ int read_phonebook(std::string_view image, ReadContext& ctx, RowSink& sink) {
     return 0;
 }
 
-int write_comma(const RowList& rows, WriteContext& ctx, ByteSink& out) {
+int write_comma(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
     const Flavour flavour = flavour_of(ctx.format_index, Flavour::Csv);
     return write_lines(rows, ctx, out, [&](auto& lines, const table::PoiFields& row) {
         const std::u16string_view name = cell(row.text.name());
@@ -991,7 +991,7 @@ int write_comma(const RowList& rows, WriteContext& ctx, ByteSink& out) {
     });
 }
 
-int write_tab(const RowList& rows, WriteContext& ctx, ByteSink& out) {
+int write_tab(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
     const bool lng_first = ctx.options.lng_first;
     return write_lines(rows, ctx, out, [&](auto& lines, const table::PoiFields& row) {
         const std::int32_t second = lng_first ? row.lon : row.lat;
@@ -1029,7 +1029,7 @@ int write_tab(const RowList& rows, WriteContext& ctx, ByteSink& out) {
     });
 }
 
-int write_phonebook(const RowList& rows, WriteContext& ctx, ByteSink& out) {
+int write_phonebook(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
     WriteProgress progress(ctx, rows.size());
     std::string chunk;
     std::u16string name;

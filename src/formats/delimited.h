@@ -26,13 +26,13 @@ int read_tab(std::string_view image, ReadContext& ctx, RowSink& sink);
 int read_phonebook(std::string_view image, ReadContext& ctx, RowSink& sink);
 
 // Comma-separated text; flavour and encoding from ctx.format_index (10..18).
-int write_comma(const RowList& rows, WriteContext& ctx, ByteSink& out);
+int write_comma(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
 
 // Tab-separated text (19..21); the coordinate order follows ctx.options.lng_first.
-int write_tab(const RowList& rows, WriteContext& ctx, ByteSink& out);
+int write_tab(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
 
 // The TomTom phonebook. Rows without a phone cannot be carried: they are left
 // out and counted in ctx.left_out.
-int write_phonebook(const RowList& rows, WriteContext& ctx, ByteSink& out);
+int write_phonebook(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
 
 }  // namespace orv::formats

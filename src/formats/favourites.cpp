@@ -6,9 +6,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/ascii.h"
-#include "app/string_ids.h"
-#include "app/strings.h"
+#include "base/ascii.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
 #include "device/device_text.h"
 #include "table/coord_text.h"
 #include "table/field_setters.h"
@@ -55,7 +55,7 @@ struct FirstRow {
 };
 
 bool is_settings_file_name(const fs::path& name, std::string_view wanted) {
-    return app::iequals(name.string(), wanted);
+    return base::iequals(name.string(), wanted);
 }
 
 std::string settings_file_name() {

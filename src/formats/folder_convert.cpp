@@ -4,10 +4,10 @@
 #include <system_error>
 #include <vector>
 
-#include "app/ascii.h"
-#include "app/string_ids.h"
-#include "app/strings.h"
-#include "formats/file_io.h"
+#include "base/ascii.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
+#include "base/file_io.h"
 #include "formats/format_registry.h"
 
 namespace orv::formats {
@@ -33,7 +33,7 @@ int conversion_target_index(int position) {
 
 int conversion_target_string(int position) { return str::kTargetKml + std::clamp(position, 0, 13); }
 
-FolderConversionResult convert_folder(const fs::path& folder, const FolderConversion& how, FileUi& ui) {
+FolderConversionResult convert_folder(const fs::path& folder, const FolderConversion& how, base::FileUi& ui) {
     FolderConversionResult result;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
@@ -62,15 +62,15 @@ FolderConversionResult convert_folder(const fs::path& folder, const FolderConver
         const std::string ext = extension_of(name);
         int input;
         if (how.to_ov2) {
-            if (app::iequals(ext, "ov2")) continue;
+            if (base::iequals(ext, "ov2")) continue;
             static const char* known[] = {"kml", "gpx", "gpi", "csv", "asc", "poi", "txt"};
             if (std::none_of(std::begin(known), std::end(known),
-                             [&](const char* k) { return app::iequals(ext, k); })) {
+                             [&](const char* k) { return base::iequals(ext, k); })) {
                 continue;
             }
             input = index_for_extension(ext);
         } else {
-            if (!app::iequals(ext, "ov2")) continue;
+            if (!base::iequals(ext, "ov2")) continue;
             input = kOv2;
         }
         // The output name: the input's extension replaced.
@@ -79,20 +79,20 @@ FolderConversionResult convert_folder(const fs::path& folder, const FolderConver
         if (fs::exists(out_path, ec)) {
             if (no_all) continue;
             if (!yes_all) {
-                const OverwriteChoice c = ui.ask_overwrite(out_path);
-                if (c == OverwriteChoice::Cancel) break;
-                if (c == OverwriteChoice::No) continue;
-                if (c == OverwriteChoice::NoAll) {
+                const base::OverwriteChoice c = ui.ask_overwrite(out_path);
+                if (c == base::OverwriteChoice::Cancel) break;
+                if (c == base::OverwriteChoice::No) continue;
+                if (c == base::OverwriteChoice::NoAll) {
                     no_all = true;
                     continue;
                 }
-                if (c == OverwriteChoice::YesAll) yes_all = true;
+                if (c == base::OverwriteChoice::YesAll) yes_all = true;
             }
-            if (is_read_only_file(out_path)) clear_read_only(out_path);
+            if (base::is_read_only_file(out_path)) base::clear_read_only(out_path);
         }
         ui.status(strings::format(str::kProgressConvertingFilesCount, {std::to_string(result.converted), name}));
 
-        if (int m = read_whole_file(entry.path(), image); m != 0) return finish(m, name);
+        if (int m = base::read_whole_file(entry.path(), image); m != 0) return finish(m, name);
         DocumentFormatState state;
         ReadContext rctx;
         rctx.mode = Mode::Open;
@@ -111,7 +111,7 @@ FolderConversionResult convert_folder(const fs::path& folder, const FolderConver
         wctx.format_index = target;
         wctx.state = &state;
         wctx.options = how.options;
-        const AtomicWriteResult w = write_file_atomic(out_path, [&](ByteSink& out) {
+        const base::AtomicWriteResult w = base::write_file_atomic(out_path, [&](base::ByteSink& out) {
             return write_rows(target, rows, wctx, out);
         });
         if (w.message != 0) return finish(w.message, out_name);

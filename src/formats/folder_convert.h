@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "formats/codec.h"
-#include "formats/file_ui.h"
+#include "base/file_ui.h"
 
 namespace orv::formats {
 
@@ -28,6 +28,6 @@ struct FolderConversionResult {
 };
 
 FolderConversionResult convert_folder(const std::filesystem::path& folder, const FolderConversion& how,
-                                      FileUi& ui);
+                                      base::FileUi& ui);
 
 }  // namespace orv::formats

@@ -1,7 +1,7 @@
 #include "formats/format_registry.h"
 
-#include "app/ascii.h"
-#include "app/string_ids.h"
+#include "base/ascii.h"
+#include "base/string_ids.h"
 #include "formats/delimited.h"
 #include "formats/favourites.h"
 #include "formats/gpi.h"
@@ -67,14 +67,14 @@ std::string extension_of(std::string_view path) {
 }
 
 int index_for_extension(std::string_view ext) {
-    using app::iequals;
-    if (iequals(ext, "ov2")) return kOv2;
-    if (iequals(ext, "kml")) return kKml;
-    if (iequals(ext, "gpx")) return kGpx;
-    if (iequals(ext, "gpi")) return kGpi;
-    if (iequals(ext, "csv")) return kCsvAny;
-    if (iequals(ext, "asc")) return kAscAny;
-    if (iequals(ext, "poi")) return kPoiAny;
+    using base::iequals;
+    if (base::iequals(ext, "ov2")) return kOv2;
+    if (base::iequals(ext, "kml")) return kKml;
+    if (base::iequals(ext, "gpx")) return kGpx;
+    if (base::iequals(ext, "gpi")) return kGpi;
+    if (base::iequals(ext, "csv")) return kCsvAny;
+    if (base::iequals(ext, "asc")) return kAscAny;
+    if (base::iequals(ext, "poi")) return kPoiAny;
     return kTabAny;
 }
 
@@ -133,9 +133,9 @@ std::vector<FilterEntry> save_filters() {
 }
 
 std::optional<int> index_for_name(std::string_view name, bool for_writing) {
-    if (app::iequals(name, "mapsettings") || app::iequals(name, "cfg")) name = "favourites";
+    if (base::iequals(name, "mapsettings") || base::iequals(name, "cfg")) name = "favourites";
     for (const FormatInfo& f : table()) {
-        if (!app::iequals(f.name, name)) continue;
+        if (!base::iequals(f.name, name)) continue;
         if (!for_writing) return f.reader ? std::optional<int>(f.index) : std::nullopt;
         if (f.writer) return f.index;
         // A delimited family without an encoding writes UTF-8.
@@ -151,7 +151,7 @@ int read_image(int index, std::string_view image, ReadContext& ctx, RowSink& sin
     return f.reader(image, ctx, sink);
 }
 
-int write_rows(int index, const RowList& rows, WriteContext& ctx, ByteSink& out) {
+int write_rows(int index, const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
     const FormatInfo& f = format_info(index);
     if (!f.writer) return str::kMsgCannotSaveFile;
     return f.writer(rows, ctx, out);

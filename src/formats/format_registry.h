@@ -31,7 +31,7 @@ inline constexpr int kFormatCount = 22;
 enum class Encoding : int { Ansi = 0, Utf16 = 1, Utf8 = 2 };
 
 using Reader = int (*)(std::string_view image, ReadContext& ctx, RowSink& sink);
-using Writer = int (*)(const RowList& rows, WriteContext& ctx, ByteSink& out);
+using Writer = int (*)(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
 
 struct FormatInfo {
     int index;
@@ -87,6 +87,6 @@ std::optional<int> index_for_name(std::string_view name, bool for_writing);
 // Runs the reader or writer of an index. A missing codec gives 14219 (read)
 // or 14220 (write).
 int read_image(int index, std::string_view image, ReadContext& ctx, RowSink& sink);
-int write_rows(int index, const RowList& rows, WriteContext& ctx, ByteSink& out);
+int write_rows(int index, const RowList& rows, WriteContext& ctx, base::ByteSink& out);
 
 }  // namespace orv::formats

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/string_ids.h"
-#include "formats/text_codec.h"
+#include "base/string_ids.h"
+#include "base/text_codec.h"
 #include "table/coord_text.h"
 #include "table/field_setters.h"
 
@@ -110,8 +110,8 @@ class Decoder {
   public:
     explicit Decoder(int code_page) : code_page_(code_page) {}
     std::u16string operator()(std::string_view bytes) const {
-        if (code_page_ == kUtf8CodePage) return utf8_to_utf16(bytes);
-        return decode_code_page(bytes, code_page_);
+        if (code_page_ == kUtf8CodePage) return base::utf8_to_utf16(bytes);
+        return base::decode_code_page(bytes, code_page_);
     }
     // A comment line: cut to 255 bytes, control bytes and blanks trimmed at
     // both ends, then decoded.

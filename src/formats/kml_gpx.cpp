@@ -21,9 +21,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/string_ids.h"
-#include "app/strings.h"
-#include "formats/text_codec.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
+#include "base/text_codec.h"
 #include "table/coord_text.h"
 #include "table/field_setters.h"
 
@@ -228,7 +228,7 @@ void to_utf8(std::string_view image, std::string& out) {
         if (big_endian) {
             for (std::size_t i = 0; i + 1 < le.size(); i += 2) std::swap(le[i], le[i + 1]);
         }
-        out = utf16_to_utf8(utf16le_to_utf16(le));
+        out = base::utf16_to_utf8(base::utf16le_to_utf16(le));
     };
     if (image.starts_with("\xFF\xFE")) return u16(image.substr(2), false);
     if (image.starts_with("\xFE\xFF")) return u16(image.substr(2), true);
@@ -240,14 +240,14 @@ void to_utf8(std::string_view image, std::string& out) {
         for (std::size_t i = 0; i < image.size(); ++i) {
             wide[i] = static_cast<unsigned char>(image[i]);
         }
-        out = utf16_to_utf8(wide);
+        out = base::utf16_to_utf8(wide);
         return;
     }
     for (const char* prefix : {"windows-", "cp"}) {
         const std::string_view p(prefix);
         if (enc.size() == p.size() + 4 && enc.starts_with(p) &&
             enc.compare(p.size(), 3, "125") == 0 && enc.back() >= '0' && enc.back() <= '8') {
-            out = utf16_to_utf8(decode_code_page(image, 1250 + (enc.back() - '0')));
+            out = base::utf16_to_utf8(base::decode_code_page(image, 1250 + (enc.back() - '0')));
             return;
         }
     }
@@ -943,7 +943,7 @@ std::string_view element_text(pugi::xml_node e, std::string& scratch, std::size_
 // never takes more than three bytes, so 3 * max_units + 3 bytes always yield
 // enough units (a sequence cut at the end lands beyond the limit).
 void decode(std::string_view utf8, std::size_t max_units, std::u16string& out) {
-    assign_utf8(out, utf8.substr(0, std::min(utf8.size(), 3 * max_units + 3)));
+    base::assign_utf8(out, utf8.substr(0, std::min(utf8.size(), 3 * max_units + 3)));
     if (out.size() > max_units) out.resize(max_units);
 }
 
@@ -1358,7 +1358,7 @@ struct GpxReader {
 // Output gathered in one buffer and handed to the sink in large pieces.
 class Output {
   public:
-    explicit Output(ByteSink& sink) : sink_(sink) { buf_.reserve(kChunk + 4096); }
+    explicit Output(base::ByteSink& sink) : sink_(sink) { buf_.reserve(kChunk + 4096); }
     std::string& buf() { return buf_; }
     // Hands the buffer over once it is large; false after a failed write.
     bool maybe_flush() { return buf_.size() < kChunk || flush(); }
@@ -1372,7 +1372,7 @@ class Output {
 
   private:
     static constexpr std::size_t kChunk = 1 << 20;
-    ByteSink& sink_;
+    base::ByteSink& sink_;
     std::string buf_;
     bool ok_ = true;
 };
@@ -1418,7 +1418,7 @@ void append_escaped(std::string& out, std::u16string_view t, std::size_t max_uni
     char* const begin = t.size() <= 256 ? stack : (heap.resize(6 * t.size() + 8), heap.data());
     char* p = begin;
     for (std::size_t i = 0; i < t.size(); ++i) {
-        const std::size_t run = copy_ascii_run(t.data() + i, t.size() - i, p, true);
+        const std::size_t run = base::copy_ascii_run(t.data() + i, t.size() - i, p, true);
         p += run;
         i += run;
         if (i == t.size()) break;
@@ -1510,7 +1510,7 @@ int read_gpx(std::string_view image, ReadContext& ctx, RowSink& sink) {
     });
 }
 
-int write_kml(const RowList& rows, WriteContext& ctx, ByteSink& sink) {
+int write_kml(const RowList& rows, WriteContext& ctx, base::ByteSink& sink) {
     Output out(sink);
     std::string& b = out.buf();
     if (ctx.write_head) b.append(strings::text(str::kKmlHeader));
@@ -1553,7 +1553,7 @@ int write_kml(const RowList& rows, WriteContext& ctx, ByteSink& sink) {
     return out.flush() ? 0 : str::kMsgDiskError;
 }
 
-int write_gpx(const RowList& rows, WriteContext& ctx, ByteSink& sink) {
+int write_gpx(const RowList& rows, WriteContext& ctx, base::ByteSink& sink) {
     Output out(sink);
     std::string& b = out.buf();
     if (ctx.write_head) b.append(strings::text(str::kGpxHeader));

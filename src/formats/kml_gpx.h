@@ -30,7 +30,7 @@ int read_gpx(std::string_view image, ReadContext& ctx, RowSink& sink);
 
 // Writers: 0, or 14221 at the first failed write. Rows without a longitude or
 // latitude cannot be written; they are left out and counted in ctx.left_out.
-int write_kml(const RowList& rows, WriteContext& ctx, ByteSink& out);
-int write_gpx(const RowList& rows, WriteContext& ctx, ByteSink& out);
+int write_kml(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
+int write_gpx(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
 
 }  // namespace orv::formats

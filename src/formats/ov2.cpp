@@ -19,8 +19,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/string_ids.h"
-#include "app/strings.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
 #include "device/device_text.h"
 #include "table/field_setters.h"
 #include "table/text_norm.h"
@@ -1093,7 +1093,7 @@ constexpr std::size_t kTwoThreadRows = 1 << 16;
 class ChunkWriter {
   public:
     static constexpr std::size_t kChunk = 1 << 20;
-    explicit ChunkWriter(ByteSink& out) : out_(out) {}
+    explicit ChunkWriter(base::ByteSink& out) : out_(out) {}
     // Room for n bytes (at most kMaxRecord) at the end of the chunk.
     char* room(std::size_t n) {
         if (buf_.size() + n > kChunk) flush();
@@ -1121,7 +1121,7 @@ class ChunkWriter {
         if (ok_ && buf_.size() > 0) ok_ = out_.write(buf_.at(0), buf_.size());
         buf_.clear();
     }
-    ByteSink& out_;
+    base::ByteSink& out_;
     ByteBuffer buf_;
     bool ok_ = true;
 };
@@ -1202,7 +1202,7 @@ class BuiltRows {
 template <class Rows>
 class Ov2Writer {
   public:
-    Ov2Writer(const Rows& rows, RecordKind kind, WriteContext& ctx, ByteSink& out)
+    Ov2Writer(const Rows& rows, RecordKind kind, WriteContext& ctx, base::ByteSink& out)
         : rows_(rows),
           ctx_(ctx),
           out_(out),
@@ -1996,7 +1996,7 @@ class Ov2Writer {
 
     const Rows& rows_;
     WriteContext& ctx_;
-    ByteSink& out_;
+    base::ByteSink& out_;
     DocumentFormatState local_state_;
     DocumentFormatState& state_;
     RecordBuilder builder_;
@@ -2098,7 +2098,7 @@ RecordKind record_kind(const DocumentFormatState& state) {
 
 }  // namespace
 
-int write_ov2(const RowList& rows, WriteContext& ctx, ByteSink& out) {
+int write_ov2(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
     const DocumentFormatState state;
     const TableRows table_rows(rows);
     return Ov2Writer<TableRows>(table_rows, record_kind(ctx.state ? *ctx.state : state), ctx, out)
@@ -2194,7 +2194,7 @@ void Ov2RecordSink::take_helper_rows(RowSink& helper) {
     // This sink's own block may still have room; records go on there.
 }
 
-int write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx, ByteSink& out) {
+int write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx, base::ByteSink& out) {
     const BuiltRows rows(*records.impl_);
     return Ov2Writer<BuiltRows>(rows, records.impl_->builder.kind(), ctx, out).run();
 }

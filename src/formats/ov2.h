@@ -29,7 +29,7 @@ int read_ov2(std::string_view image, ReadContext& ctx, RowSink& sink);
 // coded records when the opened file held them, simple POI records
 // otherwise; grouped under skipper records when ctx.options.optimise is on
 // and every row has both coordinates. Returns 0 or 14221 (failed write).
-int write_ov2(const RowList& rows, WriteContext& ctx, ByteSink& out);
+int write_ov2(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
 
 // The OV2 records of rows, made as a reader hands the rows over, for writing
 // an OV2 file from rows that are kept nowhere else (orvane-cli): the records
@@ -54,13 +54,13 @@ class Ov2RecordSink : public RowSink {
 
   private:
     explicit Ov2RecordSink(std::unique_ptr<Impl> impl);
-    friend int write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx, ByteSink& out);
+    friend int write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx, base::ByteSink& out);
     std::unique_ptr<Impl> impl_;
 };
 
 // Writes the records as write_ov2() writes rows (skippers, stamp, progress,
 // result); the rows are in the order they were added.
-int write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx, ByteSink& out);
+int write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx, base::ByteSink& out);
 
 // ---- pieces of the format, exposed for tests and other device code ----
 

@@ -1,6 +1,6 @@
 #include "gui/dialog_texts.h"
 
-#include "app/strings.h"
+#include "base/strings.h"
 
 namespace orv::gui {
 

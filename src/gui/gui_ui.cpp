@@ -13,16 +13,16 @@ GuiUi::GuiUi(QWidget* owner, StatusBar* status) : owner_(owner), status_(status)
 
 GuiUi::~GuiUi() = default;
 
-formats::DuplicateChoice GuiUi::ask_duplicate(std::u16string_view name) {
+base::DuplicateChoice GuiUi::ask_duplicate(std::u16string_view name) {
     switch (gui::ask_duplicate(owner_, qs(name))) {
         case PromptAnswer::KeepAll:
-            return formats::DuplicateChoice::KeepAll;
+            return base::DuplicateChoice::KeepAll;
         case PromptAnswer::Drop:
-            return formats::DuplicateChoice::Drop;
+            return base::DuplicateChoice::Drop;
         case PromptAnswer::DropAll:
-            return formats::DuplicateChoice::DropAll;
+            return base::DuplicateChoice::DropAll;
         default:
-            return formats::DuplicateChoice::Keep;
+            return base::DuplicateChoice::Keep;
     }
 }
 

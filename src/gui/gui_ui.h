@@ -21,7 +21,7 @@ class GuiUi : public app::Ui {
     GuiUi(QWidget* owner, StatusBar* status);
     ~GuiUi() override;
 
-    formats::DuplicateChoice ask_duplicate(std::u16string_view name) override;
+    base::DuplicateChoice ask_duplicate(std::u16string_view name) override;
     bool ask_read_only_retry(const std::string& display_name) override;
     void message(int string_id, const std::string& arg, bool error) override;
     void progress(int string_id, int percent) override;

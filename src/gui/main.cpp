@@ -21,10 +21,10 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/ini_store.h"
+#include "base/ini_store.h"
 #include "app/settings.h"
-#include "app/strings.h"
-#include "formats/recent_files.h"
+#include "base/strings.h"
+#include "app/recent_files.h"
 #include "gui/icons.h"
 #include "gui/main_window.h"
 #include "gui/poi_view.h"
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path exe_dir =
         std::filesystem::path(QCoreApplication::applicationDirPath().toStdString());
     const std::filesystem::path ini_path = app::settings_path(exe_dir);
-    app::IniStore store;
+    base::IniStore store;
     store.load_file(ini_path);
     app::write_profile(store, {strings::text(str::kProgramTitle), ORVANE_VERSION,
                                "The Orvane developers", "The Orvane developers"});
@@ -157,9 +157,9 @@ int main(int argc, char** argv) {
     });
     if (timing) window.table_view()->viewport()->installEventFilter(&probe);
 
-    const int open_command = formats::startup_open_command(command_line_path, state.settings());
+    const int open_command = app::startup_open_command(command_line_path, state.settings());
     QTimer::singleShot(0, &window, [&] {
-        if (open_command == formats::kOpenCommandLineCommand) {
+        if (open_command == app::cmd::kOpenCommandLine) {
             window.open_path(gui::qs(command_line_path));
         } else if (open_command != 0) {
             window.run_command(open_command);

@@ -22,10 +22,10 @@
 
 #include "app/command_table.h"
 #include "app/commands.h"
-#include "app/ini_store.h"
+#include "base/ini_store.h"
 #include "app/status_text.h"
 #include "formats/format_registry.h"
-#include "formats/recent_files.h"
+#include "app/recent_files.h"
 #include "gui/about_dialog.h"
 #include "gui/cell_editor.h"
 #include "gui/icons.h"
@@ -326,11 +326,11 @@ void MainWindow::rebuild_recent_menu() {
     }
     const auto& s = app_.settings();
     if (!s.flag(Flag::RecentFile) || s.recent.empty()) return;
-    const formats::UserFolders folders = formats::user_folders(formats::process_environment());
+    const app::UserFolders folders = app::user_folders(app::process_environment());
     for (std::size_t i = 0; i < s.recent.size(); ++i) {
-        const int id = formats::kRecentCommandFirst + static_cast<int>(i);
+        const int id = app::cmd::kOpenRecentFirst + static_cast<int>(i);
         auto* a = new QAction(
-            qs(formats::recent_menu_text(static_cast<int>(i), s.recent[i], folders)), this);
+            qs(app::recent_menu_text(static_cast<int>(i), s.recent[i], folders)), this);
         a->setObjectName(QStringLiteral("recent%1").arg(i + 1));
         a->setStatusTip(tr_id(str::kStatusOpenRecent) + QLatin1Char(' ') + qs(s.recent[i]));
         connect(a, &QAction::triggered, this, [this, id] { run_command(id); });
@@ -398,8 +398,8 @@ void MainWindow::open_editor_for_request() {
 
 void MainWindow::run_command(int id) {
     if (id != cmd::kExit && editor_->active() && !commit_edit()) return;
-    if (id >= formats::kRecentCommandFirst && id <= cmd::kOpenRecentLast) {
-        open_recent(id - formats::kRecentCommandFirst);
+    if (id >= app::cmd::kOpenRecentFirst && id <= cmd::kOpenRecentLast) {
+        open_recent(id - app::cmd::kOpenRecentFirst);
         after_command();
         return;
     }
@@ -540,7 +540,7 @@ void MainWindow::update_command_states() {
         if (a->isCheckable() && a->isChecked() != st.checked) a->setChecked(st.checked);
     }
     for (std::size_t i = 0; i < recent_actions_.size(); ++i) {
-        const int id = formats::kRecentCommandFirst + static_cast<int>(i);
+        const int id = app::cmd::kOpenRecentFirst + static_cast<int>(i);
         recent_actions_[i]->setEnabled(app::command_state(app_, id).enabled);
     }
 }
@@ -610,7 +610,7 @@ QPixmap MainWindow::document_icon() const {
 void MainWindow::restart_auto_save() {
     auto_save_timer_.stop();
     if (app_.settings().flag(Flag::BackupFile)) {
-        auto_save_timer_.start(formats::auto_save_period_ms(app_.settings().backup_interval), this);
+        auto_save_timer_.start(app::auto_save_period_ms(app_.settings().backup_interval), this);
     }
 }
 
@@ -618,7 +618,7 @@ void MainWindow::auto_save_tick() {
     // Not while a dialog is open or inside a long operation's pump.
     if (modal_depth() > 0 || pumping()) return;
     const auto& f = app_.file();
-    if (!formats::auto_save_due(app_.auto_save_running, app_.dirty(),
+    if (!app::auto_save_due(app_.auto_save_running, app_.dirty(),
                                 static_cast<std::size_t>(app_.table().size()), !f.path.empty(),
                                 f.format_index)) {
         return;
@@ -745,7 +745,7 @@ void MainWindow::open_recent(int index) {
     const auto& recent = app_.settings().recent;
     if (index < 0 || index >= static_cast<int>(recent.size())) return;
     const std::string path = recent[static_cast<std::size_t>(index)];
-    if (!formats::recent_entry_available(path)) return;
+    if (!app::recent_entry_available(path)) return;
     open_path(qs(path));
 }
 
@@ -808,7 +808,7 @@ void MainWindow::store_settings() {
     s.window.height = g.height();
     s.window.show = isMaximized() ? 3 : 1;
     if (map_pane_->isVisible()) s.window.ie_pane = map_pane_->width();
-    app::IniStore store;
+    base::IniStore store;
     store.load_file(options_.settings_file);
     s.write(store);
     store.save_file(options_.settings_file);
@@ -870,7 +870,7 @@ void MainWindow::choose_toolbar_background() {
     if (result == QDialog::Accepted) s.toolbar_bkgnd = to_bgr(dlg.selectedColor());
     toolbar_->set_background(from_bgr(s.toolbar_bkgnd));
     if (!options_.settings_file.empty()) {
-        app::IniStore store;
+        base::IniStore store;
         store.load_file(options_.settings_file);
         s.write_toolbar_colours(store);
         store.save_file(options_.settings_file);
@@ -883,7 +883,7 @@ void MainWindow::customise_toolbar() {
         build_toolbar();
         apply_view_settings();
         if (!options_.settings_file.empty()) {
-            app::IniStore store;
+            base::IniStore store;
             store.load_file(options_.settings_file);
             app_.settings().write_toolbar_buttons(store);
             store.save_file(options_.settings_file);

@@ -10,7 +10,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/strings.h"
+#include "base/strings.h"
 #include "gui/dialog_texts.h"
 #include "gui/qt_text.h"
 #include "gui/window_effects.h"

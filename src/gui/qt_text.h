@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/string_ids.h"
-#include "app/strings.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
 
 namespace orv::gui {
 

@@ -5,8 +5,8 @@
 #include <ctime>
 #include <string>
 
-#include "app/string_ids.h"
-#include "app/strings.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
 #include "table/field_setters.h"
 #include "table/text_norm.h"
 

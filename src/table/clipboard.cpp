@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "formats/text_codec.h"
+#include "base/text_codec.h"
 #include "table/coord_text.h"
 
 namespace orv::table {
@@ -159,11 +159,11 @@ std::u16string plain_text(const PoiTable& table, const std::vector<int>& rows, b
 
 std::string text_to_clipboard(std::u16string_view text) {
     if (!text.empty() && text.back() == u'\0') text.remove_suffix(1);
-    return formats::utf16_to_utf8(text);
+    return base::utf16_to_utf8(text);
 }
 
 std::u16string text_from_clipboard(std::string_view bytes) {
-    std::u16string s = formats::utf8_to_utf16(bytes);
+    std::u16string s = base::utf8_to_utf16(bytes);
     if (const std::size_t nul = s.find(u'\0'); nul != std::u16string::npos) s.resize(nul);
     if (!s.empty() && s.front() == u'\uFEFF') s.erase(0, 1);
     return s;

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <utility>
 
-#include "app/string_ids.h"
+#include "base/string_ids.h"
 #include "table/natural_compare.h"
 
 namespace orv::table {

@@ -5,13 +5,13 @@
 #include <unordered_set>
 #include <utility>
 
-#include "app/string_ids.h"
+#include "base/string_ids.h"
 #include "table/field_setters.h"
 #include "table/text_norm.h"
 
 namespace orv::table {
 
-using formats::DuplicateChoice;
+using base::DuplicateChoice;
 
 namespace {
 
@@ -127,17 +127,17 @@ PasteResult paste_records(Document& doc, const std::vector<ClipRecord>& records,
         names.reserve(static_cast<std::size_t>(t.size()) + records.size());
         for (const PoiRow& r : t.rows()) names.emplace(r.name());
     }
-    DuplicateChoice decision = DuplicateChoice::Keep;
+    base::DuplicateChoice decision = base::DuplicateChoice::Keep;
     std::vector<PoiFields> rows;
     rows.reserve(records.size());
     for (const ClipRecord& rec : records) {
         std::u16string name = check_name(rec.name);
         if (name.empty()) continue;
-        if (check_names && names.count(name) != 0 && decision != DuplicateChoice::KeepAll) {
-            if (decision != DuplicateChoice::DropAll) {
-                decision = ask ? ask(name) : DuplicateChoice::Keep;
+        if (check_names && names.count(name) != 0 && decision != base::DuplicateChoice::KeepAll) {
+            if (decision != base::DuplicateChoice::DropAll) {
+                decision = ask ? ask(name) : base::DuplicateChoice::Keep;
             }
-            if (decision == DuplicateChoice::Drop || decision == DuplicateChoice::DropAll) {
+            if (decision == base::DuplicateChoice::Drop || decision == base::DuplicateChoice::DropAll) {
                 ++result.skipped;
                 continue;
             }

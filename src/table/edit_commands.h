@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/file_ui.h"
+#include "base/file_ui.h"
 #include "table/clipboard.h"
 #include "table/coord_text.h"
 #include "table/document.h"
@@ -45,7 +45,7 @@ int cut_rows(Document& doc, bool lng_first, ClipboardPort& clipboard);
 // ---- paste (1024) ----
 
 // Asks what to do with a pasted record whose name a row has already.
-using DuplicateQuestion = std::function<formats::DuplicateChoice(std::u16string_view name)>;
+using DuplicateQuestion = std::function<base::DuplicateChoice(std::u16string_view name)>;
 
 struct PasteResult {
     int pasted = 0;

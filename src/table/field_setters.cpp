@@ -6,8 +6,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/string_ids.h"
-#include "app/strings.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
 #include "table/coord_text.h"
 #include "table/document.h"
 #include "table/text_norm.h"

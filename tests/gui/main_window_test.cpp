@@ -22,9 +22,9 @@
 
 #include "app/app_state.h"
 #include "app/commands.h"
-#include "app/ini_store.h"
-#include "app/string_ids.h"
-#include "app/strings.h"
+#include "base/ini_store.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
 #include "formats/codec.h"
 #include "formats/format_registry.h"
 #include "gui/cell_editor.h"
@@ -321,7 +321,7 @@ class MainWindowTest : public QObject {
             QCOMPARE(prompts.seen[0].buttons, gui::PromptButtons::YesNoCancel);
             QVERIFY(prompts.seen[0].text.contains(QStringLiteral("sample")));
         }
-        app::IniStore stored;
+        base::IniStore stored;
         QVERIFY(stored.load_file(ini.toStdString()));
         QCOMPARE(stored.read_int("Window", "Width", 0), w.win.width());
         QCOMPARE(QString::fromStdString(stored.read_string("Options", "Recent List 1")),
@@ -472,7 +472,7 @@ class MainWindowTest : public QObject {
             formats::DocumentFormatState state;
             formats::WriteContext ctx;
             ctx.state = &state;
-            formats::StringSink out;
+            base::StringSink out;
             QCOMPARE(formats::write_rows(formats::kOv2, list, ctx, out), 0);
             QFile f(big);
             QVERIFY(f.open(QIODevice::WriteOnly));

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "app/string_ids.h"
-#include "app/strings.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
 #include "gui/about_dialog.h"
 #include "gui/icons.h"
 #include "gui/prompts.h"

@@ -3,8 +3,8 @@
 
 #include "app/app_state.h"
 #include "app/commands.h"
-#include "app/string_ids.h"
-#include "app/strings.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
 
 using namespace orv;
 using namespace orv::app;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/string_ids.h"
-#include "app/strings.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
 #include "table/edit_commands.h"
 
 using namespace orv;

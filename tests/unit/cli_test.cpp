@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "formats/file_io.h"
+#include "base/file_io.h"
 #include "formats/format_registry.h"
 #include "formats/ov2.h"
 #include "temp_dir.h"
@@ -51,8 +51,8 @@ void write_sample_ov2(const fs::path& path) {
     formats::DocumentFormatState state;
     formats::WriteContext ctx;
     ctx.state = &state;
-    ASSERT_EQ(formats::write_file_atomic(
-                  path, [&](formats::ByteSink& out) { return formats::write_ov2(list, ctx, out); })
+    ASSERT_EQ(base::write_file_atomic(
+                  path, [&](base::ByteSink& out) { return formats::write_ov2(list, ctx, out); })
                   .message,
               0);
 }
@@ -178,8 +178,8 @@ TEST(Cli, StreamedConversionOfManyRows) {
     formats::WriteContext ctx;
     ctx.state = &state;
     ctx.options.optimise = false;
-    ASSERT_EQ(formats::write_file_atomic(dir / "in.ov2",
-                                         [&](formats::ByteSink& out) {
+    ASSERT_EQ(base::write_file_atomic(dir / "in.ov2",
+                                         [&](base::ByteSink& out) {
                                              return formats::write_ov2(list, ctx, out);
                                          })
                   .message,
@@ -189,7 +189,7 @@ TEST(Cli, StreamedConversionOfManyRows) {
         formats::WriteContext w;
         w.state = &state;
         w.format_index = *formats::index_for_name(flavour, true);
-        formats::StringSink expected;
+        base::StringSink expected;
         ASSERT_EQ(formats::write_rows(w.format_index, list, w, expected), 0);
 
         const fs::path out = dir / (std::string("out.") + flavour);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "app/string_ids.h"
+#include "base/string_ids.h"
 #include "table/clipboard.h"
 #include "table/edit_commands.h"
 
@@ -45,10 +45,10 @@ struct ScriptedUi : Ui {
         std::string arg;
     };
     std::vector<Message> messages;
-    formats::DuplicateChoice answer = formats::DuplicateChoice::Keep;
+    base::DuplicateChoice answer = base::DuplicateChoice::Keep;
     int asked = 0;
     void message(int id, const std::string& arg, bool) override { messages.push_back({id, arg}); }
-    formats::DuplicateChoice ask_duplicate(std::u16string_view) override {
+    base::DuplicateChoice ask_duplicate(std::u16string_view) override {
         ++asked;
         return answer;
     }
@@ -358,7 +358,7 @@ TEST(AppEditCommands, ClipboardCommandsReportTheirMessages) {
     ASSERT_TRUE(app.execute(cmd::kSelectAll));
     ASSERT_TRUE(app.execute(cmd::kCopy));
     app.settings().set_flag(Flag::CheckName, true);
-    ui.answer = formats::DuplicateChoice::Drop;
+    ui.answer = base::DuplicateChoice::Drop;
     ASSERT_TRUE(app.execute(cmd::kPaste));
     EXPECT_EQ(ui.asked, 3);
     ASSERT_EQ(ui.messages.size(), 1u);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/string_ids.h"
-#include "formats/text_codec.h"
+#include "base/string_ids.h"
+#include "base/text_codec.h"
 #include "table/coord_text.h"
 #include "table/field_setters.h"
 #include "temp_dir.h"
@@ -43,7 +43,7 @@ class CollectSink : public RowSink {
 };
 
 // A sink that accepts `budget` bytes, then fails.
-class FailingSink : public ByteSink {
+class FailingSink : public base::ByteSink {
   public:
     explicit FailingSink(std::size_t budget) : budget_(budget) {}
     bool write(const char* data, std::size_t size) override {
@@ -59,7 +59,7 @@ class FailingSink : public ByteSink {
 };
 
 using ReadFn = int (*)(std::string_view, ReadContext&, RowSink&);
-using WriteFn = int (*)(const RowList&, WriteContext&, ByteSink&);
+using WriteFn = int (*)(const RowList&, WriteContext&, base::ByteSink&);
 
 struct ReadResult {
     int rc = -1;
@@ -104,14 +104,14 @@ std::string write_with(WriteFn writer, const std::vector<PoiFields>& rows, int i
     WriteContext ctx;
     ctx.format_index = index;
     ctx.options.lng_first = lng_first;
-    StringSink out;
+    base::StringSink out;
     EXPECT_EQ(writer(pointers(rows), ctx, out), 0);
     if (left_out) *left_out = ctx.left_out;
     return out.out;
 }
 
 std::string u8(std::u16string_view s) {
-    return utf16_to_utf8(s);
+    return base::utf16_to_utf8(s);
 }
 
 // Rows compared field by field, so a failure names the field.
@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"UTF-8 txt without mark", kTabAny, "\xE4\xB8\xAD\t1\t2", 21, u"\u4E2D"}));
 
 TEST(DelimitedRead, AnsiUsesTheConfiguredCodePage) {
-    if (!code_page_supported(950)) GTEST_SKIP() << "iconv lacks CP950";
+    if (!base::code_page_supported(950)) GTEST_SKIP() << "iconv lacks CP950";
     ReadContext ctx;
     ctx.format_index = kCsvAny;
     ctx.options.ansi_code_page = 950;
@@ -558,7 +558,7 @@ TEST(DelimitedWrite, ProgressIsReportedSparingly) {
             EXPECT_EQ(total, rows.size());
             seen.push_back(done);
         };
-        StringSink out;
+        base::StringSink out;
         ASSERT_EQ(writer(pointers(rows), ctx, out), 0);
         ASSERT_FALSE(seen.empty());
         EXPECT_LE(seen.size(), 102u);
@@ -663,7 +663,7 @@ TEST(DelimitedWrite, Utf8AndUtf16OutputHoldTheSameText) {
         const std::string wide = strip(write_with(c.writer, rows, c.utf16_index), "\xFF\xFE");
         const std::string narrow = strip(write_with(c.writer, rows, c.utf8_index), "\xEF\xBB\xBF");
         ASSERT_GT(narrow.size(), 8u << 16);  // many chunks of output
-        EXPECT_TRUE(narrow == u8(utf16le_to_utf16(wide)));
+        EXPECT_TRUE(narrow == u8(base::utf16le_to_utf16(wide)));
         EXPECT_NE(narrow.find("xxx\xEF\xBF\xBD"), std::string::npos);
     }
 }

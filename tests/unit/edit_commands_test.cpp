@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/string_ids.h"
-#include "app/strings.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
 #include "table/field_setters.h"
 
 using namespace orv;
 using namespace orv::table;
-using formats::DuplicateChoice;
+using base::DuplicateChoice;
 
 namespace {
 
@@ -69,13 +69,13 @@ std::vector<ClipRecord> records(std::initializer_list<ClipRecord> r) {
 
 // Records the questions about duplicates and answers from a script.
 struct Answers {
-    std::vector<DuplicateChoice> script;
+    std::vector<base::DuplicateChoice> script;
     std::vector<std::u16string> asked;
     DuplicateQuestion fn() {
         return [this](std::u16string_view name) {
             asked.emplace_back(name);
             const std::size_t i = asked.size() - 1;
-            return i < script.size() ? script[i] : DuplicateChoice::Keep;
+            return i < script.size() ? script[i] : base::DuplicateChoice::Keep;
         };
     }
 };
@@ -288,19 +288,19 @@ TEST(EditCommands, PasteAsksAboutDuplicates) {
                                {u"Delta", u"", u"", u"", u""}});
     struct Case {
         const char* what;
-        std::vector<DuplicateChoice> script;
+        std::vector<base::DuplicateChoice> script;
         int asked;
         int skipped;
     };
     const Case cases[] = {
         {"keep each", {}, 5, 0},
         {"drop each",
-         {DuplicateChoice::Drop, DuplicateChoice::Drop, DuplicateChoice::Drop,
-          DuplicateChoice::Drop, DuplicateChoice::Drop},
+         {base::DuplicateChoice::Drop, base::DuplicateChoice::Drop, base::DuplicateChoice::Drop,
+          base::DuplicateChoice::Drop, base::DuplicateChoice::Drop},
          5,
          5},
-        {"drop all holds", {DuplicateChoice::Keep, DuplicateChoice::DropAll}, 2, 4},
-        {"keep all holds", {DuplicateChoice::Drop, DuplicateChoice::KeepAll}, 2, 1},
+        {"drop all holds", {base::DuplicateChoice::Keep, base::DuplicateChoice::DropAll}, 2, 4},
+        {"keep all holds", {base::DuplicateChoice::Drop, base::DuplicateChoice::KeepAll}, 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/strings.h"
+#include "base/strings.h"
 #include "device/device_text.h"
-#include "formats/text_codec.h"
+#include "base/text_codec.h"
 #include "table/coord_text.h"
 #include "temp_dir.h"
 
@@ -28,8 +28,8 @@ struct Row {
 };
 
 std::ostream& operator<<(std::ostream& os, const Row& r) {
-    return os << "{" << orv::formats::utf16_to_utf8(r.name) << ", " << r.lon << ", " << r.lat
-              << ", " << orv::formats::utf16_to_utf8(r.memo) << "}";
+    return os << "{" << orv::base::utf16_to_utf8(r.name) << ", " << r.lon << ", " << r.lat
+              << ", " << orv::base::utf16_to_utf8(r.memo) << "}";
 }
 
 class RecordingSink : public RowSink {

@@ -1,8 +1,8 @@
 // Field setters: the values readers and paste put into cells.
 #include <gtest/gtest.h>
 
-#include "app/string_ids.h"
-#include "app/strings.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
 #include "table/document.h"
 #include "table/field_setters.h"
 

@@ -8,13 +8,13 @@
 
 #include "app/app_state.h"
 #include "app/commands.h"
-#include "app/string_ids.h"
+#include "base/string_ids.h"
 #include "formats/format_registry.h"
 #include "temp_dir.h"
 
 using namespace orv;
 using namespace orv::app;
-using formats::DuplicateChoice;
+using base::DuplicateChoice;
 using formats::Mode;
 using table::PoiFields;
 using table::RowText;
@@ -23,7 +23,7 @@ namespace {
 
 // Answers from a script and a record of what was asked and shown.
 struct ScriptedUi : Ui {
-    std::deque<DuplicateChoice> duplicates;
+    std::deque<base::DuplicateChoice> duplicates;
     std::deque<UnsavedChoice> unsaved;
     bool read_only_answer = false;
     std::vector<int> messages;
@@ -40,9 +40,9 @@ struct ScriptedUi : Ui {
         return save_as ? save_as() : false;
     }
 
-    DuplicateChoice ask_duplicate(std::u16string_view) override {
+    base::DuplicateChoice ask_duplicate(std::u16string_view) override {
         ++duplicate_questions;
-        DuplicateChoice c = duplicates.empty() ? DuplicateChoice::Keep : duplicates.front();
+        base::DuplicateChoice c = duplicates.empty() ? base::DuplicateChoice::Keep : duplicates.front();
         if (!duplicates.empty()) duplicates.pop_front();
         return c;
     }
@@ -142,13 +142,13 @@ TEST(FileCommands, DuplicateDecisionsDuringOpen) {
         ASSERT_TRUE(app.save_as(path, formats::kOv2));
     }
     struct C {
-        std::deque<DuplicateChoice> answers;
+        std::deque<base::DuplicateChoice> answers;
         int rows, questions;
         bool dropped_message;
     } cases[] = {
-        {{DuplicateChoice::KeepAll}, 5, 1, false},
-        {{DuplicateChoice::DropAll}, 2, 1, true},
-        {{DuplicateChoice::Drop, DuplicateChoice::Keep, DuplicateChoice::Drop}, 3, 3, true},
+        {{base::DuplicateChoice::KeepAll}, 5, 1, false},
+        {{base::DuplicateChoice::DropAll}, 2, 1, true},
+        {{base::DuplicateChoice::Drop, base::DuplicateChoice::Keep, base::DuplicateChoice::Drop}, 3, 3, true},
     };
     for (const C& c : cases) {
         ScriptedUi ui;

@@ -9,12 +9,12 @@
 
 #include <ctime>
 
-#include "app/string_ids.h"
-#include "formats/file_io.h"
+#include "base/string_ids.h"
+#include "base/file_io.h"
 #include "temp_dir.h"
 
 using namespace orv;
-using namespace orv::formats;
+using namespace orv::base;
 namespace fs = std::filesystem;
 
 namespace {

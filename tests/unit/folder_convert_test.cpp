@@ -3,7 +3,7 @@
 
 #include <deque>
 
-#include "app/string_ids.h"
+#include "base/string_ids.h"
 #include "formats/folder_convert.h"
 #include "temp_dir.h"
 
@@ -13,14 +13,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ScriptedUi : FileUi {
-    std::deque<OverwriteChoice> answers;
+struct ScriptedUi : base::FileUi {
+    std::deque<base::OverwriteChoice> answers;
     int asked = 0;
     int cancel_after = -1;  // entries before Esc
     int entries = 0;
-    OverwriteChoice ask_overwrite(const fs::path&) override {
+    base::OverwriteChoice ask_overwrite(const fs::path&) override {
         ++asked;
-        OverwriteChoice c = answers.empty() ? OverwriteChoice::No : answers.front();
+        base::OverwriteChoice c = answers.empty() ? base::OverwriteChoice::No : answers.front();
         if (!answers.empty()) answers.pop_front();
         return c;
     }
@@ -72,21 +72,21 @@ TEST(FolderConvert, FromOv2WithOverwriteAnswers) {
     how.to_ov2 = false;
     how.target_position = 4;  // csv (UTF-8)
     ScriptedUi no_all;
-    no_all.answers = {OverwriteChoice::NoAll};
+    no_all.answers = {base::OverwriteChoice::NoAll};
     auto r = convert_folder(dir.path(), how, no_all);
     EXPECT_EQ(r.converted, 1);  // only b.csv, which did not exist
     EXPECT_EQ(test::read_file(dir / "a.csv"), "existing");
     EXPECT_EQ(test::read_file(dir / "b.csv").rfind("\xEF\xBB\xBF", 0), 0u);
 
     ScriptedUi yes_all;
-    yes_all.answers = {OverwriteChoice::YesAll};
+    yes_all.answers = {base::OverwriteChoice::YesAll};
     r = convert_folder(dir.path(), how, yes_all);
     EXPECT_EQ(r.converted, 2);
     EXPECT_EQ(yes_all.asked, 1);
     EXPECT_NE(test::read_file(dir / "a.csv"), "existing");
 
     ScriptedUi cancel;
-    cancel.answers = {OverwriteChoice::Cancel};
+    cancel.answers = {base::OverwriteChoice::Cancel};
     r = convert_folder(dir.path(), how, cancel);
     EXPECT_EQ(r.message, str::kMsgFilesConverted);
     EXPECT_EQ(r.converted, 0);

@@ -5,6 +5,7 @@
 #include "formats/ov2.h"
 
 using namespace orv::formats;
+namespace base = orv::base;
 
 TEST(FormatRegistry, SaveIndexFromEntryAndExtension) {
     struct C {
@@ -88,7 +89,7 @@ TEST(FormatRegistry, RecordsMadeWhileReadingMatchForEveryInput) {
         WriteContext wctx;
         wctx.format_index = index;
         wctx.state = &write_state;
-        StringSink file;
+        base::StringSink file;
         ASSERT_EQ(write_rows(index, list, wctx, file), 0);
 
         auto read_into = [&](RowSink& sink, DocumentFormatState& state) {
@@ -111,7 +112,7 @@ TEST(FormatRegistry, RecordsMadeWhileReadingMatchForEveryInput) {
         WriteContext a, b;
         a.state = &kept_state;
         b.state = &record_state;
-        StringSink from_rows, from_records;
+        base::StringSink from_rows, from_records;
         ASSERT_EQ(write_ov2(kept_list, a, from_rows), 0);
         ASSERT_EQ(write_ov2_records(records, b, from_records), 0);
         EXPECT_TRUE(from_rows.out == from_records.out) << "the files differ";

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/string_ids.h"
+#include "base/string_ids.h"
 #include "formats/gpi.h"
 #include "formats/kml_gpx.h"
-#include "formats/text_codec.h"
+#include "base/text_codec.h"
 #include "table/coord_text.h"
 #include "temp_dir.h"
 
@@ -55,9 +55,9 @@ ReadResult read(std::string_view image, DocumentFormatState* state = nullptr,
 std::string dump(const std::vector<table::PoiFields>& rows) {
     std::string out;
     for (const auto& f : rows) {
-        out += utf16_to_utf8(f.text.name()) + "|" + table::plain_decimal8(f.lon) + "|" +
-               table::plain_decimal8(f.lat) + "|" + utf16_to_utf8(f.text.phone()) + "|" +
-               utf16_to_utf8(f.text.memo()) + "\n";
+        out += base::utf16_to_utf8(f.text.name()) + "|" + table::plain_decimal8(f.lon) + "|" +
+               table::plain_decimal8(f.lat) + "|" + base::utf16_to_utf8(f.text.phone()) + "|" +
+               base::utf16_to_utf8(f.text.memo()) + "\n";
     }
     return out;
 }
@@ -193,9 +193,9 @@ TEST(Gpi, CommentGivesMemoAndPhone) {
         const ReadResult r = read(header() + waypoint(1, 2, "P", c.tail) + kFooter);
         ASSERT_EQ(r.rc, 0);
         ASSERT_EQ(r.rows.size(), 1u);
-        EXPECT_EQ(utf16_to_utf8(r.rows[0].text.phone()), c.phone);
+        EXPECT_EQ(base::utf16_to_utf8(r.rows[0].text.phone()), c.phone);
         if (c.memo != nullptr) {
-            EXPECT_EQ(utf16_to_utf8(r.rows[0].text.memo()), c.memo);
+            EXPECT_EQ(base::utf16_to_utf8(r.rows[0].text.memo()), c.memo);
         } else {
             EXPECT_EQ(r.rows[0].text.memo(),
                       std::u16string(200, u'x') + u"&" + std::u16string(54, u'y'));
@@ -298,8 +298,8 @@ TEST(Gpi, TextsAreDecodedInTheFilesCodePage) {
          "koda",
          "", "Škoda|2.00000|1.00000||\n"},
     };
-    if (code_page_supported(950)) {
-        cases.push_back({950, encode_code_page(u"台北", 950), encode_code_page(u"車站", 950),
+    if (base::code_page_supported(950)) {
+        cases.push_back({950, base::encode_code_page(u"台北", 950), base::encode_code_page(u"車站", 950),
                          "台北|2.00000|1.00000||車站\n"});
     }
     for (const Case& c : cases) {
@@ -355,7 +355,7 @@ bool have_interop() {
 std::multiset<std::string> names_and_positions(const std::vector<table::PoiFields>& rows) {
     std::multiset<std::string> out;
     for (const auto& f : rows) {
-        out.insert(utf16_to_utf8(f.text.name()) + "|" + table::plain_decimal8(f.lon) + "|" +
+        out.insert(base::utf16_to_utf8(f.text.name()) + "|" + table::plain_decimal8(f.lon) + "|" +
                    table::plain_decimal8(f.lat));
     }
     return out;
@@ -424,12 +424,12 @@ TEST(GpiInterop, ExtendedRecordsMatchTheirCsv) {
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.name);
         const auto it = std::find_if(r.rows.begin(), r.rows.end(), [&](const table::PoiFields& f) {
-            return utf16_to_utf8(f.text.name()) == e.name;
+            return base::utf16_to_utf8(f.text.name()) == e.name;
         });
         ASSERT_NE(it, r.rows.end());
         EXPECT_LE(std::abs(it->lat - std::lround(e.lat * 1e5)), 1);
         EXPECT_LE(std::abs(it->lon - std::lround(e.lon * 1e5)), 1);
-        EXPECT_EQ(utf16_to_utf8(it->text.memo()), e.description);
-        EXPECT_EQ(utf16_to_utf8(it->text.phone()), e.phone);
+        EXPECT_EQ(base::utf16_to_utf8(it->text.memo()), e.description);
+        EXPECT_EQ(base::utf16_to_utf8(it->text.phone()), e.phone);
     }
 }

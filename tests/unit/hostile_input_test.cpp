@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ini_store.h"
-#include "app/string_ids.h"
+#include "base/ini_store.h"
+#include "base/string_ids.h"
 #include "device/device_text.h"
 #include "formats/delimited.h"
 #include "formats/favourites.h"
@@ -354,7 +354,7 @@ TEST(HostileInput, ClipboardHugeCountsAndLengths) {
     table::MemoryClipboard clipboard;
     clipboard.data[std::string(table::kMimePoi)] = empties;
     const table::PasteResult pasted = table::paste_rows(
-        doc, clipboard, false, [](std::u16string_view) { return DuplicateChoice::Keep; });
+        doc, clipboard, false, [](std::u16string_view) { return base::DuplicateChoice::Keep; });
     EXPECT_EQ(pasted.pasted, 0);
     EXPECT_TRUE(doc.table().empty());
 }
@@ -370,7 +370,7 @@ TEST(HostileInput, TextParsersTakeAnything) {
     EXPECT_EQ(device::decode_device_name(u"}}}}").size(), 1u);
     EXPECT_EQ(device::decode_device_text(">>\x01"), u"");
     // The settings store: a megabyte line, NULs, lines of nothing but '['.
-    app::IniStore ini;
+    base::IniStore ini;
     ini.parse(std::string(1 << 20, '[') + "\n" + std::string("k=\0v\n", 5) + "[\n=\n");
     EXPECT_EQ(ini.sections().size(), 2u);
 }
@@ -383,10 +383,10 @@ TEST(HostileInput, IniFuzzFindingsAreStable) {
          {"ini_cr_line_ends.ini", "ini_double_bom.ini", "ini_bom_after_blank.ini",
           "ini_cr_before_bom.ini", "ini_blank_lines_before_bom.ini"}) {
         SCOPED_TRACE(file);
-        app::IniStore ini;
+        base::IniStore ini;
         ini.parse(test::read_file(kRegressions + file));
         const std::string once = ini.serialize();
-        app::IniStore again;
+        base::IniStore again;
         again.parse(once);
         EXPECT_EQ(again.serialize(), once);
     }

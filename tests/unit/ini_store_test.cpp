@@ -1,4 +1,4 @@
-#include "app/ini_store.h"
+#include "base/ini_store.h"
 
 #include "temp_dir.h"
 
@@ -20,7 +20,7 @@
 #include <string>
 
 namespace fs = std::filesystem;
-using orv::app::IniStore;
+using orv::base::IniStore;
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/string_ids.h"
+#include "base/string_ids.h"
 #include "formats/kml_gpx.h"
-#include "formats/text_codec.h"
+#include "base/text_codec.h"
 #include "table/coord_text.h"
 #include "table/field_setters.h"
 #include "temp_dir.h"
@@ -73,7 +73,7 @@ std::string write(Fmt fmt, const std::vector<table::PoiFields>& rows,
     RowList list;
     for (const auto& r : rows) list.push_back(&r);
     WriteContext ctx;
-    StringSink sink;
+    base::StringSink sink;
     const int rc = fmt == Fmt::Kml ? write_kml(list, ctx, sink) : write_gpx(list, ctx, sink);
     EXPECT_EQ(rc, 0);
     if (left_out) *left_out = ctx.left_out;
@@ -84,9 +84,9 @@ std::string write(Fmt fmt, const std::vector<table::PoiFields>& rows,
 std::string dump(const std::vector<table::PoiFields>& rows) {
     std::string out;
     for (const auto& f : rows) {
-        out += utf16_to_utf8(f.text.name()) + "|" + table::plain_decimal8(f.lon) + "|" +
-               table::plain_decimal8(f.lat) + "|" + utf16_to_utf8(f.text.phone()) + "|" +
-               utf16_to_utf8(f.text.memo()) + "\n";
+        out += base::utf16_to_utf8(f.text.name()) + "|" + table::plain_decimal8(f.lon) + "|" +
+               table::plain_decimal8(f.lat) + "|" + base::utf16_to_utf8(f.text.phone()) + "|" +
+               base::utf16_to_utf8(f.text.memo()) + "\n";
     }
     return out;
 }
@@ -211,7 +211,7 @@ TEST(KmlGpx, RowsWithoutCoordinatesAreLeftOutAndCounted) {
 }
 
 TEST(KmlGpx, FailedWriteGives14221) {
-    struct FailingSink : ByteSink {
+    struct FailingSink : base::ByteSink {
         bool write(const char*, std::size_t) override { return false; }
     } sink;
     const table::PoiFields r = row(u"x", 1, 1);
@@ -303,7 +303,7 @@ TEST(KmlGpx, ReadersTolerateAnyWellFormedSpelling) {
         std::string image = c.image;
         if (image.empty()) {
             image = "\xFF\xFE";
-            append_utf16le(image, u"<gpx><wpt lat=\"1\" lon=\"2\"><name>A é</name></wpt></gpx>");
+            base::append_utf16le(image, u"<gpx><wpt lat=\"1\" lon=\"2\"><name>A é</name></wpt></gpx>");
         }
         const ReadResult r = read(c.fmt, image);
         EXPECT_EQ(r.rc, 0);
@@ -337,8 +337,8 @@ TEST(KmlGpx, DescriptionSplitsIntoPhoneAndMemo) {
                                     "</Point>")));
         ASSERT_EQ(r.rc, 0);
         ASSERT_EQ(r.rows.size(), 1u);
-        EXPECT_EQ(utf16_to_utf8(r.rows[0].text.phone()), c.phone);
-        EXPECT_EQ(utf16_to_utf8(r.rows[0].text.memo()), c.memo);
+        EXPECT_EQ(base::utf16_to_utf8(r.rows[0].text.phone()), c.phone);
+        EXPECT_EQ(base::utf16_to_utf8(r.rows[0].text.memo()), c.memo);
     }
 }
 
@@ -400,7 +400,7 @@ TEST(KmlGpx, FieldsAreWhatTheSettersMake) {
     };
     const auto escape = [](const std::u16string& t) {
         std::string out;
-        for (char c : utf16_to_utf8(t)) {
+        for (char c : base::utf16_to_utf8(t)) {
             if (c == '<')
                 out += "&lt;";
             else if (c == '&')
@@ -619,7 +619,7 @@ TEST(KmlGpxInterop, KmlPointsMatchTheirCsv) {
     const ReadResult r = read(Fmt::Kml, interop("kml-points.kml"));
     std::set<std::string> got;
     for (const auto& f : r.rows) {
-        got.insert(utf16_to_utf8(f.text.name()) + "|" + table::plain_decimal8(f.lon) + "|" +
+        got.insert(base::utf16_to_utf8(f.text.name()) + "|" + table::plain_decimal8(f.lon) + "|" +
                    table::plain_decimal8(f.lat));
     }
     EXPECT_EQ(got.size(), 9u);
@@ -723,7 +723,7 @@ TEST(KmlGpxInterop, GpsbabelReadsTheGpxWeWrite) {
     std::multiset<std::string> ours;
     for (const auto& f : rows) {
         if (f.lon == table::kNoCoord || f.lat == table::kNoCoord) continue;
-        ours.insert(utf16_to_utf8(f.text.name()) + "|" + table::plain_decimal8(f.lon) + "|" +
+        ours.insert(base::utf16_to_utf8(f.text.name()) + "|" + table::plain_decimal8(f.lon) + "|" +
                     table::plain_decimal8(f.lat));
     }
     EXPECT_EQ(theirs, ours);
@@ -759,7 +759,7 @@ TEST(KmlGpx, LargeFilesReadOnTwoThreadsInOrder) {
     for (int i = 0; i < n; ++i) {
         // Every 997th row repeats the name of the row before it.
         const int id = i % 997 == 996 ? i - 1 : i;
-        const std::u16string name = u"Caf\u00e9 & " + utf8_to_utf16(std::to_string(id));
+        const std::u16string name = u"Caf\u00e9 & " + base::utf8_to_utf16(std::to_string(id));
         rows.push_back(row(name, -17000000 + i * 500, 8000000 - i * 250, u"+1 555",
                            i % 3 == 0 ? u"memo \u53f0" : u""));
     }

@@ -21,8 +21,8 @@
 #include <tuple>
 #include <vector>
 
-#include "app/string_ids.h"
-#include "app/strings.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
 #include "device/device_text.h"
 #include "table/field_setters.h"
 #include "temp_dir.h"
@@ -181,7 +181,7 @@ std::string show(const PoiFields& f) {
 
 // ---- writing ----
 
-class FailingSink : public ByteSink {
+class FailingSink : public base::ByteSink {
   public:
     explicit FailingSink(int fail_at) : fail_at_(fail_at) {}
     bool write(const char* data, std::size_t size) override {
@@ -211,7 +211,7 @@ WriteResult write(const std::vector<PoiFields>& rows, DocumentFormatState& state
     ctx.options.optimise = optimise;
     ctx.options.signal_mark = signal_mark;
     if (random) ctx.random_byte = std::move(random);
-    StringSink sink;
+    base::StringSink sink;
     WriteResult w;
     w.rc = write_ov2(list, ctx, sink);
     w.bytes = std::move(sink.out);
@@ -1313,7 +1313,7 @@ TEST(Ov2Write, RecordsMadeWhileReadingWriteTheSameFile) {
                     WriteContext ctx;
                     ctx.state = &record_state;
                     ctx.options.optimise = optimise;
-                    StringSink out;
+                    base::StringSink out;
                     EXPECT_EQ(write_ov2_records(records, ctx, out), 0);
                     EXPECT_TRUE(out.out == expected.bytes) << "the files differ";
                 }
@@ -1341,7 +1341,7 @@ TEST(Ov2Write, FailedWriteAndProgress) {
         ctx.options.optimise = optimise;
         std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
         ctx.progress = [&](std::uint64_t d, std::uint64_t t) { calls.emplace_back(d, t); };
-        StringSink sink;
+        base::StringSink sink;
         EXPECT_EQ(write_ov2(list, ctx, sink), 0);
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.back(), (std::pair<std::uint64_t, std::uint64_t>(50000, 50000)));

@@ -1,4 +1,4 @@
-#include "formats/recent_files.h"
+#include "app/recent_files.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/strings.h"
+#include "base/strings.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
-using namespace orv::formats;
+using namespace orv::app;
 using orv::app::Flag;
 using orv::app::Settings;
 using orv::test::TempDir;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/string_ids.h"
+#include "base/string_ids.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -13,6 +13,8 @@
 
 namespace fs = std::filesystem;
 using namespace orv::app;
+namespace base = orv::base;
+using namespace orv::base;
 
 namespace {
 
@@ -27,8 +29,8 @@ class SettingsFiles : public ::testing::Test {
     const fs::path dir_ = tmp_.path();
 };
 
-IniStore parsed(std::string_view text) {
-    IniStore ini;
+base::IniStore parsed(std::string_view text) {
+    base::IniStore ini;
     ini.parse(text);
     return ini;
 }
@@ -37,7 +39,7 @@ IniStore parsed(std::string_view text) {
 
 TEST(Settings, EmptyStoreGivesDefaults) {
     Settings s;
-    s.read(IniStore{});
+    s.read(base::IniStore{});
     const std::map<Flag, bool> on_by_default = {
         {Flag::ShowMenuBar, true},     {Flag::ShowToolbar, true},      {Flag::LargeToolbar, true},
         {Flag::WrapToolbar, true},     {Flag::AutoColumn, true},       {Flag::MetricUnit, true},
@@ -94,7 +96,7 @@ TEST(Settings, OutOfRangeAndMalformedValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
-        IniStore ini;
+        base::IniStore ini;
         ini.write_string("Options", c.key, c.value);
         Settings s;
         s.read(ini);
@@ -103,7 +105,7 @@ TEST(Settings, OutOfRangeAndMalformedValues) {
 }
 
 TEST(Settings, FlagsReadAnyNonZeroAndWriteOneDigit) {
-    IniStore ini;
+    base::IniStore ini;
     for (int i = 0; i < kFlagCount; ++i) {
         // Every flag the opposite of its default; "on" stored as odd values.
         ini.write_string("options", kFlagTable[i].key, kFlagTable[i].default_value ? "0" : "5");
@@ -119,7 +121,7 @@ TEST(Settings, FlagsReadAnyNonZeroAndWriteOneDigit) {
         if (f == Flag::LngFirst) expected = false;
         EXPECT_EQ(s.flag(f), expected) << flag_key(f);
     }
-    IniStore out;
+    base::IniStore out;
     s.write(out);
     EXPECT_EQ(out.read_string("Options", "Signal Mark"), "1");  // was stored as 5
     EXPECT_EQ(out.read_string("Options", "Show Menu Bar"), "1");
@@ -142,7 +144,7 @@ TEST_F(SettingsFiles, ExitWriteOrder) {
     s.ansi_code_page = 950;
     s.window = {10, 20, 800, 600, 3, 300};
     s.font = {"DejaVu Sans", -16, 700, 0x0000FF, true, true, image.string()};
-    IniStore ini;
+    base::IniStore ini;
     s.write(ini);
     EXPECT_EQ(ini.serialize(),
               "[Options]\n"
@@ -202,7 +204,7 @@ TEST_F(SettingsFiles, ExitWriteOrder) {
 TEST(Settings, ConditionalKeysAreLeftAlone) {
     // Recent File and Backup File off: neither the recent list nor the
     // interval is read or written, and the old entries stay in the file.
-    IniStore ini = parsed(
+    base::IniStore ini = parsed(
         "[Options]\nRecent File=0\nBackup File=0\nFile Count=3\nRecent List 1=/old/a.ov2\n"
         "Recent List 2=/old/b.ov2\nBackup Interval=45\n[Window]\nIE Pane=250\n");
     Settings s;
@@ -222,7 +224,7 @@ TEST(Settings, ConditionalKeysAreLeftAlone) {
 }
 
 TEST(Settings, RecentListReadAndWrite) {
-    IniStore ini = parsed(
+    base::IniStore ini = parsed(
         "[Options]\nFile Count=3\nRecent List 1=/a.ov2\nRecent List 2=/b.ov2\n"
         "Recent List 3=/c.ov2\nRecent List 4=/d.ov2\n");
     Settings s;
@@ -248,7 +250,7 @@ TEST(Settings, RecentListReadAndWrite) {
 
 TEST_F(SettingsFiles, BackgroundImageMustNameAnExistingFile) {
     const fs::path image = touch("tile.png");
-    IniStore ini;
+    base::IniStore ini;
     ini.write_string("Font", "Use Bkgnd", "1");
     ini.write_string("Font", "Bkgnd", image.string());
     Settings s;
@@ -258,7 +260,7 @@ TEST_F(SettingsFiles, BackgroundImageMustNameAnExistingFile) {
     fs::remove(image);
     s.read(ini);
     EXPECT_TRUE(s.font.bkgnd.empty());
-    IniStore out;
+    base::IniStore out;
     s.write(out);
     EXPECT_FALSE(out.has_key("Font", "Bkgnd"));
 
@@ -273,7 +275,7 @@ TEST_F(SettingsFiles, BackgroundImageMustNameAnExistingFile) {
 }
 
 TEST(Settings, FontWithoutNameUsesDefaultFont) {
-    IniStore ini = parsed("[Font]\nHeight=-20\nWeight=700\nItalic=1\nColor=255\nUse Bkgnd=1\n");
+    base::IniStore ini = parsed("[Font]\nHeight=-20\nWeight=700\nItalic=1\nColor=255\nUse Bkgnd=1\n");
     Settings s;
     s.read(ini);
     EXPECT_TRUE(s.font.name.empty());
@@ -282,13 +284,13 @@ TEST(Settings, FontWithoutNameUsesDefaultFont) {
     EXPECT_FALSE(s.font.italic);
     EXPECT_EQ(s.font.color, 255u);  // colour and background apply to the default font too
     EXPECT_TRUE(s.font.use_bkgnd);
-    IniStore out;
+    base::IniStore out;
     s.write(out);
     EXPECT_EQ(out.keys("Font"), (std::vector<std::string>{"Color", "Use Bkgnd"}));
 }
 
 TEST(Settings, WindowValuesAreRawAndOptional) {
-    IniStore ini = parsed("[Window]\nLeft=-30000\nTop=abc\nWidth=100\nShow=2\n");
+    base::IniStore ini = parsed("[Window]\nLeft=-30000\nTop=abc\nWidth=100\nShow=2\n");
     Settings s;
     s.read(ini);
     EXPECT_EQ(s.window.left, -30000);
@@ -321,7 +323,7 @@ TEST(Settings, LanguageAndCodePage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
-        IniStore ini;
+        base::IniStore ini;
         if (c.stored_language) ini.write_string("Options", "Language", c.stored_language);
         if (c.stored_cp) ini.write_string("Options", "ANSI Code Page", c.stored_cp);
         Settings s;
@@ -332,7 +334,7 @@ TEST(Settings, LanguageAndCodePage) {
 }
 
 TEST(Settings, ToolbarColoursAndButtons) {
-    IniStore ini = parsed(
+    base::IniStore ini = parsed(
         "[Options]\nToolbar Bkgnd=255\nToolbar Bkgnd 3=65280\nToolbar Bkgnd 15=nope\n"
         "Toolbar Button=0 1 51 7\n");
     Settings s;
@@ -343,7 +345,7 @@ TEST(Settings, ToolbarColoursAndButtons) {
     EXPECT_EQ(s.custom_colours[15], 255u);
     EXPECT_EQ(s.toolbar_button, "0 1 51 7");
 
-    IniStore out;
+    base::IniStore out;
     s.write(out);  // neither is part of the exit write
     EXPECT_FALSE(out.has_key("Options", "Toolbar Bkgnd"));
     EXPECT_FALSE(out.has_key("Options", "Toolbar Button"));
@@ -365,7 +367,7 @@ TEST(Settings, ToolbarColoursAndButtons) {
 
 TEST_F(SettingsFiles, RoundTripReadWriteRead) {
     const fs::path image = touch("bg.jpg");
-    IniStore source = parsed(
+    base::IniStore source = parsed(
         "[Options]\nShow Menu Bar=0\nDMS Format=1\nCompass Direction=3\nRecent File=1\n"
         "Backup File=1\nAdjacent Distance=0\nFile Count=4\nRecent List 1=/p/\xE4\xB8\xAD.ov2\n"
         "Recent List 2=/p/b.ov2\nBackup Interval=15\nGoogle Maps Lang=7\nToolbar Spacing=3\n"
@@ -376,11 +378,11 @@ TEST_F(SettingsFiles, RoundTripReadWriteRead) {
         image.string() + "\n");
     Settings first;
     first.read(source);
-    IniStore once;
+    base::IniStore once;
     first.write(once);
     Settings second;
     second.read(once);
-    IniStore twice;
+    base::IniStore twice;
     second.write(twice);
     EXPECT_EQ(twice.serialize(), once.serialize());
 
@@ -441,13 +443,13 @@ TEST(WindowPlacement, MainWindowRules) {
 
 TEST(WindowPlacement, CheckResultsWindow) {
     const WorkArea work{0, 0, 1280, 1000};
-    Placement p = place_check_window(read_check_poi(IniStore{}), work);
+    Placement p = place_check_window(read_check_poi(base::IniStore{}), work);
     EXPECT_EQ(p.left, 480);
     EXPECT_EQ(p.top, 380);
     EXPECT_EQ(p.width, 320);
     EXPECT_EQ(p.height, 240);
 
-    IniStore ini;
+    base::IniStore ini;
     write_check_poi(ini, 5000, -10, 100, 9000);
     p = place_check_window(read_check_poi(ini), work);
     EXPECT_EQ(p.left, 960);
@@ -457,7 +459,7 @@ TEST(WindowPlacement, CheckResultsWindow) {
 }
 
 TEST(DialogSettings, BasePoints) {
-    IniStore ini = parsed(
+    base::IniStore ini = parsed(
         "[Base Points]\nBP List 1=Home>121.5>25.0>>\nBP List 2=Work>121.6>25.1>02 1234>desk\n"
         "BP List 4=Gap>1>2>>\nInsert List=500\nWidth=200\nHeight=800\n");
     BasePointSettings bp = read_base_points(ini);
@@ -486,7 +488,7 @@ TEST(DialogSettings, BasePoints) {
 }
 
 TEST(DialogSettings, DumpAndOpenDevice) {
-    DumpDeviceSettings d = read_dump_device(IniStore{});
+    DumpDeviceSettings d = read_dump_device(base::IniStore{});
     EXPECT_TRUE(d.image_pixel);
     EXPECT_EQ(d.image_width, 480);
     EXPECT_EQ(d.image_height, 272);
@@ -523,7 +525,7 @@ TEST(DialogSettings, DumpAndOpenDevice) {
     w.image_height = 75;
     w.rotate_image = 2;
     w.image_format = 3;
-    IniStore ini;
+    base::IniStore ini;
     write_dump_device(ini, w);
     d = read_dump_device(ini);
     EXPECT_EQ(d.dest_folder, "/media/shots");
@@ -534,7 +536,7 @@ TEST(DialogSettings, DumpAndOpenDevice) {
     EXPECT_EQ(d.rotate_image, 2);
     EXPECT_EQ(d.image_format, 3);
 
-    OpenDeviceSettings od = read_open_device(IniStore{});
+    OpenDeviceSettings od = read_open_device(base::IniStore{});
     EXPECT_EQ(od.width, 480);
     EXPECT_EQ(od.height, 360);
     od = read_open_device(parsed("[Open Device]\nWidth=100\nHeight=900\n"));
@@ -543,7 +545,7 @@ TEST(DialogSettings, DumpAndOpenDevice) {
 }
 
 TEST(DialogSettings, ProfileAndLastNotify) {
-    IniStore ini;
+    base::IniStore ini;
     EXPECT_EQ(read_last_notify(ini), 0);
     write_profile(ini, {"Orvane for TomTom", "0.1.0", "Orvane", "someone"});
     write_last_notify(ini, 4102444800LL);  // beyond the 32-bit range

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/commands.h"
-#include "app/string_ids.h"
-#include "app/strings.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
 
 using namespace orv;
 using namespace orv::app;

@@ -1,9 +1,9 @@
 // Text encodings: UTF-8, UTF-16LE and legacy code pages.
 #include <gtest/gtest.h>
 
-#include "formats/text_codec.h"
+#include "base/text_codec.h"
 
-using namespace orv::formats;
+using namespace orv::base;
 
 TEST(TextCodec, Utf8RoundTripAndValidity) {
     const std::u16string text = u"Café 台北 \U0001F600 end";

@@ -1,6 +1,6 @@
-#include "app/ini_store.h"
-#include "app/ascii.h"
-#include "formats/file_io.h"
+#include "base/ini_store.h"
+#include "base/ascii.h"
+#include "base/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <iterator>
 #include <system_error>
 
-namespace orv::app {
+namespace orv::base {
 
 namespace {
 
@@ -211,7 +211,7 @@ bool IniStore::save_file(const std::filesystem::path& path) const {
     }
 
     // Temporary files of saves that a killed process left behind go first.
-    formats::remove_stale_temporaries(target);
+    base::remove_stale_temporaries(target);
     std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return false;
@@ -379,4 +379,4 @@ std::vector<std::string> IniStore::sections() const {
     return out;
 }
 
-}  // namespace orv::app
+}  // namespace orv::base

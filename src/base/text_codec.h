@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace orv::formats {
+namespace orv::base {
 
 // UTF-8 to UTF-16; invalid bytes become U+FFFD.
 std::u16string utf8_to_utf16(std::string_view utf8);
@@ -40,4 +40,4 @@ std::string encode_code_page(std::u16string_view text, int code_page);
 // Whether iconv knows this code page.
 bool code_page_supported(int code_page);
 
-}  // namespace orv::formats
+}  // namespace orv::base

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orv::app {
+namespace orv::base {
 
 class IniStore {
   public:
@@ -89,4 +89,4 @@ class IniStore {
     std::vector<Section> sections_;
 };
 
-}  // namespace orv::app
+}  // namespace orv::base

@@ -1,4 +1,4 @@
-#include "formats/recent_files.h"
+#include "app/recent_files.h"
 
 #include <stdlib.h>
 
@@ -6,13 +6,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/ascii.h"
-#include "app/string_ids.h"
-#include "app/strings.h"
+#include "base/ascii.h"
+#include "base/string_ids.h"
+#include "base/strings.h"
 #include "device/device_text.h"
-#include "formats/text_codec.h"
+#include "base/text_codec.h"
 
-namespace orv::formats {
+namespace orv::app {
 
 namespace {
 
@@ -73,7 +73,7 @@ int recent_capacity(int file_count) {
 void add_recent(std::vector<std::string>& list, std::string_view path, int file_count) {
     if (path.empty()) return;
     const auto found = std::find_if(list.begin(), list.end(),
-                                    [&](const std::string& e) { return app::iequals(e, path); });
+                                    [&](const std::string& e) { return base::iequals(e, path); });
     if (found != list.end()) list.erase(found);
     list.insert(list.begin(), std::string(path));
     const auto capacity = static_cast<std::size_t>(recent_capacity(file_count));
@@ -94,11 +94,11 @@ bool recent_entry_available(const fs::path& path) {
 
 int startup_open_command(const std::string& command_line_path, const app::Settings& settings) {
     if (!command_line_path.empty() && recent_entry_available(command_line_path)) {
-        return kOpenCommandLineCommand;
+        return cmd::kOpenCommandLine;
     }
     if (settings.flag(app::Flag::OpenLast) && !settings.recent.empty() &&
         recent_entry_available(settings.recent.front())) {
-        return kRecentCommandFirst;
+        return cmd::kOpenRecentFirst;
     }
     return 0;
 }
@@ -216,7 +216,7 @@ std::string friendly_path(std::string_view path, const UserFolders& folders) {
     } else {
         shown = std::string(path);
     }
-    return utf16_to_utf8(device::decode_device_name(utf8_to_utf16(shown)));
+    return base::utf16_to_utf8(device::decode_device_name(base::utf8_to_utf16(shown)));
 }
 
 std::string recent_menu_text(int index, std::string_view path, const UserFolders& folders) {
@@ -228,4 +228,4 @@ std::string recent_menu_text(int index, std::string_view path, const UserFolders
     return text;
 }
 
-}  // namespace orv::formats
+}  // namespace orv::app

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace orv::app {
+namespace orv::base {
 
 inline char ascii_lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -17,4 +17,4 @@ inline bool iequals(std::string_view a, std::string_view b) {
     return true;
 }
 
-}  // namespace orv::app
+}  // namespace orv::base

@@ -1,5 +1,5 @@
-#include "app/strings.h"
-#include "app/ascii.h"
+#include "base/strings.h"
+#include "base/ascii.h"
 
 #include <algorithm>
 #include <atomic>
@@ -181,11 +181,11 @@ Language language() {
 }
 
 Language resolve_language(std::string_view setting, std::string_view locale) {
-    if (app::iequals(setting, "zh_TW") || app::iequals(setting, "zh-TW")) {
+    if (base::iequals(setting, "zh_TW") || base::iequals(setting, "zh-TW")) {
         return Language::ZhTW;
     }
-    if (app::iequals(setting, "en")) return Language::En;
-    if (locale.size() >= 2 && app::iequals(locale.substr(0, 2), "zh")) return Language::ZhTW;
+    if (base::iequals(setting, "en")) return Language::En;
+    if (locale.size() >= 2 && base::iequals(locale.substr(0, 2), "zh")) return Language::ZhTW;
     return Language::En;
 }
 

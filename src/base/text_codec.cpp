@@ -1,4 +1,4 @@
-#include "formats/text_codec.h"
+#include "base/text_codec.h"
 
 #include <errno.h>
 #include <iconv.h>
@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace orv::formats {
+namespace orv::base {
 
 namespace {
 
@@ -384,4 +384,4 @@ std::string encode_code_page(std::u16string_view text, int code_page) {
     return out;
 }
 
-}  // namespace orv::formats
+}  // namespace orv::base

@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "formats/codec.h"
+#include "base/byte_sink.h"
 
-namespace orv::formats {
+namespace orv::base {
 
 // Reads the whole file. Returns 0, 14217 (cannot open), 14218 (out of
 // memory) or 14216 (cannot read).
@@ -65,4 +65,4 @@ AtomicWriteResult write_file_atomic(const std::filesystem::path& path,
 // removed. write_file_atomic and the settings store call it before each save.
 int remove_stale_temporaries(const std::filesystem::path& target);
 
-}  // namespace orv::formats
+}  // namespace orv::base

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace orv::formats {
+namespace orv::base {
 
 enum class DuplicateChoice { Keep, KeepAll, Drop, DropAll };
 enum class OverwriteChoice { Yes, YesAll, No, NoAll, Cancel };
@@ -42,4 +42,4 @@ public:
     virtual bool cancel_requested() { return false; }
 };
 
-}  // namespace orv::formats
+}  // namespace orv::base

@@ -1,4 +1,4 @@
-#include "formats/file_io.h"
+#include "base/file_io.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,9 +10,9 @@
 #include <new>
 #include <system_error>
 
-#include "app/string_ids.h"
+#include "base/string_ids.h"
 
-namespace orv::formats {
+namespace orv::base {
 
 namespace fs = std::filesystem;
 
@@ -218,4 +218,4 @@ AtomicWriteResult write_file_atomic(const fs::path& path,
     return result;
 }
 
-}  // namespace orv::formats
+}  // namespace orv::base

@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/settings.h"
 
-namespace orv::formats {
+namespace orv::app {
 
 // ---- Recent list ----
 
@@ -30,10 +31,6 @@ void add_recent(app::Settings& settings, std::string_view path);
 // Whether a recent entry can be chosen: its path names an existing file that
 // is not a folder. Entries for which this is false are shown greyed.
 bool recent_entry_available(const std::filesystem::path& path);
-
-// The recent menu's command ids: entry i (0-based) is command 1100 + i.
-inline constexpr int kRecentCommandFirst = 1100;
-inline constexpr int kOpenCommandLineCommand = 1200;
 
 // What to open at start-up: command 1200 when the command line names an
 // existing file, else 1100 when "Open Last" is on and the most recent entry is
@@ -85,4 +82,4 @@ std::string friendly_path(std::string_view path, const UserFolders& folders);
 // the friendly path, in which every '&' is doubled so that it shows as itself.
 std::string recent_menu_text(int index, std::string_view path, const UserFolders& folders);
 
-}  // namespace orv::formats
+}  // namespace orv::app
