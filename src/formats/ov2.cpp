@@ -19,6 +19,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/helper_thread.h"
 #include "base/string_ids.h"
 #include "base/strings.h"
 #include "device/device_text.h"
@@ -1070,21 +1071,7 @@ struct NoInit : std::allocator<T> {
 template <class T>
 using Array = std::vector<T, NoInit<T>>;
 
-// Runs first() here and second() on a helper thread (or here, after first,
-// when no thread can be had), and returns when both are done.
-template <class First, class Second>
-void run_both(First&& first, Second&& second) {
-    std::thread helper;
-    try {
-        helper = std::thread(std::ref(second));
-    } catch (const std::system_error&) {
-        first();
-        second();
-        return;
-    }
-    first();
-    helper.join();
-}
+using base::run_both;
 
 // Tables from this many rows are laid out on two threads where that helps.
 constexpr std::size_t kTwoThreadRows = 1 << 16;
