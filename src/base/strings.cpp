@@ -1,5 +1,6 @@
 #include "base/strings.h"
 #include "base/ascii.h"
+#include "base/text_codec.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +20,9 @@ extern const Table kTables[];
 
 namespace orv::strings {
 namespace {
+
+using base::is_ascii_letter;
+using base::is_digit;
 
 using Entries = std::vector<std::pair<int, std::string>>;
 
@@ -73,45 +77,6 @@ const std::string* find(Language lang, int id) {
 
 std::atomic<Language> g_language{Language::En};
 
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one.
-std::size_t utf8_sequence(std::string_view s, std::size_t i, char32_t* out) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b0 = byte(i);
-    std::size_t len = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if (b0 < 0x80) {
-        *out = b0;
-        return 1;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    *out = cp;
-    return len;
-}
-
-bool valid_utf8(std::string_view s) {
-    char32_t cp = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t n = utf8_sequence(s, i, &cp);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
 std::size_t count_code_points(std::string_view s) {
     std::size_t n = 0;
     for (char c : s) {
@@ -163,12 +128,6 @@ std::string convert(std::string_view arg, char conversion, bool left, bool zero,
     return std::string(pad, ' ') + sign + body;
 }
 
-bool is_ascii_letter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 }  // namespace
 
@@ -281,28 +240,7 @@ std::string format_text(std::string_view pattern, std::initializer_list<std::str
     return out;
 }
 
-std::u16string to_utf16(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
-    char32_t cp = 0;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t n = utf8_sequence(utf8, i, &cp);
-        if (n == 0) {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        i += n;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
-    return out;
-}
+std::u16string to_utf16(std::string_view utf8) { return base::utf8_to_utf16(utf8); }
 
 ParsedTable parse_table(std::string_view data) {
     ParsedTable result;
@@ -362,7 +300,7 @@ ParsedTable parse_table(std::string_view data) {
                 value += e;
             }
         }
-        if (!valid_utf8(value)) result.problems.push_back(where + "invalid UTF-8");
+        if (!base::is_valid_utf8(value)) result.problems.push_back(where + "invalid UTF-8");
 
         if (id <= previous_id) {
             const bool duplicate =

@@ -9,9 +9,7 @@
 #include <mutex>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "base/text_scan.h"
 
 namespace orv::base {
 
@@ -51,30 +49,16 @@ void assign_utf8(std::u16string& out, std::string_view s) {
     out.resize(s.size());
     char16_t* o = out.data();
     for (std::size_t i = 0; i < s.size();) {
-#if defined(__SSE2__)
         // Sixteen bytes at a time while they are ASCII (eight near the end).
         // The block is stored widened whole: there is room, as no unit is
         // ahead of its byte.
         if (i + 8 <= s.size()) {
-            const bool wide = i + 16 <= s.size();
-            const std::size_t block = wide ? 16 : 8;
-            const auto* at = reinterpret_cast<const __m128i*>(s.data() + i);
-            // (The eight-byte load leaves the upper half zero.)
-            const __m128i v = wide ? _mm_loadu_si128(at) : _mm_loadl_epi64(at);
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
-            if (wide) _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
-            const int high = _mm_movemask_epi8(v);
-            if (high == 0) {
-                o += block;
-                i += block;
-                continue;
-            }
-            const auto ascii = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+            const std::size_t block = i + 16 <= s.size() ? 16 : 8;
+            const std::size_t ascii = scan::widen_ascii_block(s.data() + i, block, o);
             o += ascii;
             i += ascii;
+            if (ascii == block) continue;
         }
-#endif
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             *o++ = static_cast<char16_t>(c);
@@ -123,41 +107,9 @@ std::u16string utf8_to_utf16(std::string_view s) {
     return out;
 }
 
-std::size_t copy_ascii_run(const char16_t* text, std::size_t n, char* out, bool markup) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // Eight units at a time: the block is stored narrowed, and the run ends
-    // at its first unit that does not belong.
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= n; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        __m128i stop = _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero),
-                                     _mm_set1_epi16(-1));
-        if (markup) {
-            stop = _mm_or_si128(stop, _mm_cmplt_epi16(v, _mm_set1_epi16(0x20)));
-            stop = _mm_or_si128(stop, _mm_cmpeq_epi16(v, _mm_set1_epi16('&')));
-            stop = _mm_or_si128(stop, _mm_cmpeq_epi16(v, _mm_set1_epi16('<')));
-            stop = _mm_or_si128(stop, _mm_cmpeq_epi16(v, _mm_set1_epi16('>')));
-            stop = _mm_or_si128(stop, _mm_cmpeq_epi16(v, _mm_set1_epi16('"')));
-        }
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
-        const int mask = _mm_movemask_epi8(stop);
-        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
-    }
-#endif
-    for (; i < n; ++i) {
-        const char16_t c = text[i];
-        if (c >= 0x80) break;
-        if (markup && (c < 0x20 || c == u'&' || c == u'<' || c == u'>' || c == u'"')) break;
-        out[i] = static_cast<char>(c);
-    }
-    return i;
-}
-
 char* write_utf8(const char16_t* t, std::size_t n, char* o) {
     for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t run = copy_ascii_run(t + i, n - i, o, false);
+        const std::size_t run = scan::copy_ascii_run(t + i, n - i, o, false);
         o += run;
         i += run;
         if (i == n) break;

@@ -17,11 +17,6 @@ void append_utf8(std::string& out, std::u16string_view text);
 // Writes text[0, n) as UTF-8 at out and returns the end of what it wrote.
 // out must have room for 3 * n + 8 bytes.
 char* write_utf8(const char16_t* text, std::size_t n, char* out);
-// Copies the leading run of units below 0x80 of text[0, n) into out as
-// bytes and returns its length. With `markup` the run also stops at control
-// characters and at & < > " (what XML text needs escaped). out must have
-// room for n + 8 bytes: whole blocks of 8 may be stored past the run.
-std::size_t copy_ascii_run(const char16_t* text, std::size_t n, char* out, bool markup);
 // Whether the bytes are valid UTF-8, and whether they hold anything beyond ASCII.
 bool is_valid_utf8(std::string_view bytes);
 bool has_non_ascii(std::string_view bytes);

@@ -9,11 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/string_ids.h"
 #include "base/strings.h"
 #include "device/device_text.h"
 #include "base/text_codec.h"
 #include "table/coord_text.h"
+#include "table/field_cleaner.h"
 #include "table/field_setters.h"
 #include "table/text_norm.h"
 
@@ -70,9 +72,7 @@ unsigned char byte_at(std::string_view s, std::size_t i) {
     return static_cast<unsigned char>(s[i]);
 }
 
-bool is_digit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
+using base::is_digit;
 
 // ---------------------------------------------------------------- reading
 
@@ -332,7 +332,7 @@ std::u16string_view trim_blanks(std::u16string_view t) {
 }
 
 bool has_digit(std::u16string_view t) {
-    return std::any_of(t.begin(), t.end(), is_digit);
+    return std::any_of(t.begin(), t.end(), [](char16_t c) { return is_digit(c); });
 }
 
 // An asc coordinate: degrees-minutes-seconds or decimal text, rewritten as
@@ -437,56 +437,6 @@ ReaderSetup reader_setup(const ReadContext& ctx) {
     return s;
 }
 
-// The field setters, with a shortcut for values they would leave unchanged
-// (the usual case), so that most rows are read without extra copies.
-bool is_blank(char16_t c) {
-    return c == u' ' || c == u'\u3000';
-}
-
-bool removed_or(char16_t c, char16_t a, char16_t b) {
-    return c < 0x20 || c == a || c == b ||
-           (c >= 0x200C && c <= 0x206F && table::is_removed_char(c));
-}
-
-bool already_normal(std::u16string_view t, char16_t also_a = 0, char16_t also_b = 0) {
-    if (!t.empty() && (is_blank(t.front()) || is_blank(t.back()))) return false;
-    return std::none_of(t.begin(), t.end(),
-                        [&](char16_t c) { return removed_or(c, also_a, also_b); });
-}
-
-std::u16string_view checked_name(std::u16string_view t, std::u16string& storage) {
-    if (t.size() <= table::kMaxNameChars && already_normal(t, u'>', u'|')) return t;
-    storage = table::check_name(t);
-    return storage;
-}
-
-bool plain_phone(std::u16string_view t) {
-    if (t.empty() || t.size() > table::kMaxPhoneChars || t.front() == u' ' || t.back() == u' ') {
-        return false;
-    }
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const char16_t c = t[i];
-        const bool kept = is_digit(c) || c == u'+' || c == u'-' || c == u'*' || c == u'#';
-        if (!kept && !(c == u' ' && t[i - 1] != u' ')) return false;
-    }
-    return true;
-}
-
-std::u16string_view phone_cell(std::u16string_view t, TableKind kind, std::u16string& storage) {
-    if (t.empty() || (kind != TableKind::SpeedCamera && plain_phone(t))) return t;
-    storage = table::phone_value(t, kind);
-    return storage;
-}
-
-std::u16string_view memo_cell(std::u16string_view t, TableKind kind, std::u16string& storage) {
-    if (t.empty() ||
-        (kind == TableKind::Ordinary && t.size() <= table::kMaxMemoChars && already_normal(t))) {
-        return t;
-    }
-    storage = table::memo_value(t, kind);
-    return storage;
-}
-
 struct RowBuffers {
     std::u16string name, phone, memo;
 };
@@ -494,9 +444,9 @@ struct RowBuffers {
 void add_row(RowSink& sink, std::u16string_view name, std::int32_t lon, std::int32_t lat,
              std::u16string_view phone_text, std::u16string_view memo_text, const ReaderSetup& s,
              RowBuffers& buffers) {
-    const std::u16string_view phone = phone_cell(phone_text, s.kind, buffers.phone);
-    const std::u16string_view memo =
-        s.take_memo ? memo_cell(memo_text, s.kind, buffers.memo) : std::u16string_view();
+    const table::FieldCleaner clean(s.kind, s.take_memo);
+    const std::u16string_view phone = clean.phone(phone_text, buffers.phone);
+    const std::u16string_view memo = clean.memo(memo_text, buffers.memo);
     sink.add(name, phone, memo, lon, lat);
 }
 
@@ -847,7 +797,7 @@ int read_comma(std::string_view image, ReadContext& ctx, RowSink& sink) {
                 }
             }
         }
-        const std::u16string_view name = checked_name(name_text, buffers.name);
+        const std::u16string_view name = table::FieldCleaner().name(name_text, buffers.name);
         if (name.empty() || sink.drop_duplicate(name)) return;
         const std::int32_t lon = asc ? dms_coord(lon_text, table::kAxisLongitude)
                                      : plain_coord(lon_text, table::kAxisLongitude);
@@ -881,7 +831,7 @@ int read_tab(std::string_view image, ReadContext& ctx, RowSink& sink) {
     const bool whole = for_each_line(decoded.text, progress, [&](std::u16string_view line) {
         if (blank_or_comment(line)) return;
         f.split_plain(line, u'\t');
-        const std::u16string_view name = checked_name(f[0], buffers.name);
+        const std::u16string_view name = table::FieldCleaner().name(f[0], buffers.name);
         if (name.empty() || sink.drop_duplicate(name)) return;
         // Columns 2 and 3 follow the display order.
         const std::u16string_view lon_text = f.get(lng_first ? 1 : 2);

@@ -17,14 +17,14 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "base/ascii.h"
 #include "base/string_ids.h"
+#include "base/text_scan.h"
 #include "base/strings.h"
 #include "base/text_codec.h"
 #include "table/coord_text.h"
+#include "table/field_cleaner.h"
 #include "table/field_setters.h"
 
 namespace orv::formats {
@@ -109,9 +109,6 @@ std::size_t put_utf8(char* out, char32_t cp) {
     return 3;
 }
 
-bool is_alnum(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
 
 // Copies `in` to `out` (which holds in.size() bytes) with the known HTML names
 // replaced. Every name in the table is at least three letters, so "&name;" is
@@ -129,7 +126,7 @@ std::size_t replace_html_entities(std::string_view in, char* out) {
         i = amp;
         if (i >= n) break;
         std::size_t k = i + 1;
-        while (k < n && k - i - 1 <= kMaxEntityName && is_alnum(in[k])) ++k;
+        while (k < n && k - i - 1 <= kMaxEntityName && base::is_ascii_alnum(in[k])) ++k;
         if (k < n && in[k] == ';' && k > i + 1) {
             const char32_t cp = lookup_entity(in.substr(i + 1, k - i - 1));
             if (cp != 0) {
@@ -954,43 +951,11 @@ constexpr std::size_t kTextCap = 3 * kMaxDescriptionChars + 16;
 // ---------------------------------------------------------------------------
 // Field values.
 //
-// Every value goes through the field setters. Text that the setters would
-// return unchanged is recognised first and taken as it is: that is most of
-// what files hold, and a million rows should not cost a million trips
-// through the general cleaning.
-
-class FieldRules {
-  public:
-    explicit FieldRules(const ReadContext& ctx) {
-        if (ctx.state != nullptr) {
-            kind_ = ctx.state->kind;
-            memo_allowed_ = !ctx.state->coded_records;
-        }
-    }
-    bool memo_allowed() const { return memo_allowed_; }
-
-    // The name check (empty: skip the record). Valid until the next call.
-    std::u16string_view name(std::u16string& text) const {
-        if (!table::kept_by_clean(text, table::kMaxNameChars, true)) text = table::check_name(text);
-        return text;
-    }
-    std::u16string_view phone(std::u16string& text) const {
-        if (kind_ == table::TableKind::SpeedCamera || !table::kept_as_phone(text))
-            text = table::phone_value(text, kind_);
-        return text;
-    }
-    std::u16string_view memo(std::u16string& text) const {
-        if (!memo_allowed_) return {};
-        if (kind_ != table::TableKind::Ordinary ||
-            !table::kept_by_clean(text, table::kMaxMemoChars, false))
-            text = table::memo_value(text, kind_);
-        return text;
-    }
-
-  private:
-    table::TableKind kind_ = table::TableKind::Ordinary;
-    bool memo_allowed_ = true;
-};
+// The cleaning rules of the list being read into.
+table::FieldCleaner field_cleaner(const ReadContext& ctx) {
+    if (ctx.state == nullptr) return {};
+    return table::FieldCleaner(ctx.state->kind, !ctx.state->coded_records);
+}
 
 // The coordinate setter for ASCII text. The usual spelling, an optional '-',
 // one to four digits and an optional fraction, is converted here with exact
@@ -1073,7 +1038,7 @@ void replace_line_break_tags(std::u16string& s) {
 
 struct KmlReader {
     RowSink& sink;
-    FieldRules rules;
+    table::FieldCleaner rules;
     std::string scratch;
     std::u16string name_buf, phone_buf, memo_buf, desc_buf;
 
@@ -1088,7 +1053,7 @@ struct KmlReader {
 
         decode(trim_xml_space(element_text(child_element(pm, "name"), scratch, kTextCap)),
                table::kMaxNameChars, name_buf);
-        const std::u16string_view name = rules.name(name_buf);
+        const std::u16string_view name = rules.name(name_buf, name_buf);
         if (name.empty() || sink.drop_duplicate(name)) return 0;
 
         table::PoiFields f;
@@ -1112,7 +1077,7 @@ struct KmlReader {
             split_description(element_text(desc, scratch, kTextCap, kBreakAsLf | kDecodeCdata),
                               phone_buf, memo_buf);
         }
-        sink.add(name, rules.phone(phone_buf), rules.memo(memo_buf), f.lon, f.lat);
+        sink.add(name, rules.phone(phone_buf, phone_buf), rules.memo(memo_buf, memo_buf), f.lon, f.lat);
         return 0;
     }
 
@@ -1149,50 +1114,17 @@ struct MarkupClasses {
     std::array<bool, 256> name{};  // ASCII name characters
     MarkupClasses() {
         for (int c = 0; c < 256; ++c) {
-            name[c] = is_alnum(static_cast<char>(c)) || c == '_' || c == '-' || c == '.' || c == ':';
+            name[c] = base::is_ascii_alnum(static_cast<char>(c)) || c == '_' || c == '-' || c == '.' || c == ':';
         }
     }
 };
 const MarkupClasses kMarkup;
 
-// Where a plain run from k ends: at the byte `end`, or npos when a byte
-// before it is not plain or the text ends first. Not plain are '<' and '&'
-// (markup and references: anything the XML parser would change) and control
-// characters; tab and line feed are plain when `spacing` says so (element
-// text, but not attribute values, which the parser normalises).
-std::size_t plain_run_end(std::string_view s, std::size_t k, char end, bool spacing) {
-#if defined(__SSE2__)
-    const __m128i e = _mm_set1_epi8(end), lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&');
-    const __m128i controls = _mm_set1_epi8(0x1F);
-    // (Without spacing, the two compare with `end`, which is no control
-    // character: they then allow nothing.)
-    const __m128i tab = _mm_set1_epi8(spacing ? '\t' : end);
-    const __m128i lf = _mm_set1_epi8(spacing ? '\n' : end);
-    for (; k + 16 <= s.size(); k += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + k));
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v);
-        const __m128i allowed = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf));
-        const __m128i stop =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, e), _mm_andnot_si128(allowed, control)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)));
-        const int mask = _mm_movemask_epi8(stop);
-        if (mask != 0) {
-            k += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-            return s[k] == end ? k : std::string_view::npos;
-        }
-    }
-#endif
-    for (; k < s.size() && s[k] != end; ++k) {
-        const unsigned char c = static_cast<unsigned char>(s[k]);
-        const bool allowed = spacing && (c == '\t' || c == '\n');
-        if ((c < 0x20 && !allowed) || c == '<' || c == '&') return std::string_view::npos;
-    }
-    return k < s.size() ? k : std::string_view::npos;
-}
+using base::scan::plain_run_end;
 
 struct GpxReader {
     RowSink& sink;
-    FieldRules rules;
+    table::FieldCleaner rules;
     std::string name_scratch, cmt_scratch, desc_scratch;
     std::u16string name_buf, phone_buf, memo_buf;
 
@@ -1338,7 +1270,7 @@ struct GpxReader {
              std::string_view name_text, std::string_view cmt, std::string_view desc) {
         if (!lat || !lon) return str::kMsgFileCorrupt;
         decode(trim_xml_space(name_text), table::kMaxNameChars, name_buf);
-        const std::u16string_view name = rules.name(name_buf);
+        const std::u16string_view name = rules.name(name_buf, name_buf);
         if (name.empty() || sink.drop_duplicate(name)) return 0;
 
         const std::int32_t x = coord_from(trim_xml_space(*lon), table::kAxisLongitude);
@@ -1347,7 +1279,7 @@ struct GpxReader {
         // taken whole up to the general cap.
         decode(trim_xml_space(cmt.substr(0, kTextCap)), kTextCap, phone_buf);
         decode(trim_xml_space(desc.substr(0, kTextCap)), table::kMaxMemoChars, memo_buf);
-        sink.add(name, rules.phone(phone_buf), rules.memo(memo_buf), x, y);
+        sink.add(name, rules.phone(phone_buf, phone_buf), rules.memo(memo_buf, memo_buf), x, y);
         return 0;
     }
 };
@@ -1418,7 +1350,7 @@ void append_escaped(std::string& out, std::u16string_view t, std::size_t max_uni
     char* const begin = t.size() <= 256 ? stack : (heap.resize(6 * t.size() + 8), heap.data());
     char* p = begin;
     for (std::size_t i = 0; i < t.size(); ++i) {
-        const std::size_t run = base::copy_ascii_run(t.data() + i, t.size() - i, p, true);
+        const std::size_t run = base::scan::copy_ascii_run(t.data() + i, t.size() - i, p, true);
         p += run;
         i += run;
         if (i == t.size()) break;
@@ -1497,14 +1429,14 @@ void report(WriteContext& ctx, std::uint64_t done, std::uint64_t total) {
 }  // namespace
 
 int read_kml(std::string_view image, ReadContext& ctx, RowSink& sink) {
-    const FieldRules rules(ctx);
+    const table::FieldCleaner rules = field_cleaner(ctx);
     return for_each_element(image, "placemark", ctx, sink, [&rules](RowSink& to) {
         return KmlReader{to, rules, {}, {}, {}, {}, {}};
     });
 }
 
 int read_gpx(std::string_view image, ReadContext& ctx, RowSink& sink) {
-    const FieldRules rules(ctx);
+    const table::FieldCleaner rules = field_cleaner(ctx);
     return for_each_element(image, "wpt", ctx, sink, [&rules](RowSink& to) {
         return GpxReader{to, rules, {}, {}, {}, {}, {}, {}};
     });

@@ -15,14 +15,13 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "base/helper_thread.h"
 #include "base/string_ids.h"
+#include "base/text_scan.h"
 #include "base/strings.h"
 #include "device/device_text.h"
+#include "table/field_cleaner.h"
 #include "table/field_setters.h"
 #include "table/text_norm.h"
 
@@ -30,6 +29,7 @@ namespace orv::formats {
 
 namespace {
 
+namespace scan = base::scan;
 using table::kNoCoord;
 using table::TableKind;
 
@@ -84,97 +84,6 @@ inline std::uint32_t rd32u(const unsigned char* p) {
 }
 inline std::int32_t rd32(const unsigned char* p) {
     return static_cast<std::int32_t>(rd32u(p));
-}
-
-// Whether any unit of s is U+0100 or above (the name then needs 16-bit
-// codes).
-inline bool any_wide(std::u16string_view s) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF00));
-    __m128i seen = _mm_setzero_si128();
-    for (; i + 8 <= s.size(); i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-        seen = _mm_or_si128(seen, _mm_and_si128(v, high));
-    }
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(seen, _mm_setzero_si128())) != 0xFFFF) return true;
-#endif
-    for (; i < s.size(); ++i) {
-        if (s[i] >= 0x100) return true;
-    }
-    return false;
-}
-
-// Units below U+0100 as bytes, at p; returns the end.
-inline char* put_narrow(std::u16string_view s, char* p) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 8 <= s.size(); i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(v, v));
-    }
-#endif
-    for (; i < s.size(); ++i) p[i] = static_cast<char>(s[i]);
-    return p + s.size();
-}
-
-// Bytes as the units U+0000..U+00FF, n of them at out.
-inline void widen_bytes(const unsigned char* f, std::size_t n, char16_t* out) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 8 <= n; i += 8) {
-        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
-    }
-#endif
-    for (; i < n; ++i) out[i] = f[i];
-}
-
-// How many of the n 16-bit values at f come before the first zero one (n
-// when none is zero).
-inline std::size_t units_before_zero(const unsigned char* f, std::size_t n) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 8 <= n; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 2 * i));
-        const int zero = _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128()));
-        if (zero != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(zero))) / 2;
-    }
-#endif
-    while (i < n && (f[2 * i] | f[2 * i + 1]) != 0) ++i;
-    return i;
-}
-
-// n 16-bit little-endian values from f as units at out. (Copied in blocks
-// by hand, as put_units() below: an inline copy of an unknown, short length
-// starts slowly.)
-inline void read_units(const unsigned char* f, std::size_t n, char16_t* out) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 8 <= n; i += 8) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 2 * i)));
-    }
-#endif
-    for (; i < n; ++i) out[i] = static_cast<char16_t>(f[2 * i] | f[2 * i + 1] << 8);
-}
-
-// Units as 16-bit little-endian values, at p; returns the end. (Copied
-// in blocks by hand: texts are short, and the compiler's inline copy of an
-// unknown length starts slowly.)
-inline char* put_units(std::u16string_view s, char* p) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 8 <= s.size(); i += 8) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i)));
-    }
-#endif
-    for (; i < s.size(); ++i) {
-        p[2 * i] = static_cast<char>(s[i] & 0xFF);
-        p[2 * i + 1] = static_cast<char>(s[i] >> 8);
-    }
-    return p + 2 * s.size();
 }
 
 inline void wr16(char* p, std::uint32_t v) {
@@ -598,7 +507,7 @@ class Ov2Reader {
         const void* zero = std::memchr(f, 0, n);
         const std::size_t len = zero != nullptr ? static_cast<const unsigned char*>(zero) - f : n;
         const std::size_t take = std::min(len, kMaxNameFieldChars);
-        widen_bytes(f, take, out);
+        scan::widen_latin1(f, take, out);
         units = take;
         return zero != nullptr ? len + 1 : std::u16string::npos;
     }
@@ -621,8 +530,8 @@ class Ov2Reader {
             // Up to the first zero unit, at most kMaxMemoUnits.
             const unsigned char* m = field + end;
             const std::size_t units = std::min((n - end) / 2, kMaxMemoUnits);
-            memo_units = units_before_zero(m, units);
-            read_units(m, memo_units, memo_units_.get());
+            memo_units = scan::units_before_zero(m, units);
+            scan::load_utf16le(m, memo_units, memo_units_.get());
         }
         add_poi(std::u16string_view(name_units_.get(), name_units), rd32(rec + 5), rd32(rec + 9),
                 std::u16string_view(memo_units_.get(), memo_units));
@@ -754,28 +663,14 @@ class Ov2Reader {
     void add_poi(std::u16string_view combined, std::int64_t lon, std::int64_t lat,
                  std::u16string_view memo) {
         const std::size_t gt = combined.find(u'>');
-        const std::u16string_view raw_name = combined.substr(0, gt);
+        const table::FieldCleaner clean(state_.kind, true);
         std::u16string name_buf, phone_buf, memo_buf;
-        std::u16string_view name = raw_name;
-        if (raw_name.empty() || !table::kept_by_clean(raw_name, table::kMaxNameChars, true)) {
-            name_buf = table::check_name(raw_name);
-            name = name_buf;
-        }
+        const std::u16string_view name = clean.name(combined.substr(0, gt), name_buf);
         if (name.empty()) return;
         if (sink_.drop_duplicate(name)) return;
-        std::u16string_view phone;
-        if (gt != std::u16string_view::npos) {
-            phone = combined.substr(gt + 1);
-            if (state_.kind == TableKind::SpeedCamera || !table::kept_as_phone(phone)) {
-                phone_buf = table::phone_value(phone, state_.kind);
-                phone = phone_buf;
-            }
-        }
-        if (!memo.empty() && (state_.kind != TableKind::Ordinary ||
-                              !table::kept_by_clean(memo, table::kMaxMemoChars, false))) {
-            memo_buf = table::memo_value(memo, state_.kind);
-            memo = memo_buf;
-        }
+        const std::u16string_view phone =
+            gt == std::u16string_view::npos ? std::u16string_view() : clean.phone(combined.substr(gt + 1), phone_buf);
+        memo = clean.memo(memo, memo_buf);
         sink_.add(name, phone, memo, coord(lon, table::kMaxLongitudeUnits),
                   coord(lat, table::kMaxLatitudeUnits));
     }
@@ -851,7 +746,7 @@ class RecordBuilder {
         const std::u16string_view name = cut(row.name, table::kMaxNameChars);
         const std::u16string_view phone = cut(row.phone, table::kMaxPhoneChars);
         const std::u16string_view memo = cut(row.memo, table::kMaxMemoChars);
-        const bool wide = any_wide(name);
+        const bool wide = scan::any_above_latin1(name);
         // Narrow: the bytes and '>' before a phone; wide: ">>", then two
         // bytes a character. Then the terminator and the 16-bit memo.
         const std::size_t unit = wide ? 2 : 1;
@@ -872,12 +767,12 @@ class RecordBuilder {
         const std::u16string_view phone = cut(row.phone, table::kMaxPhoneChars);
         const std::u16string_view memo = cut(row.memo, table::kMaxMemoChars);
         char* p = out + kSimpleHeader;
-        const bool wide = any_wide(name);
+        const bool wide = scan::any_above_latin1(name);
         if (!wide) {
-            p = put_narrow(name, p);
+            p = scan::narrow_latin1(name, p);
             if (!phone.empty()) {
                 *p++ = '>';
-                p = put_narrow(phone, p);
+                p = scan::narrow_latin1(phone, p);
             }
         } else {
             *p++ = '>';
@@ -893,7 +788,7 @@ class RecordBuilder {
             }
         }
         *p++ = '\0';
-        p = put_units(memo, p);
+        p = scan::store_utf16le(memo, p);
         const std::size_t len = static_cast<std::size_t>(p - out);
         out[0] = static_cast<char>(kSimple);
         wr32(out + 1, static_cast<std::uint32_t>(len));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/ascii.h"
 #include "table/text_norm.h"
 
 namespace orv::table {
@@ -18,9 +19,7 @@ constexpr double kHalfHundredthSecond = 1.388888888888889e-6;
 // Values in (-kZeroBand, 0] are written and stored as 0 (never "-0.00000").
 constexpr double kZeroBand = 0.000005;
 
-bool is_digit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
+using base::is_digit;
 
 double fix_negative_zero(double x) {
     return (x > -kZeroBand && x <= 0.0) ? 0.0 : x;

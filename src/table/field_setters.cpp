@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/string_ids.h"
 #include "base/strings.h"
+#include "base/text_scan.h"
 #include "table/coord_text.h"
 #include "table/document.h"
 #include "table/text_norm.h"
@@ -61,30 +58,11 @@ bool kept_by_clean(std::u16string_view s, std::size_t limit, bool name) {
     auto blank = [](char16_t c) { return c == u' ' || c == u'\u3000'; };
     if (s.size() > limit) return false;
     if (!s.empty() && (blank(s.front()) || blank(s.back()))) return false;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // Eight units at a time while none of them needs a closer look: a
-    // control, a unit in the range of the invisible marks (U+200C..U+206F)
-    // or, in names, '>' or '|'.
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= s.size(); i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-        __m128i look = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x1F)), zero);
-        const __m128i marks = _mm_sub_epi16(v, _mm_set1_epi16(0x200C));
-        look = _mm_or_si128(look, _mm_cmpeq_epi16(_mm_subs_epu16(marks, _mm_set1_epi16(0x63)), zero));
-        if (name) {
-            look = _mm_or_si128(look, _mm_cmpeq_epi16(v, _mm_set1_epi16('>')));
-            look = _mm_or_si128(look, _mm_cmpeq_epi16(v, _mm_set1_epi16('|')));
-        }
-        if (_mm_movemask_epi8(look) != 0) break;
-    }
-#endif
-    for (; i < s.size(); ++i) {
-        const char16_t c = s[i];
-        // Controls (tab, CR and LF included) and the invisible marks from
-        // U+200C on are what normalisation removes.
-        if (c < 0x20 || (c >= 0x200C && c <= 0x206F && is_removed_char(c))) return false;
-        if (name && (c == u'>' || c == u'|')) return false;
+    // Most texts hold nothing to look at; a unit in the range of the
+    // invisible marks may still be one that normalisation keeps.
+    for (std::size_t i = base::scan::first_to_look_at(s, name); i < s.size();
+         i += 1 + base::scan::first_to_look_at(s.substr(i + 1), name)) {
+        if (s[i] < 0x20 || is_removed_char(s[i]) || (name && (s[i] == u'>' || s[i] == u'|'))) return false;
     }
     return true;
 }

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "base/text_codec.h"
+#include "base/text_scan.h"
 
 using namespace orv::base;
+namespace scan = orv::base::scan;
 
 TEST(TextCodec, Utf8RoundTripAndValidity) {
     const std::u16string text = u"Café 台北 \U0001F600 end";
@@ -71,7 +73,7 @@ TEST(TextCodec, AsciiRunsEndAtTheFirstOtherUnit) {
                 if (at < n) t[at] = s;
                 for (bool markup : {false, true}) {
                     std::string out(n + 8, '#');
-                    const std::size_t run = copy_ascii_run(t.data(), n, out.data(), markup);
+                    const std::size_t run = scan::copy_ascii_run(t.data(), n, out.data(), markup);
                     // Every ASCII unit of the list stops a markup run only.
                     const bool stops_here = at < n && (s >= 0x80 || markup);
                     const std::size_t expected = stops_here ? at : n;
