@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <set>
@@ -80,8 +82,25 @@ TEST(StringTables, BothLanguagesHoldTheSameIds) {
         << "en ids missing from zh_TW";
 }
 
+// The named constants, as string_ids.h spells them, in the order they stand.
+std::vector<int> named_ids() {
+    std::ifstream in(std::string(ORVANE_SOURCE_DIR) + "/src/base/string_ids.h");
+    const std::string header((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::regex constant(R"(inline constexpr int k\w+ = (\d+);)");
+    std::vector<int> named;
+    for (auto it = std::sregex_iterator(header.begin(), header.end(), constant); it != std::sregex_iterator();
+         ++it) {
+        named.push_back(std::stoi((*it)[1]));
+    }
+    return named;
+}
+
 TEST(StringTables, EveryNamedIdExistsInBothLanguagesAndEveryIdIsNamed) {
-    const std::vector<int> named(str::kAllIds.begin(), str::kAllIds.end());
+    const std::vector<int> named = named_ids();
+    ASSERT_GT(named.size(), 500u) << "the constants of string_ids.h were not found";
+    // Spot checks that the file read is the one the code uses.
+    EXPECT_NE(std::find(named.begin(), named.end(), str::kHelpFileNew), named.end());
+    EXPECT_NE(std::find(named.begin(), named.end(), str::kMsgLeftOutNoPhone), named.end());
     EXPECT_EQ(missing_from(named, Language::ZhTW), std::vector<int>{});
     EXPECT_EQ(missing_from(named, Language::En), std::vector<int>{});
     // Ascending without repeats: a copied line in the list of constants shows up here.
