@@ -369,28 +369,132 @@ std::string plain_decimal8(std::int32_t units) {
     return std::string(w.begin(), w.end());
 }
 
-std::optional<double> parse_user_degrees(std::u16string_view text, int axis) {
-    if (text.empty()) return std::nullopt;
-    std::u16string s = normalize(text);
-    if (s.empty()) return std::nullopt;
+namespace {
 
+// Whether every character of s (upper-cased here) may stand in a coordinate
+// typed for this axis: digits, signs, the point, blanks, degree, minute and
+// second marks, and the axis's hemisphere letters.
+bool only_coordinate_characters(std::u16string& s, int axis) {
     for (char16_t& c : s) {
         if (is_digit(c)) continue;
         if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
         if (c == u'-' || c == u'+' || c == u'.' || c == u' ') continue;
         if (is_hemisphere(c)) {
-            if (!letter_allowed(c, axis)) return std::nullopt;
+            if (!letter_allowed(c, axis)) return false;
             continue;
         }
-        if (mark_of(c) == Mark::kNone) return std::nullopt;
+        if (mark_of(c) == Mark::kNone) return false;
     }
+    return true;
+}
+
+// The numbers of a typed coordinate after its leading letter and sign: up to
+// three (degrees, minutes, seconds), each ended by a blank, a mark naming its
+// slot, or a trailing hemisphere letter.
+class DegreeSlots {
+  public:
+    DegreeSlots(const std::u16string& s, std::size_t from) : s_(s), i_(from) {}
+
+    // Reads to the end; false when the text is no coordinate.
+    bool read() {
+        for (; i_ < s_.size(); ++i_) {
+            if (!step(s_[i_])) return false;
+        }
+        if (!end_number()) return false;
+        return !pending_ || place_next(pending_value_);
+    }
+    double degrees() const { return slot_[0] + slot_[1] / 60.0 + slot_[2] / 3600.0; }
+    int trailing_sign() const { return trailing_sign_; }
+
+  private:
+    bool step(char16_t c) {
+        if (is_digit(c) || c == u'.') {
+            if (after_letter_) return false;
+            if (!in_number_) {
+                in_number_ = true;
+                num_start_ = i_;
+            }
+            return true;
+        }
+        if (!end_number()) return false;
+        if (c == u' ') return place_pending();
+        if (is_hemisphere(c)) {
+            if (!place_pending()) return false;
+            if (trailing_sign_ == 0) trailing_sign_ = hemisphere_sign(c);
+            after_letter_ = true;
+            return true;
+        }
+        const Mark m = mark_of(c);
+        if (m == Mark::kNone || after_letter_) return false;  // a sign inside the number
+        if (!pending_) return true;                           // a mark with no number
+        const int k = m == Mark::kDegree ? 0 : (m == Mark::kMinute ? 1 : 2);
+        if (filled_[k]) {
+            // The mark names a slot already taken: it is ignored and the number
+            // goes to the next free slot as if a blank had ended it.
+            if (!place_next(pending_value_)) return false;
+        } else {
+            slot_[k] = pending_value_;
+            filled_[k] = true;
+        }
+        pending_ = false;
+        return true;
+    }
+    bool place_pending() {
+        if (pending_ && !place_next(pending_value_)) return false;
+        pending_ = false;
+        return true;
+    }
+    bool place_next(double v) {
+        for (int k = 0; k < 3; ++k) {
+            if (!filled_[k]) {
+                slot_[k] = v;
+                filled_[k] = true;
+                return true;
+            }
+        }
+        return false;  // a fourth number has nowhere to go
+    }
+    bool end_number() {
+        if (!in_number_) return true;
+        in_number_ = false;
+        int dots = 0;
+        bool digit = false;
+        for (std::size_t k = num_start_; k < i_; ++k) {
+            if (s_[k] == u'.')
+                ++dots;
+            else
+                digit = true;
+        }
+        if (dots > 1 || !digit) return false;
+        pending_value_ = digits_to_double(s_.data() + num_start_, s_.data() + i_);
+        pending_ = true;
+        return true;
+    }
+
+    const std::u16string& s_;
+    std::size_t i_;
+    double slot_[3] = {0.0, 0.0, 0.0};
+    bool filled_[3] = {false, false, false};
+    int trailing_sign_ = 0;
+    bool after_letter_ = false;  // only blanks and letters may follow a trailing letter
+    std::size_t num_start_ = 0;
+    bool in_number_ = false;
+    bool pending_ = false;  // a finished number not yet placed
+    double pending_value_ = 0.0;
+};
+
+}  // namespace
+
+std::optional<double> parse_user_degrees(std::u16string_view text, int axis) {
+    if (text.empty()) return std::nullopt;
+    std::u16string s = normalize(text);
+    if (s.empty() || !only_coordinate_characters(s, axis)) return std::nullopt;
 
     const std::size_t len = s.size();
     std::size_t i = 0;
     auto skip_blanks = [&] {
         while (i < len && s[i] == u' ') ++i;
     };
-
     int leading_sign = 0;
     if (is_hemisphere(s[0])) {
         leading_sign = hemisphere_sign(s[0]);
@@ -407,86 +511,10 @@ std::optional<double> parse_user_degrees(std::u16string_view text, int axis) {
     }
     if (!is_digit(s[i]) && s[i] != u'.') return std::nullopt;
 
-    // Slots: degrees, minutes, seconds.
-    double slot[3] = {0.0, 0.0, 0.0};
-    bool filled[3] = {false, false, false};
-    auto place_next = [&](double v) {
-        for (int k = 0; k < 3; ++k) {
-            if (!filled[k]) {
-                slot[k] = v;
-                filled[k] = true;
-                return true;
-            }
-        }
-        return false;  // a fourth number has nowhere to go
-    };
-
-    int trailing_sign = 0;
-    bool after_letter = false;  // only blanks and letters may follow a trailing letter
-    std::size_t num_start = 0;
-    bool in_number = false;
-    bool pending = false;  // a finished number not yet placed
-    double pending_value = 0.0;
-
-    auto end_number = [&]() -> bool {
-        if (!in_number) return true;
-        in_number = false;
-        int dots = 0;
-        bool digit = false;
-        for (std::size_t k = num_start; k < i; ++k) {
-            if (s[k] == u'.')
-                ++dots;
-            else
-                digit = true;
-        }
-        if (dots > 1 || !digit) return false;
-        pending_value = digits_to_double(s.data() + num_start, s.data() + i);
-        pending = true;
-        return true;
-    };
-
-    for (; i < len; ++i) {
-        const char16_t c = s[i];
-        if (is_digit(c) || c == u'.') {
-            if (after_letter) return std::nullopt;
-            if (!in_number) {
-                in_number = true;
-                num_start = i;
-            }
-            continue;
-        }
-        if (!end_number()) return std::nullopt;
-        if (c == u' ') {
-            if (pending && !place_next(pending_value)) return std::nullopt;
-            pending = false;
-            continue;
-        }
-        if (is_hemisphere(c)) {
-            if (pending && !place_next(pending_value)) return std::nullopt;
-            pending = false;
-            if (trailing_sign == 0) trailing_sign = hemisphere_sign(c);
-            after_letter = true;
-            continue;
-        }
-        const Mark m = mark_of(c);
-        if (m == Mark::kNone || after_letter) return std::nullopt;  // a sign inside the number
-        if (!pending) continue;                                     // a mark with no number
-        const int k = m == Mark::kDegree ? 0 : (m == Mark::kMinute ? 1 : 2);
-        if (filled[k]) {
-            // The mark names a slot already taken: it is ignored and the number
-            // goes to the next free slot as if a blank had ended it.
-            if (!place_next(pending_value)) return std::nullopt;
-        } else {
-            slot[k] = pending_value;
-            filled[k] = true;
-        }
-        pending = false;
-    }
-    if (!end_number()) return std::nullopt;
-    if (pending && !place_next(pending_value)) return std::nullopt;
-
-    double value = slot[0] + slot[1] / 60.0 + slot[2] / 3600.0;
-    int sign = leading_sign != 0 ? leading_sign : trailing_sign;
+    DegreeSlots slots(s, i);
+    if (!slots.read()) return std::nullopt;
+    double value = slots.degrees();
+    int sign = leading_sign != 0 ? leading_sign : slots.trailing_sign();
     if (sign == 0) sign = minus ? -1 : 1;
     if (sign < 0) value = -value;
     if (!std::isfinite(value)) return std::nullopt;
