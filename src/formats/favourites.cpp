@@ -85,6 +85,30 @@ void collect(const fs::path& dir, std::string_view wanted, int depth_left,
     }
 }
 
+// Where the name of the entry at r lies, found by two hops from it: its
+// length byte at `at`, `length` bytes after that. Positions are signed: the
+// hops may point backwards. A hop before the file means no entry here; one
+// past its end, or a name running past it (a cut-off last entry), ends the
+// scan.
+struct NameHop {
+    enum What { Entry, NotEntry, End } what = NotEntry;
+    long long at = 0;
+    long long length = 0;
+};
+
+NameHop follow_hops(std::string_view image, std::size_t r) {
+    const auto ssize = static_cast<long long>(image.size());
+    const long long p1 = static_cast<long long>(r) + signed_at(image, r + 26);
+    if (p1 >= ssize) return {NameHop::End};
+    if (p1 < 0) return {NameHop::NotEntry};
+    const long long p2 = p1 + signed_at(image, static_cast<std::size_t>(p1)) - 26;
+    if (p2 >= ssize) return {NameHop::End};
+    if (p2 < 0) return {NameHop::NotEntry};
+    const long long n = static_cast<long long>(signed_at(image, static_cast<std::size_t>(p2))) - 27;
+    if (p2 + n >= ssize) return {NameHop::End};
+    return {NameHop::Entry, p2, n};
+}
+
 }  // namespace
 
 int read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink,
@@ -101,8 +125,6 @@ int read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink,
     const std::size_t size = image.size();
     if (size < kFavEntrySpan) return 0;
     const std::size_t last = size - kFavEntrySpan;
-    // Positions are signed here: the hops may point backwards.
-    const auto ssize = static_cast<long long>(size);
 
     std::unordered_map<std::u16string, FirstRow> first_rows;
     std::size_t next_report = 0;
@@ -119,22 +141,13 @@ int read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink,
             continue;
         }
 
-        // The two hops to the name's length byte.
-        const long long p1 = static_cast<long long>(r) + signed_at(image, r + 26);
-        if (p1 >= ssize) break;
-        if (p1 < 0) {  // points before the file: not an entry
+        const NameHop hop = follow_hops(image, r);
+        if (hop.what == NameHop::End) break;
+        if (hop.what == NameHop::NotEntry) {
             ++r;
             continue;
         }
-        const long long p2 = p1 + signed_at(image, static_cast<std::size_t>(p1)) - 26;
-        if (p2 >= ssize) break;
-        if (p2 < 0) {
-            ++r;
-            continue;
-        }
-        const long long n =
-            static_cast<long long>(signed_at(image, static_cast<std::size_t>(p2))) - 27;
-        if (p2 + n >= ssize) break;  // a cut-off last entry ends the scan
+        const long long p2 = hop.at, n = hop.length;
 
         std::u16string name;
         if (n > 0) {
