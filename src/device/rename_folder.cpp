@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -76,27 +77,59 @@ bool is_device_entry(std::u16string_view name, bool is_folder) {
                        [&](std::u16string_view e) { return iequals(ext, e); });
 }
 
+namespace {
+
+// The folder's entries sorted by name, taken before anything is renamed so
+// that renamed entries are not met again; nullopt when it cannot be listed.
+std::optional<std::vector<Entry>> list_entries(const fs::path& folder) {
+    std::vector<Entry> entries;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code sec;
+        const fs::file_status st = it->symlink_status(sec);
+        entries.push_back({it->path().filename().string(), !sec && fs::is_directory(st)});
+    }
+    if (ec) return std::nullopt;
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return entries;
+}
+
+// Renames from to to. A read-only entry is made writable for the rename and
+// gets its permissions back afterwards, under whichever name it then has.
+MoveOutcome rename_keeping_mode(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(from, ec);
+    const bool read_only = !ec && !fs::is_symlink(st) &&
+                           (st.permissions() & fs::perms::owner_write) == fs::perms::none;
+    if (read_only) fs::permissions(from, fs::perms::owner_write, fs::perm_options::add, ec);
+    const MoveOutcome outcome = move_entry(from, to);
+    if (read_only) {
+        fs::permissions(outcome == MoveOutcome::Done ? to : from, st.permissions(), fs::perm_options::replace,
+                        ec);
+    }
+    return outcome;
+}
+
+RenameResult stopped(int message, std::string name, int count) {
+    RenameResult result;
+    result.message = message;
+    result.name = std::move(name);
+    result.count = count;
+    return result;
+}
+
+}  // namespace
+
 RenameResult rename_folder_entries(const fs::path& folder, NameDirection direction,
                                    const CancelCheck& cancelled, const RenameStatus& status) {
     RenameResult result;
-
-    // The listing is taken first, so that renamed entries are not met again.
-    std::vector<Entry> entries;
-    {
-        std::error_code ec;
-        fs::directory_iterator it(folder, ec);
-        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            std::error_code sec;
-            const fs::file_status st = it->symlink_status(sec);
-            entries.push_back({it->path().filename().string(), !sec && fs::is_directory(st)});
-        }
-        if (ec) {
-            result.message = str::kMsgDiskStructure;
-            return result;
-        }
+    const std::optional<std::vector<Entry>> listed = list_entries(folder);
+    if (!listed) {
+        result.message = str::kMsgDiskStructure;
+        return result;
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    const std::vector<Entry>& entries = *listed;
 
     // Names in the folder as the run changes them, for the ignore-case check
     // of new names (device drives do not tell letter case apart).
@@ -123,48 +156,15 @@ RenameResult rename_folder_entries(const fs::path& folder, NameDirection directi
 
         if (status) status(result.count, entry.name);
 
-        const fs::path from = folder / entry.name;
         const fs::path to = folder / new_utf8;
         std::error_code ec;
-        if (taken(new_name) || fs::exists(fs::symlink_status(to, ec))) {
-            result.message = str::kMsgNameConflict;
-            result.name = new_utf8;
-            return result;
-        }
-        if (new_utf8.size() > kMaxFileNameBytes) {
-            result.message = str::kMsgCannotRename;
-            result.name = entry.name;
-            return result;
-        }
-
-        // A read-only entry is made writable for the rename and gets its
-        // permissions back afterwards, under whichever name it then has.
-        const fs::file_status st = fs::symlink_status(from, ec);
-        const bool read_only = !ec && !fs::is_symlink(st) &&
-                               (st.permissions() & fs::perms::owner_write) == fs::perms::none;
-        if (read_only) fs::permissions(from, fs::perms::owner_write, fs::perm_options::add, ec);
-
-        const MoveOutcome outcome = move_entry(from, to);
-        if (read_only) {
-            fs::permissions(outcome == MoveOutcome::Done ? to : from, st.permissions(),
-                            fs::perm_options::replace, ec);
-        }
-        if (outcome == MoveOutcome::Exists) {
-            result.message = str::kMsgNameConflict;
-            result.name = new_utf8;
-            return result;
-        }
-        if (outcome == MoveOutcome::Failed) {
-            result.message = str::kMsgCannotRename;
-            result.name = entry.name;
-            return result;
-        }
-        for (std::u16string& p : present) {
-            if (p == old_name) {
-                p = new_name;
-                break;
-            }
-        }
+        if (taken(new_name) || fs::exists(fs::symlink_status(to, ec)))
+            return stopped(str::kMsgNameConflict, new_utf8, result.count);
+        if (new_utf8.size() > kMaxFileNameBytes) return stopped(str::kMsgCannotRename, entry.name, result.count);
+        const MoveOutcome outcome = rename_keeping_mode(folder / entry.name, to);
+        if (outcome == MoveOutcome::Exists) return stopped(str::kMsgNameConflict, new_utf8, result.count);
+        if (outcome == MoveOutcome::Failed) return stopped(str::kMsgCannotRename, entry.name, result.count);
+        *std::find(present.begin(), present.end(), old_name) = new_name;
         ++result.count;
     }
     result.message = str::kMsgNamesConverted;
