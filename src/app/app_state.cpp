@@ -105,35 +105,45 @@ table::EditOptions AppState::edit_options() const {
 
 bool AppState::execute(int id) {
     if (!command_state(id).enabled) return false;
+    Ran ran = run_view_command(id);
+    if (ran == Ran::NotMine) ran = run_edit_command(id);
+    if (ran != Ran::Done) return false;
+    title_refresh = true;
+    status_reset = true;
+    return true;
+}
+
+// New, undo and redo, moving and sorting rows, and the display options.
+AppState::Ran AppState::run_view_command(int id) {
     auto& t = table();
     switch (id) {
         case cmd::kNew:
             new_document();
-            break;
+            return Ran::Done;
         case cmd::kUndo:
             doc_.undo();
-            break;
+            return Ran::Done;
         case cmd::kRedo:
             doc_.redo();
-            break;
+            return Ran::Done;
         case cmd::kMoveUp:
             doc_.move_selected(true);
-            break;
+            return Ran::Done;
         case cmd::kMoveDown:
             doc_.move_selected(false);
-            break;
+            return Ran::Done;
         case cmd::kSortAscending:
             doc_.sort(table::kColName, true);
-            break;
+            return Ran::Done;
         case cmd::kSortDescending:
             doc_.sort(table::kColName, false);
-            break;
+            return Ran::Done;
         case cmd::kSortColumnAscending:
             doc_.sort(doc_.current_column(), true);
-            break;
+            return Ran::Done;
         case cmd::kSortColumnDescending:
             doc_.sort(doc_.current_column(), false);
-            break;
+            return Ran::Done;
         case cmd::kLngFirst:
             settings_.set_flag(Flag::LngFirst, !lng_first());
             t.notify([](DocumentListener& l) {
@@ -142,23 +152,23 @@ bool AppState::execute(int id) {
                                   table::column_bit(table::kColLatitude),
                               false);
             });
-            break;
+            return Ran::Done;
         case cmd::kDmsFormat:
             toggle_notation(Flag::DmsFormat);
-            break;
+            return Ran::Done;
         case cmd::kCompassDirection:
             toggle_notation(Flag::CompassDirection);
-            break;
+            return Ran::Done;
         case cmd::kFitColumns:
             t.notify([](DocumentListener& l) {
                 l.status_text(str::kProgressFittingColumns);
                 l.fit_columns(table::kFitAll, true);
             });
-            break;
+            return Ran::Done;
         case cmd::kShowDistance:
             doc_.toggle_distance();
             settings_.set_flag(Flag::ShowDistance, t.show_distance());
-            break;
+            return Ran::Done;
         case cmd::kMetricUnit:
             settings_.set_flag(Flag::MetricUnit, !metric());
             // Distance texts are built from the stored metres in the current
@@ -168,32 +178,40 @@ bool AppState::execute(int id) {
                 l.fit_columns(table::column_bit(table::kColDistance), true);
                 l.page_unit_changed();
             });
-            break;
+            return Ran::Done;
         case cmd::kAdjacentDistance:
         case cmd::kBaseDistance: {
             const bool adjacent = id == cmd::kAdjacentDistance;
             settings_.adjacent_distance = adjacent;
             t.set_adjacent(adjacent);
             if (t.base_index() >= 0) t.recompute_all();
-            break;
+            return Ran::Done;
         }
-        // ---- edit commands ----
+        default:
+            return Ran::NotMine;
+    }
+}
+
+// Adding, editing and deleting rows, the clipboard and the selection.
+AppState::Ran AppState::run_edit_command(int id) {
+    auto& t = table();
+    switch (id) {
         case cmd::kAddPoi:
             edit_request_ = EditRequest{table::add_row(doc_), table::kColName};
-            break;
+            return Ran::Done;
         case cmd::kInsertPoi: {
             const int r = table::insert_row(doc_);
-            if (r < 0) return false;
+            if (r < 0) return Ran::Refused;
             edit_request_ = EditRequest{r, table::kColName};
-            break;
+            return Ran::Done;
         }
         case cmd::kEditPoi:
             edit_request_ =
                 EditRequest{t.first_selected(), table::edit_column(t, doc_.current_column())};
-            break;
+            return Ran::Done;
         case cmd::kDeletePoi:
             table::delete_rows(doc_);
-            break;
+            return Ran::Done;
         case cmd::kCut:
         case cmd::kCopy: {
             int m = str::kMsgClipboardBusy;
@@ -202,7 +220,7 @@ bool AppState::execute(int id) {
                                     : table::copy_rows(t, lng_first(), *clipboard_);
             }
             if (m != 0) ui_->message(m, {}, false);
-            break;
+            return Ran::Done;
         }
         case cmd::kPaste: {
             const table::PasteResult r = table::paste_rows(
@@ -211,32 +229,29 @@ bool AppState::execute(int id) {
             if (r.skipped > 0) {
                 ui_->message(str::kMsgDuplicatesDropped, std::to_string(r.skipped), false);
             }
-            break;
+            return Ran::Done;
         }
         case cmd::kCopyCoordinates: {
             int m = str::kMsgClipboardBusy;
             if (clipboard_ != nullptr) m = table::copy_coordinates(t, notation(), *clipboard_);
             if (m != 0) ui_->message(m, {}, false);
-            break;
+            return Ran::Done;
         }
         case cmd::kPasteCoordinates: {
             const auto bytes = clipboard_->get(std::string(table::kMimeText));
-            if (!bytes) return false;
+            if (!bytes) return Ran::Refused;
             table::paste_coordinates(doc_, table::text_from_clipboard(*bytes), lng_first());
-            break;
+            return Ran::Done;
         }
         case cmd::kSelectAll:
             table::select_all(t);
-            break;
+            return Ran::Done;
         case cmd::kInvertSelection:
             table::invert_selection(t);
-            break;
+            return Ran::Done;
         default:
-            return false;
+            return Ran::NotMine;
     }
-    title_refresh = true;
-    status_reset = true;
-    return true;
 }
 
 }  // namespace orv::app

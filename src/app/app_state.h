@@ -168,6 +168,11 @@ class AppState {
     bool status_reset = false;
 
   private:
+    // What a command group made of a command id: run it, refused it (the
+    // command did nothing), or left it to another group.
+    enum class Ran { Done, Refused, NotMine };
+    Ran run_view_command(int id);
+    Ran run_edit_command(int id);
     void new_document();
     void toggle_notation(Flag f);
     formats::FormatOptions format_options() const;
