@@ -4,6 +4,7 @@
 #include "base/string_ids.h"
 #include "base/strings.h"
 #include "table/document.h"
+#include "table/field_cleaner.h"
 #include "table/field_setters.h"
 
 using namespace orv;
@@ -40,6 +41,33 @@ TEST(FieldSetters, QuickKeptTestsAgreeWithTheSetters) {
         EXPECT_EQ(table::kept_by_clean(t, table::kMaxMemoChars, false),
                   table::memo_value(t, table::TableKind::Ordinary) == t);
         EXPECT_EQ(table::kept_as_phone(t), table::phone_value(t, table::TableKind::Ordinary) == t);
+    }
+}
+
+// Every reader cleans its fields with FieldCleaner: whatever the list kind,
+// each field comes out as its setter makes it, whether or not the shortcut
+// took the text as it was, so no field depends on the input format.
+TEST(FieldSetters, CleanerGivesWhatTheSettersGive) {
+    const std::u16string texts[] = {
+        u"", u"Plain", u" lead", u"a>b|c", u"tab\there", u"lrm\u200e", u"just\u2070after",
+        u"Caf\u00e9 \u53f0", u"+49 30 1234567", u"+49  30", u"12a3", u"80", u"250", u"\u3000x",
+        strings::text16(str::kCameraFixed + 1), strings::text16(str::kCameraFixed) + u" ",
+        std::u16string(256, u'n'),
+    };
+    for (TableKind kind : {TableKind::Ordinary, TableKind::SpeedCamera, TableKind::Phonebook}) {
+        for (bool memo_allowed : {true, false}) {
+            const FieldCleaner clean(kind, memo_allowed);
+            for (const std::u16string& t : texts) {
+                SCOPED_TRACE(std::string(t.begin(), t.end()) + " kind " + std::to_string(static_cast<int>(kind)));
+                std::u16string storage = u"stale";
+                EXPECT_EQ(clean.name(t, storage), check_name(t));
+                EXPECT_EQ(clean.phone(t, storage), phone_value(t, kind));
+                EXPECT_EQ(clean.memo(t, storage), memo_allowed ? memo_value(t, kind) : u"");
+                // The storage may be the raw text itself (readers clean in place).
+                std::u16string in_place = t;
+                EXPECT_EQ(clean.name(in_place, in_place), check_name(t));
+            }
+        }
     }
 }
 
