@@ -15,6 +15,12 @@ using table::TableKind;
 
 namespace {
 
+// A command whose menu item shows a check mark.
+constexpr CommandInfo toggle(CommandInfo info) {
+    info.checkable = true;
+    return info;
+}
+
 constexpr std::array kCommands = std::to_array<CommandInfo>({
     // 檔案
     {1000, Menu::File, "開新檔案", "New File", "Ctrl+N", ""},
@@ -52,7 +58,7 @@ constexpr std::array kCommands = std::to_array<CommandInfo>({
     {1031, Menu::Poi, "取代景點...", "Replace POI...", "Ctrl+H", ""},
     {1032, Menu::Poi, "取代目標", "Replace Match", "F4", ""},
     {1033, Menu::Poi, "調整座標", "Adjust Coordinates", "Alt+M", ""},
-    {1034, Menu::Poi, "檢查景點...", "Check POIs...", "Ctrl+G", ""},
+    toggle({1034, Menu::Poi, "檢查景點...", "Check POIs...", "Ctrl+G", ""}),
     {1035, Menu::Poi, "新增最愛", "Add Favorite", "Ctrl+R", ""},
     {1036, Menu::Poi, "新增行程", "Add to Route", "Alt+X", ""},
     {1037, Menu::Poi, "全部選取", "Select All", "Ctrl+A", ""},
@@ -68,15 +74,15 @@ constexpr std::array kCommands = std::to_array<CommandInfo>({
     {1046, Menu::Position, "Google 地球", "Google Earth", "F6", ""},
     // 工具
     {1047, Menu::Tools, "更新星曆...", "Update Ephemeris...", "Ctrl+Q", ""},
-    {1048, Menu::Tools, "顯示功能表列", "Show Menu Bar", "Ctrl+Alt+M", ""},
-    {1049, Menu::Tools, "顯示工具列", "Show Toolbar", "Ctrl+Alt+T", ""},
-    {1050, Menu::Tools, "大圖示工具列", "Large Toolbar Icons", "", ""},
-    {1051, Menu::Tools, "工具列自動換列", "Wrap Toolbar", "", ""},
+    toggle({1048, Menu::Tools, "顯示功能表列", "Show Menu Bar", "Ctrl+Alt+M", ""}),
+    toggle({1049, Menu::Tools, "顯示工具列", "Show Toolbar", "Ctrl+Alt+T", ""}),
+    toggle({1050, Menu::Tools, "大圖示工具列", "Large Toolbar Icons", "", ""}),
+    toggle({1051, Menu::Tools, "工具列自動換列", "Wrap Toolbar", "", ""}),
     {1052, Menu::Tools, "工具列背景...", "Toolbar Background...", "", ""},
     {1053, Menu::Tools, "工具列圖示...", "Toolbar Buttons...", "", ""},
     {1054, Menu::Tools, "表格字型...", "Table Font...", "", ""},
-    {1055, Menu::Tools, "表格背景...", "Table Background...", "", ""},
-    {1056, Menu::Tools, "顯示狀態列", "Show Status Bar", "Ctrl+Alt+S", ""},
+    toggle({1055, Menu::Tools, "表格背景...", "Table Background...", "", ""}),
+    toggle({1056, Menu::Tools, "顯示狀態列", "Show Status Bar", "Ctrl+Alt+S", ""}),
     {1057, Menu::Tools, "偏好選項...", "Preferences...", "F12", ""},
     // 說明
     {1058, Menu::Help, "瀏覽 TomTom 的家(&T)", "&TomTom Home Page", "", ""},
@@ -85,16 +91,16 @@ constexpr std::array kCommands = std::to_array<CommandInfo>({
     {1061, Menu::Help, "聯絡 Orvane 的褓姆(&M)", "Contact the Orvane &Maintainer", "", ""},
     {1062, Menu::Help, "關於 Orvane...", "About Orvane...", "F1", ""},
     // Header strip
-    {1203, Menu::Header, "經度欄位排在前面", "Longitude First", "", ""},
-    {1204, Menu::Header, "座標使用度分秒格式", "Degrees, Minutes, Seconds", "", ""},
-    {1205, Menu::Header, "座標使用指北針方位", "Compass Letters", "", ""},
+    toggle({1203, Menu::Header, "經度欄位排在前面", "Longitude First", "", ""}),
+    toggle({1204, Menu::Header, "座標使用度分秒格式", "Degrees, Minutes, Seconds", "", ""}),
+    toggle({1205, Menu::Header, "座標使用指北針方位", "Compass Letters", "", ""}),
     {1206, Menu::Header, "調整全部欄位的寬度", "Fit All Columns", "", ""},
     {1207, Menu::Header, "清除這個欄位", "Clear This Column", "", ""},
     {1208, Menu::Header, "清除備註中的地址", "Clear Addresses in Memos", "", ""},
-    {1209, Menu::Header, "顯示距離欄位", "Show Distance Column", "", ""},
-    {1210, Menu::Header, "使用公制計算距離", "Metric Distances", "", ""},
-    {1211, Menu::Header, "與相鄰景點的距離", "Distance to the Adjacent POI", "", ""},
-    {1212, Menu::Header, "與基準點的距離", "Distance to the Base Point", "", ""},
+    toggle({1209, Menu::Header, "顯示距離欄位", "Show Distance Column", "", ""}),
+    toggle({1210, Menu::Header, "使用公制計算距離", "Metric Distances", "", ""}),
+    toggle({1211, Menu::Header, "與相鄰景點的距離", "Distance to the Adjacent POI", "", ""}),
+    toggle({1212, Menu::Header, "與基準點的距離", "Distance to the Base Point", "", ""}),
     {1213, Menu::Header, "依這個欄位由小到大排序", "Sort This Column Ascending", "", ""},
     {1214, Menu::Header, "依這個欄位由大到小排序", "Sort This Column Descending", "", ""},
 });
@@ -112,7 +118,23 @@ constexpr std::array kDefaultToolbar = std::to_array<ToolbarButton>({
 });
 static_assert(kDefaultToolbar.size() == 61);
 
+// The menus, item by item: S a separator, R the recent files.
 constexpr int S = kMenuSeparator;
+constexpr int R = kMenuRecentFiles;
+constexpr std::array kMenuBar =
+    std::to_array<Menu>({Menu::File, Menu::Poi, Menu::Position, Menu::Tools, Menu::Help});
+constexpr std::array kFileMenu =
+    std::to_array<int>({1000, 1001, 1002, 1003, 1004, S, 1005, 1006, 1007, S, 1008, 1009, S, R,
+                        1010, 1011, 1012, S, 1013});
+constexpr std::array kPoiMenu = std::to_array<int>(
+    {1014, 1015, S,    1016, 1017, 1018, 1019, 1020, 1021, S,    1022, 1023, 1024, S, 1025, 1026,
+     S,    1027, 1028, S,    1029, 1030, 1031, 1032, S,    1033, 1034, 1035, 1036, S, 1037, 1038});
+constexpr std::array kPositionMenu =
+    std::to_array<int>({1039, 1040, S, 1041, 1042, S, 1043, 1044, S, 1045, 1046});
+constexpr std::array kToolsMenu =
+    std::to_array<int>({1047, S, 1048, 1049, 1050, 1051, 1052, 1053, S, 1054, 1055, 1056, S, 1057});
+constexpr std::array kHelpMenu = std::to_array<int>({1058, 1059, 1060, 1061, S, 1062});
+constexpr std::array kWindowMenu = std::to_array<int>({1048, 1049, 1056, S, 1013});
 constexpr std::array kToolbarMenu = std::to_array<int>({1050, 1051, S, 1052, S, 1053});
 constexpr std::array kHeaderMenu = std::to_array<int>(
     {1203, 1204, 1205, S, 1206, S, 1207, 1208, S, 1209, 1210, S, 1211, 1212, S, 1213, 1214});
@@ -204,19 +226,35 @@ std::string plain_menu_text(std::string_view text) {
     return out.substr(first, out.find_last_not_of(' ') - first + 1);
 }
 
-std::span<const int> window_menu_commands() {
-    static constexpr std::array<int, 3> kItems = {cmd::kShowMenuBar, cmd::kShowToolbar,
-                                                  cmd::kShowStatusBar};
-    return kItems;
-}
-
 bool key_active_in_map_pane(std::string_view key) {
     constexpr std::array<std::string_view, 7> kPageKeys = {
         "Del", "Ctrl+X", "Ctrl+C", "Ctrl+V", "Shift+Del", "Ctrl+Ins", "Shift+Ins"};
     return std::find(kPageKeys.begin(), kPageKeys.end(), key) == kPageKeys.end();
 }
 
-// ---- context menus ----
+// ---- menus ----
+
+std::span<const Menu> menu_bar() {
+    return kMenuBar;
+}
+
+std::span<const int> menu_items(Menu menu) {
+    switch (menu) {
+        case Menu::File:
+            return kFileMenu;
+        case Menu::Poi:
+            return kPoiMenu;
+        case Menu::Position:
+            return kPositionMenu;
+        case Menu::Tools:
+            return kToolsMenu;
+        case Menu::Help:
+            return kHelpMenu;
+        case Menu::Header:
+            return kHeaderMenu;
+    }
+    return {};
+}
 
 std::span<const int> context_menu(ContextMenu menu) {
     switch (menu) {
@@ -226,8 +264,15 @@ std::span<const int> context_menu(ContextMenu menu) {
             return kHeaderMenu;
         case ContextMenu::ListView:
             return kListViewMenu;
+        case ContextMenu::Window:
+            return kWindowMenu;
     }
     return {};
+}
+
+std::span<const int> window_menu_commands() {
+    const auto separator = std::find(kWindowMenu.begin(), kWindowMenu.end(), kMenuSeparator);
+    return std::span<const int>(kWindowMenu.begin(), separator);
 }
 
 // ---- toolbar ----

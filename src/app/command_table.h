@@ -1,7 +1,9 @@
-// The command table: every menu command with its menu, texts and keys; the
-// toolbar's default buttons and the "Toolbar Button" setting; the context
-// menus; and the one rule that says which commands are available now.
-// Toolbar, menus and keys all take their states from command_state().
+// The command table: every menu command with its menu, texts, keys and
+// whether it shows a check mark; the items of every menu, separators
+// included; the toolbar's default buttons and the "Toolbar Button" setting;
+// and the one rule that says which commands are available now. The user
+// interface builds its menus by walking these lists, and toolbar, menus and
+// keys all take their states from command_state().
 #pragma once
 
 #include <span>
@@ -31,6 +33,9 @@ struct CommandInfo {
     // False for keys that are not window shortcuts: Enter (add a POI) is the
     // table's own key, Alt+F4 closes the window through the system.
     bool accelerator = true;
+    // The menu item shows a check mark: the command turns something on or
+    // off, and command_state() says whether it is on.
+    bool checkable = false;
 };
 
 // Every command of the main menu in menu order, then the header menu's.
@@ -46,20 +51,35 @@ std::string menu_path(int id, strings::Language lang);
 // every "(...)" group and every access-key "&" removed ("&&" stays one "&"),
 // blanks at both ends trimmed.
 std::string plain_menu_text(std::string_view text);
-// The items at the top of the window menu, before its separator: show the
-// menu bar, the toolbar, the status bar.
-std::span<const int> window_menu_commands();
 
 // Keys that stay with the page while the focus is inside the map pane, where
 // they edit text: Del and the cut, copy and paste keys.
 bool key_active_in_map_pane(std::string_view key);
 
-// ---- context menus ----
+// ---- menus ----
 
-enum class ContextMenu { Toolbar, Header, ListView };
+// A menu is a list of items in order: command ids, kMenuSeparator for a
+// separator, and (in the File menu) kMenuRecentFiles where the recent files
+// go. No menu starts or ends with a separator or has two in a row.
 inline constexpr int kMenuSeparator = 0;
-// The items of a context menu in order; kMenuSeparator marks a separator.
+// The recent files, when they are listed and there are any, followed by a
+// separator.
+inline constexpr int kMenuRecentFiles = -1;
+
+// The pop-ups of the menu bar, left to right: File, POI, Position, Tools, Help.
+std::span<const Menu> menu_bar();
+// The items of a pop-up of the menu bar; for Menu::Header, the header strip's
+// context menu.
+std::span<const int> menu_items(Menu menu);
+
+// The context menus: the toolbar's, the header strip's, the table's, and the
+// window menu (showing and hiding the bars, closing the window) of the status
+// bar, the menu bar and Alt+Space.
+enum class ContextMenu { Toolbar, Header, ListView, Window };
 std::span<const int> context_menu(ContextMenu menu);
+// The items at the top of the window menu, before its separator: show the
+// menu bar, the toolbar, the status bar.
+std::span<const int> window_menu_commands();
 
 // ---- toolbar ----
 

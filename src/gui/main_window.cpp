@@ -48,14 +48,6 @@ using app::Flag;
 
 namespace {
 constexpr int kRefreshMs = 500;
-constexpr int kFirstTipId = 13000;
-
-// Separators of the main menu: one before each of these commands.
-const std::set<int> kSeparatorBefore = {1005, 1008, 1010, 1013, 1016, 1022, 1025, 1027, 1029,
-                                        1033, 1037, 1041, 1043, 1045, 1048, 1054, 1057, 1062};
-// Items that show a check mark.
-const std::set<int> kCheckable = {1034, 1048, 1049, 1050, 1051, 1055, 1056,
-                                  1203, 1204, 1205, 1209, 1210, 1211, 1212};
 // Commands whose windows this program does not have yet, although the core
 // could carry them out: they stay disabled here.
 const std::set<int> kNoWindowYet = {cmd::kQueryName, cmd::kConvertNames, cmd::kConvertFormat,
@@ -201,107 +193,7 @@ QAction* MainWindow::action(int command_id) const {
     return it == actions_.end() ? nullptr : it->second;
 }
 
-// ---- building ----
-
-void MainWindow::build_actions() {
-    const strings::Language lang = strings::language();
-    for (const app::CommandInfo& info : app::command_table()) {
-        const int id = info.id;
-        auto* a = new QAction(qs(app::menu_text(info, lang)), this);
-        a->setObjectName(QStringLiteral("command%1").arg(id));
-        a->setData(id);
-        if (info.accelerator) {
-            QList<QKeySequence> keys;
-            if (!info.key.empty()) keys << QKeySequence(qs(info.key), QKeySequence::PortableText);
-            if (!info.key2.empty()) keys << QKeySequence(qs(info.key2), QKeySequence::PortableText);
-            a->setShortcuts(keys);
-            a->setShortcutContext(Qt::WindowShortcut);
-        } else if (!info.key.empty()) {
-            // Keys the table or the system handles: shown, not bound.
-            a->setText(a->text() + QLatin1Char('\t') + qs(info.key));
-        }
-        a->setStatusTip(tr_id(id));
-        if (id < 1100) a->setToolTip(tr_id(kFirstTipId + id));
-        const int image = app::command_image(id);
-        if (image >= 0) a->setIcon(toolbar_icon(image));
-        a->setIconVisibleInMenu(true);
-        a->setCheckable(kCheckable.count(id) != 0);
-        connect(a, &QAction::triggered, this, [this, id] { run_command(id); });
-        addAction(a);  // keys keep working while the menu bar is hidden
-        actions_[id] = a;
-    }
-}
-
-void MainWindow::build_menus() {
-    const strings::Language lang = strings::language();
-    const app::Menu main_menus[] = {app::Menu::File, app::Menu::Poi, app::Menu::Position,
-                                    app::Menu::Tools, app::Menu::Help};
-    for (app::Menu m : main_menus) {
-        QMenu* menu = menuBar()->addMenu(qs(app::menu_title(m, lang)));
-        menu->menuAction()->setStatusTip(tr_id(str::kMenuHelpFile + static_cast<int>(m)));
-        menu->setToolTipsVisible(false);
-        for (const app::CommandInfo& info : app::command_table()) {
-            if (info.menu != m) continue;
-            if (kSeparatorBefore.count(info.id) && !menu->isEmpty()) menu->addSeparator();
-            menu->addAction(actions_[info.id]);
-        }
-        connect(menu, &QMenu::aboutToShow, this, [this] {
-            commit_edit();
-            update_command_states();
-        });
-        if (m == app::Menu::File) file_menu_ = menu;
-    }
-    recent_before_ = actions_[cmd::kQueryName];
-
-    auto context = [this](app::ContextMenu which) {
-        auto* menu = new QMenu(this);
-        for (int id : app::context_menu(which)) {
-            if (id == app::kMenuSeparator) {
-                menu->addSeparator();
-            } else if (QAction* a = action(id)) {
-                menu->addAction(a);
-            }
-        }
-        connect(menu, &QMenu::aboutToShow, this, [this] { update_command_states(); });
-        return menu;
-    };
-    header_menu_ = context(app::ContextMenu::Header);
-    header_menu_->setObjectName(QStringLiteral("headerMenu"));
-    list_menu_ = context(app::ContextMenu::ListView);
-    list_menu_->setObjectName(QStringLiteral("listMenu"));
-    toolbar_menu_ = context(app::ContextMenu::Toolbar);
-    toolbar_menu_->setObjectName(QStringLiteral("toolbarMenu"));
-
-    // The window menu: the three bars by the plain texts of their menu
-    // items, then closing the window.
-    window_menu_ = new QMenu(this);
-    window_menu_->setObjectName(QStringLiteral("windowMenu"));
-    for (int id : app::window_menu_commands()) {
-        const QString text = qs(app::plain_menu_text(app::menu_text(*app::find_command(id), lang)));
-        QAction* a = window_menu_->addAction(text);
-        a->setObjectName(QStringLiteral("window%1").arg(id));
-        a->setData(id);
-        a->setCheckable(true);
-        a->setStatusTip(tr_id(id));
-        connect(a, &QAction::triggered, this, [this, id] { run_command(id); });
-    }
-    window_menu_->addSeparator();
-    window_menu_->addAction(actions_[cmd::kExit]);
-    connect(window_menu_, &QMenu::aboutToShow, this, [this] {
-        commit_edit();
-        for (QAction* a : window_menu_->actions()) {
-            if (a->isCheckable())
-                a->setChecked(app::command_state(app_, a->data().toInt()).checked);
-        }
-    });
-    auto* window_key = new QAction(this);
-    window_key->setObjectName(QStringLiteral("windowMenuKey"));
-    window_key->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Space));
-    window_key->setShortcutContext(Qt::WindowShortcut);
-    connect(window_key, &QAction::triggered, this,
-            [this] { show_window_menu(mapToGlobal(QPoint(0, 0))); });
-    addAction(window_key);
-}
+// ---- building (the actions and menus: main_window_menus.cpp) ----
 
 void MainWindow::build_toolbar() {
     std::vector<QAction*> buttons;
@@ -311,33 +203,6 @@ void MainWindow::build_toolbar() {
     toolbar_->set_actions(buttons);
     toolbar_->set_spacing(app_.settings().toolbar_spacing);
     toolbar_->set_background(from_bgr(app_.settings().toolbar_bkgnd));
-}
-
-void MainWindow::rebuild_recent_menu() {
-    for (QAction* a : recent_actions_) {
-        file_menu_->removeAction(a);
-        delete a;
-    }
-    recent_actions_.clear();
-    if (recent_separator_) {
-        file_menu_->removeAction(recent_separator_);
-        delete recent_separator_;
-        recent_separator_ = nullptr;
-    }
-    const auto& s = app_.settings();
-    if (!s.flag(Flag::RecentFile) || s.recent.empty()) return;
-    const app::UserFolders folders = app::user_folders(app::process_environment());
-    for (std::size_t i = 0; i < s.recent.size(); ++i) {
-        const int id = app::cmd::kOpenRecentFirst + static_cast<int>(i);
-        auto* a = new QAction(
-            qs(app::recent_menu_text(static_cast<int>(i), s.recent[i], folders)), this);
-        a->setObjectName(QStringLiteral("recent%1").arg(i + 1));
-        a->setStatusTip(tr_id(str::kStatusOpenRecent) + QLatin1Char(' ') + qs(s.recent[i]));
-        connect(a, &QAction::triggered, this, [this, id] { run_command(id); });
-        file_menu_->insertAction(recent_before_, a);
-        recent_actions_.push_back(a);
-    }
-    recent_separator_ = file_menu_->insertSeparator(recent_before_);
 }
 
 void MainWindow::apply_view_settings() {

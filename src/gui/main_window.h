@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "app/app_state.h"
@@ -87,6 +88,8 @@ class MainWindow : public QMainWindow {
   private:
     void build_actions();
     void build_menus();
+    void fill_menu(QMenu* menu, std::span<const int> items);
+    void build_window_menu();
     void build_toolbar();
     void rebuild_recent_menu();
     void apply_table_font();
@@ -139,6 +142,7 @@ class MainWindow : public QMainWindow {
     QMenu* list_menu_ = nullptr;
     QMenu* toolbar_menu_ = nullptr;
     QMenu* window_menu_ = nullptr;
+    QMenu* recent_menu_ = nullptr;      // the menu that lists the recent files
     QAction* recent_before_ = nullptr;  // the first item after the recent entries
     std::vector<QAction*> recent_actions_;
     QAction* recent_separator_ = nullptr;

@@ -210,7 +210,8 @@ std::u16string new_row_name(TableKind kind, const LocalTime& now) {
 
 bool is_unnamed_new_row(const Document& doc, int row) {
     const UndoRecord* pending = doc.undo_log().pending();
-    return pending != nullptr && pending->kind == UndoKind::Insert && pending->row == row;
+    const RowInserted* insert = pending != nullptr ? std::get_if<RowInserted>(pending) : nullptr;
+    return insert != nullptr && insert->row == row;
 }
 
 EditorSetup begin_edit(Document& doc, int row, int column, Notation notation,

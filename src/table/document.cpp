@@ -21,19 +21,6 @@ bool is_coord_column(int column) {
     return column == kColLongitude || column == kColLatitude;
 }
 
-// Steps made of row deletes (or inserts) at non-decreasing (increasing) rows,
-// as delete and paste make them, are replayed in one pass over the table.
-bool bulk_rows(const UndoStep& step, UndoKind kind, bool strictly) {
-    if (step.size() < 2) return false;
-    for (std::size_t i = 0; i < step.size(); ++i) {
-        if (step[i].kind != kind) return false;
-        if (i > 0) {
-            const int prev = step[i - 1].row, cur = step[i].row;
-            if (strictly ? cur <= prev : cur < prev) return false;
-        }
-    }
-    return true;
-}
 struct KeyedRow {
     NaturalKey key;
     std::uint32_t row = 0;
@@ -79,10 +66,10 @@ void Document::clear() {
     modified_ = false;
 }
 
-int Document::base_extra(int r) const {
-    if (table_.pinned() && r == 0) return 2;
-    if (r == table_.base_index()) return 1;
-    return 0;
+BaseRole Document::base_role(int r) const {
+    if (table_.pinned() && r == 0) return BaseRole::PinnedBasePoint;
+    if (r == table_.base_index()) return BaseRole::BasePoint;
+    return BaseRole::None;
 }
 
 // ---- cells ----
@@ -94,9 +81,12 @@ bool Document::set_text(int r, int column, std::u16string_view text) {
     if (current == text) return false;
     table_.notify([&](DocumentListener& l) { l.page_row_changing(r); });
     if (undo_.wants_cell_record()) {
-        UndoRecord rec{UndoKind::Cell, r, modified_, base_extra(r),
-                       CellPayload{column, std::u16string(current), kNoCoord}};
-        undo_.record(std::move(rec));
+        undo_.record(CellChanged{.row = r,
+                                 .column = column,
+                                 .was_modified = modified_,
+                                 .base_role = base_role(r),
+                                 .text = std::u16string(current),
+                                 .coord = kNoCoord});
     }
     table_.set_text(r, f, text);
     const std::uint32_t id = table_.row(r).id;
@@ -111,9 +101,12 @@ bool Document::set_coord(int r, int column, std::int32_t units) {
     if (current == units) return false;
     table_.notify([&](DocumentListener& l) { l.page_row_changing(r); });
     if (undo_.wants_cell_record()) {
-        UndoRecord rec{UndoKind::Cell, r, modified_, base_extra(r),
-                       CellPayload{column, {}, current}};
-        undo_.record(std::move(rec));
+        undo_.record(CellChanged{.row = r,
+                                 .column = column,
+                                 .was_modified = modified_,
+                                 .base_role = base_role(r),
+                                 .text = {},
+                                 .coord = current});
     }
     table_.set_coord(r, column, units);
     const std::uint32_t id = table_.row(r).id;
@@ -123,8 +116,10 @@ bool Document::set_coord(int r, int column, std::int32_t units) {
     return true;
 }
 
-// Exchanges a cell record's saved value with the cell's current value.
-void Document::swap_cell(int r, CellPayload& cell) {
+// Exchanges a cell record's other value with the cell's current value, which
+// undoes the change or makes it again.
+void Document::swap_cell(CellChanged& cell) {
+    const int r = cell.row;
     table_.notify([&](DocumentListener& l) { l.page_row_changing(r); });
     if (is_coord_column(cell.column)) {
         const std::int32_t now = table_.coord(r, cell.column);
@@ -143,11 +138,17 @@ void Document::swap_cell(int r, CellPayload& cell) {
 
 // ---- rows ----
 
+void Document::record_insert(int index, bool pinned_base) {
+    undo_.record(RowInserted{.row = index,
+                             .was_modified = modified_,
+                             .pinned_base = pinned_base,
+                             .base_before = table_.base_index(),
+                             .fields = std::nullopt});
+}
+
 int Document::insert_row(int index, PoiFields fields, bool selected) {
     index = std::clamp(index, 0, table_.size());
-    UndoRecord rec{UndoKind::Insert, index, modified_, 0,
-                   RowPayload{std::nullopt, table_.base_index()}};
-    undo_.record(std::move(rec));
+    record_insert(index, false);
     table_.insert(index, std::move(fields), selected);
     if (table_.show_distance()) table_.recompute_row(index);
     if (counts_as_change(index)) modified_ = true;
@@ -155,9 +156,7 @@ int Document::insert_row(int index, PoiFields fields, bool selected) {
 }
 
 void Document::insert_pinned_row(PoiFields fields) {
-    UndoRecord rec{UndoKind::Insert, 0, modified_, 2,
-                   RowPayload{std::nullopt, table_.base_index()}};
-    undo_.record(std::move(rec));
+    record_insert(0, true);
     table_.insert(0, std::move(fields));
     table_.set_pinned(true);
 }
@@ -165,9 +164,7 @@ void Document::insert_pinned_row(PoiFields fields) {
 void Document::delete_row(int r) {
     if (r < 0 || r >= table_.size()) return;
     table_.notify([&](DocumentListener& l) { l.page_row_changing(r); });
-    UndoRecord rec{UndoKind::Delete, r, modified_, base_extra(r),
-                   RowPayload{table_.row(r).fields, -1}};
-    undo_.record(std::move(rec));
+    undo_.record(RowDeleted{r, modified_, base_role(r), table_.row(r).fields});
     const std::uint32_t id = table_.row(r).id;
     table_.notify([&](DocumentListener& l) { l.check_row_deleted(id); });
     const bool pinned_row = table_.pinned() && r == 0;
@@ -186,9 +183,7 @@ int Document::delete_selected() {
         const int r = sel[k];
         const int at = r - static_cast<int>(k);
         table_.notify([&](DocumentListener& l) { l.page_row_changing(at); });
-        UndoRecord rec{UndoKind::Delete, at, modified_, base_extra(r),
-                       RowPayload{table_.row(r).fields, -1}};
-        undo_.record(std::move(rec));
+        undo_.record(RowDeleted{at, modified_, base_role(r), table_.row(r).fields});
         const std::uint32_t id = table_.row(r).id;
         table_.notify([&](DocumentListener& l) { l.check_row_deleted(id); });
     }
@@ -211,9 +206,7 @@ int Document::begin_new_row(int index) {
     current_column_ = 0;
     if (index == 0 && table_.pinned()) index = 1;
     index = std::clamp(index, 0, table_.size());
-    UndoRecord rec{UndoKind::Insert, index, modified_, 0,
-                   RowPayload{std::nullopt, table_.base_index()}};
-    undo_.record(std::move(rec));
+    record_insert(index, false);
     table_.insert(index, PoiFields{});
     table_.select_only(index);
     if (table_.show_distance()) table_.recompute_row(index);
@@ -269,7 +262,7 @@ bool Document::move_row(int s, bool up, bool recording) {
     if (t < 0 || t >= table_.size()) return false;
     table_.notify([](DocumentListener& l) { l.status_text(str::kProgressMoving); });
     if (recording) {
-        undo_.record(UndoRecord{up ? UndoKind::MoveUp : UndoKind::MoveDown, t, modified_, 0, {}});
+        undo_.record(RowMoved{.row = t, .up = up, .was_modified = modified_});
     }
     table_.swap_rows(s, t);
     table_.select_only(t);
@@ -304,7 +297,7 @@ void Document::sort_by_header(int column) {
     sort(column, ascending);
 }
 
-void Document::apply_sort(int column, bool ascending, SortMode mode, UndoRecord* rec) {
+void Document::apply_sort(int column, bool ascending, SortMode mode, const Sorted* rec) {
     table_.notify([](DocumentListener& l) { l.status_text(str::kProgressSorting); });
     sort_arrow_ = mode != SortMode::Restore;
     sort_column_ = column;
@@ -313,7 +306,7 @@ void Document::apply_sort(int column, bool ascending, SortMode mode, UndoRecord*
     std::vector<std::uint32_t> order(n);
 
     if (mode == SortMode::Restore || mode == SortMode::Replay) {
-        const auto& new_index = std::get<SortPayload>(rec->payload).new_index;
+        const std::vector<std::uint32_t>& new_index = rec->new_index;
         if (mode == SortMode::Restore) {
             // Old row i is now at new_index[i]: put it back.
             for (std::size_t i = 0; i < n; ++i) order[i] = new_index[i];
@@ -353,10 +346,8 @@ void Document::apply_sort(int column, bool ascending, SortMode mode, UndoRecord*
                          [&](std::uint32_t r) { return rows[r].fields.text.get(f); });
             for (std::size_t i = first; i < n; ++i) order[i] = keyed[i - first].row;
         }
-        UndoRecord r{UndoKind::Sort, static_cast<std::int32_t>(n), modified_, column,
-                     SortPayload{ascending, std::vector<std::uint32_t>(n)}};
-        auto& new_index = std::get<SortPayload>(r.payload).new_index;
-        for (std::size_t i = 0; i < n; ++i) new_index[order[i]] = static_cast<std::uint32_t>(i);
+        Sorted r{column, ascending, modified_, std::vector<std::uint32_t>(n)};
+        for (std::size_t i = 0; i < n; ++i) r.new_index[order[i]] = static_cast<std::uint32_t>(i);
         undo_.record(std::move(r));
     }
     table_.reorder(order);
@@ -393,7 +384,7 @@ void Document::toggle_distance() {
     } else {
         show_distance(0);
     }
-    undo_.record(UndoRecord{UndoKind::DistanceSwitch, before, modified_, 0, {}});
+    undo_.record(DistanceToggled{before});
 }
 
 void Document::set_base_point(int r) {
@@ -401,251 +392,7 @@ void Document::set_base_point(int r) {
     begin_command();
     const int before = table_.base_index();
     table_.set_base_point(r);
-    undo_.record(UndoRecord{UndoKind::BasePoint, before, table_.base_index(), 0, {}});
-}
-
-// ---- undo and redo ----
-
-bool Document::undo() {
-    if (!undo_.can_undo()) return false;
-    table_.notify([](DocumentListener& l) { l.status_text(str::kProgressUndo); });
-    const UndoLog::Mode saved_mode = undo_.mode();
-    undo_.set_mode(UndoLog::Mode::Off);
-    table_.select_all(false);
-    UndoStep& step = undo_.step(undo_.index());
-
-    if (bulk_rows(step, UndoKind::Delete, false)) {
-        // Deleted rows return to their original places in one pass.
-        std::vector<std::pair<int, PoiFields>> back;
-        back.reserve(step.size());
-        int base = -1;
-        bool pinned = false;
-        for (std::size_t k = 0; k < step.size(); ++k) {
-            auto& rp = std::get<RowPayload>(step[k].payload);
-            const int at = step[k].row + static_cast<int>(k);
-            back.emplace_back(at, *rp.fields);
-            if (step[k].extra != 0) base = at;
-            if (step[k].extra == 2) pinned = true;
-        }
-        table_.insert_many(std::move(back), true);
-        if (base >= 0) table_.set_base_index_raw(base);
-        if (pinned) table_.set_pinned(true);
-    } else if (bulk_rows(step, UndoKind::Insert, true)) {
-        std::vector<int> rows;
-        for (const UndoRecord& rec : step) rows.push_back(rec.row);
-        for (int r : rows) table_.notify([&](DocumentListener& l) { l.page_row_changing(r); });
-        std::vector<PoiFields> fields = table_.remove_many(rows);
-        for (std::size_t k = 0; k < step.size(); ++k) {
-            auto& rp = std::get<RowPayload>(step[k].payload);
-            if (!rp.fields) rp.fields = std::move(fields[k]);
-            if (step[k].extra == 2) table_.set_pinned(false);
-        }
-    } else {
-        for (auto it = step.rbegin(); it != step.rend(); ++it) {
-            UndoRecord& rec = *it;
-            switch (rec.kind) {
-                case UndoKind::Cell:
-                    swap_cell(rec.row, std::get<CellPayload>(rec.payload));
-                    table_.select(rec.row, true);
-                    if (rec.extra != 0) table_.set_base_index_raw(rec.row);
-                    break;
-                case UndoKind::Insert: {
-                    auto& rp = std::get<RowPayload>(rec.payload);
-                    table_.notify([&](DocumentListener& l) { l.page_row_changing(rec.row); });
-                    if (!rp.fields) rp.fields = table_.row(rec.row).fields;
-                    const std::uint32_t id = table_.row(rec.row).id;
-                    table_.notify([&](DocumentListener& l) { l.check_row_deleted(id); });
-                    table_.remove(rec.row);
-                    if (rec.extra == 2) table_.set_pinned(false);
-                    break;
-                }
-                case UndoKind::Delete: {
-                    auto& rp = std::get<RowPayload>(rec.payload);
-                    table_.insert(rec.row, *rp.fields, true);
-                    table_.set_focus(rec.row);
-                    if (rec.extra == 2) table_.set_pinned(true);
-                    if (rec.extra != 0) table_.set_base_index_raw(rec.row);
-                    break;
-                }
-                case UndoKind::MoveUp:
-                case UndoKind::MoveDown: {
-                    const bool was_up = rec.kind == UndoKind::MoveUp;
-                    table_.select_only(rec.row);
-                    move_row(rec.row, !was_up, false);
-                    rec.row += was_up ? 1 : -1;
-                    break;
-                }
-                case UndoKind::Sort:
-                    apply_sort(rec.extra, std::get<SortPayload>(rec.payload).ascending,
-                               SortMode::Restore, &rec);
-                    break;
-                case UndoKind::BasePoint:
-                    if (rec.row < 0) {
-                        table_.set_base_index_raw(-1);
-                        table_.recompute_all();
-                    } else {
-                        table_.set_base_point(rec.row);
-                        table_.select(rec.row, true);
-                    }
-                    break;
-                case UndoKind::DistanceSwitch:
-                    if (table_.show_distance()) {
-                        hide_distance(false);
-                    } else {
-                        show_distance(rec.row);
-                    }
-                    break;
-            }
-        }
-    }
-    undo_.set_index(undo_.index() - 1);
-
-    const UndoRecord& oldest = step.front();
-    switch (oldest.kind) {
-        case UndoKind::Cell:
-        case UndoKind::Insert:
-        case UndoKind::Delete: {
-            modified_ = oldest.saved != 0;
-            if (oldest.kind == UndoKind::Insert) {
-                table_.set_base_index_raw(std::get<RowPayload>(oldest.payload).base_at_record);
-            }
-            const int row = std::min(oldest.row, table_.size() - 1);
-            if (row >= 0) table_.notify([&](DocumentListener& l) { l.scroll_to_middle(row); });
-            if (table_.show_distance()) table_.set_base_point(table_.base_index());
-            table_.notify([](DocumentListener& l) { l.fit_columns(kFitAll, false); });
-            break;
-        }
-        case UndoKind::MoveUp:
-        case UndoKind::MoveDown:
-        case UndoKind::Sort:
-            modified_ = oldest.saved != 0;
-            break;
-        case UndoKind::BasePoint:
-            if (oldest.row >= 0) {
-                table_.notify([&](DocumentListener& l) { l.scroll_to_middle(oldest.row); });
-                table_.set_base_point(oldest.row);
-            }
-            table_.notify([](DocumentListener& l) { l.fit_columns(kFitAll, false); });
-            break;
-        case UndoKind::DistanceSwitch:
-            break;
-    }
-    undo_.set_mode(saved_mode == UndoLog::Mode::Off ? saved_mode : UndoLog::Mode::NewStep);
-    return true;
-}
-
-bool Document::redo() {
-    if (!undo_.can_redo()) return false;
-    table_.notify([](DocumentListener& l) { l.status_text(str::kProgressRedo); });
-    const UndoLog::Mode saved_mode = undo_.mode();
-    undo_.set_mode(UndoLog::Mode::Off);
-    table_.select_all(false);
-    undo_.set_index(undo_.index() + 1);
-    UndoStep& step = undo_.step(undo_.index());
-
-    if (bulk_rows(step, UndoKind::Delete, false)) {
-        std::vector<int> rows;
-        bool pinned_gone = false, other = false;
-        for (std::size_t k = 0; k < step.size(); ++k) {
-            const int at = step[k].row + static_cast<int>(k);
-            rows.push_back(at);
-            if (step[k].extra == 2) {
-                pinned_gone = true;
-            } else {
-                other = true;
-            }
-            table_.notify([&](DocumentListener& l) { l.page_row_changing(at); });
-        }
-        table_.remove_many(rows);
-        if (pinned_gone) table_.set_pinned(false);
-        if (other) modified_ = true;
-    } else if (bulk_rows(step, UndoKind::Insert, true)) {
-        std::vector<std::pair<int, PoiFields>> rows;
-        for (UndoRecord& rec : step) {
-            rows.emplace_back(rec.row, *std::get<RowPayload>(rec.payload).fields);
-            if (rec.extra != 2) modified_ = true;
-        }
-        table_.insert_many(std::move(rows), true);
-        if (step.front().extra == 2) table_.set_pinned(true);
-    } else {
-        for (UndoRecord& rec : step) {
-            switch (rec.kind) {
-                case UndoKind::Cell:
-                    swap_cell(rec.row, std::get<CellPayload>(rec.payload));
-                    table_.select(rec.row, true);
-                    if (rec.extra != 2) modified_ = true;
-                    break;
-                case UndoKind::Insert:
-                    table_.insert(rec.row, *std::get<RowPayload>(rec.payload).fields, true);
-                    if (rec.extra == 2) {
-                        table_.set_pinned(true);
-                    } else {
-                        modified_ = true;
-                    }
-                    break;
-                case UndoKind::Delete: {
-                    table_.notify([&](DocumentListener& l) { l.page_row_changing(rec.row); });
-                    if (rec.extra == 2) {
-                        table_.set_pinned(false);
-                    } else {
-                        modified_ = true;
-                    }
-                    const std::uint32_t id = table_.row(rec.row).id;
-                    table_.notify([&](DocumentListener& l) { l.check_row_deleted(id); });
-                    table_.remove(rec.row);
-                    break;
-                }
-                case UndoKind::MoveUp:
-                case UndoKind::MoveDown: {
-                    const bool up = rec.kind == UndoKind::MoveUp;
-                    const int from = rec.row;
-                    table_.select_only(from);
-                    move_row(from, up, false);
-                    rec.row += up ? -1 : 1;
-                    break;
-                }
-                case UndoKind::Sort:
-                    apply_sort(rec.extra, std::get<SortPayload>(rec.payload).ascending,
-                               SortMode::Replay, &rec);
-                    break;
-                case UndoKind::BasePoint:
-                    table_.set_base_point(rec.saved);
-                    if (rec.saved >= 0) table_.select(rec.saved, true);
-                    break;
-                case UndoKind::DistanceSwitch:
-                    if (table_.show_distance()) {
-                        hide_distance(false);
-                    } else {
-                        show_distance(0);
-                    }
-                    break;
-            }
-        }
-    }
-
-    const UndoRecord& newest = step.back();
-    switch (newest.kind) {
-        case UndoKind::Cell:
-        case UndoKind::Insert: {
-            const int row = std::min(step.front().row, table_.size() - 1);
-            if (row >= 0) table_.notify([&](DocumentListener& l) { l.scroll_to_middle(row); });
-            if (table_.show_distance()) table_.set_base_point(table_.base_index());
-            break;
-        }
-        case UndoKind::Delete:
-            if (table_.show_distance()) table_.set_base_point(table_.base_index());
-            break;
-        case UndoKind::BasePoint:
-            if (newest.saved >= 0) {
-                table_.notify([&](DocumentListener& l) { l.scroll_to_middle(newest.saved); });
-            }
-            break;
-        default:
-            break;
-    }
-    table_.notify([](DocumentListener& l) { l.fit_columns(kFitAll, false); });
-    undo_.set_mode(saved_mode == UndoLog::Mode::Off ? saved_mode : UndoLog::Mode::NewStep);
-    return true;
+    undo_.record(BasePointChanged{before, table_.base_index()});
 }
 
 }  // namespace orv::table

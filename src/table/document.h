@@ -40,7 +40,7 @@ class Document {
     bool set_coord(int r, int column, std::int32_t units);
     // Inserts a row as an undoable step member; returns its index.
     int insert_row(int index, PoiFields fields, bool selected = false);
-    // Inserts the pinned base-point row at row 0 (recorded, extra 2).
+    // Inserts the pinned base-point row at row 0 as an undoable step member.
     void insert_pinned_row(PoiFields fields);
     // Deletes one row as an undoable step member.
     void delete_row(int r);
@@ -81,14 +81,23 @@ class Document {
     bool redo();
 
   private:
+    // Applies undo records to the document (undo_apply.cpp).
+    struct UndoApply;
+
     enum class SortMode { User, Replay, Restore };
     bool move_row(int s, bool up, bool recording);
-    void apply_sort(int column, bool ascending, SortMode mode, UndoRecord* rec);
+    // Sorts as a user command (rec null; records the sort), or puts a
+    // recorded sort back (Restore) or makes it again (Replay).
+    void apply_sort(int column, bool ascending, SortMode mode, const Sorted* rec);
     void show_distance(int base_row);
     void hide_distance(bool recording);
-    int base_extra(int r) const;
+    BaseRole base_role(int r) const;
     bool counts_as_change(int r) const { return !(table_.pinned() && r == 0); }
-    void swap_cell(int r, CellPayload& cell);
+    void swap_cell(CellChanged& cell);
+    // Records the insert of a row at `index`, before it is made.
+    void record_insert(int index, bool pinned_base);
+    // Undoes or redoes one step (undo_apply.cpp).
+    bool replay(Direction dir);
 
     PoiTable table_;
     UndoLog undo_;

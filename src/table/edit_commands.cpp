@@ -167,8 +167,11 @@ PasteResult paste_records(Document& doc, const std::vector<ClipRecord>& records,
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const int index = pos + static_cast<int>(k);
         const int base_now = base_before >= pos ? base_before + static_cast<int>(k) : base_before;
-        doc.undo_log().record(UndoRecord{UndoKind::Insert, index, k == 0 ? doc.modified() : true, 0,
-                                         RowPayload{std::nullopt, base_now}});
+        doc.undo_log().record(RowInserted{.row = index,
+                                          .was_modified = k == 0 ? doc.modified() : true,
+                                          .pinned_base = false,
+                                          .base_before = base_now,
+                                          .fields = std::nullopt});
         at.emplace_back(index, std::move(rows[k]));
     }
     t.insert_many(std::move(at), true);
@@ -333,7 +336,7 @@ int drop_rows(Document& doc, int drop_row, bool copy) {
             // The base point follows its row, within the same undo step.
             const int before = t.base_index();
             t.set_base_point(t.find_id(new_base_id));
-            doc.undo_log().record(UndoRecord{UndoKind::BasePoint, before, t.base_index(), 0, {}});
+            doc.undo_log().record(BasePointChanged{before, t.base_index()});
         }
     }
     if (t.show_distance()) t.set_base_point(t.base_index());

@@ -48,7 +48,7 @@ bool UndoLog::wants_cell_record() const {
     if (mode_ == Mode::NewStep) return true;
     if (mode_ != Mode::Open || index_ < 0) return false;
     const UndoStep& s = steps_[static_cast<std::size_t>(index_)];
-    return !s.empty() && s.back().kind == UndoKind::Cell;
+    return !s.empty() && std::holds_alternative<CellChanged>(s.back());
 }
 
 void UndoLog::commit_pending() {

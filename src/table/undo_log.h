@@ -1,5 +1,6 @@
 // The undo log: up to 64 steps, each a list of records that together reverse
-// one command. The log only stores; Document applies records to the table.
+// one command. The log only stores; Document records the changes it makes and
+// applies the records to the table on undo and redo (undo_apply.cpp).
 #pragma once
 
 #include <array>
@@ -13,47 +14,84 @@
 
 namespace orv::table {
 
-enum class UndoKind : int {
-    Cell = 2,            // one cell changed
-    Insert = 3,          // a row was inserted
-    Delete = 4,          // a row was deleted
-    MoveUp = 5,          // a row moved up
-    MoveDown = 6,        // a row moved down
-    Sort = 7,            // the rows were sorted
-    BasePoint = 8,       // the base point was set
-    DistanceSwitch = 9,  // the distance column was shown or hidden
+// Which base point a changed or deleted row was, so that undo makes it the
+// base point again.
+enum class BaseRole : std::uint8_t {
+    None,             // an ordinary row
+    BasePoint,        // the base-point row
+    PinnedBasePoint,  // the pinned base-point row at row 0 (its changes do not
+                      // make the document modified)
 };
 
-// Previous value of a changed cell: text for name/phone/memo, units for a
-// coordinate.
-struct CellPayload {
+// Whether a step is being undone or redone.
+enum class Direction : std::uint8_t { Undo, Redo };
+
+// One record per kind of change. Each holds what undoing and redoing that
+// change needs; undo_apply.cpp applies it in either direction. A new kind is
+// one struct here, its line in UndoRecord, and its apply and finish functions
+// there.
+
+// One cell changed.
+struct CellChanged {
+    std::int32_t row = 0;
     int column = 0;
+    bool was_modified = false;  // the modified flag before the change
+    BaseRole base_role = BaseRole::None;
+    // The cell's other value, exchanged with the cell's on every undo and
+    // redo: the value before the change while the record waits to be undone,
+    // the value after it while it waits to be redone. Text for name, phone and
+    // memo; units (kNoCoord: empty) for a coordinate.
     std::u16string text;
     std::int32_t coord = kNoCoord;
 };
-// A row's values: filled for deletes when recorded, for inserts when first undone.
-struct RowPayload {
-    std::optional<PoiFields> fields;
-    int base_at_record = -1;  // inserts: the base-point row when recorded
-};
-// A sort: the direction, and for each row in the old order its new index.
-struct SortPayload {
-    bool ascending = true;
-    std::vector<std::uint32_t> new_index;
+
+// A row was inserted.
+struct RowInserted {
+    std::int32_t row = 0;
+    bool was_modified = false;
+    bool pinned_base = false;         // the pinned base-point row went in at row 0
+    std::int32_t base_before = -1;    // the base-point row before the insert
+    std::optional<PoiFields> fields;  // the row's values, kept when first undone
 };
 
-struct UndoRecord {
-    UndoKind kind = UndoKind::Cell;
-    // The row concerned. Moves: where the POI went; BasePoint and
-    // DistanceSwitch: the base-point row before the change; Sort: row count.
+// A row was deleted.
+struct RowDeleted {
     std::int32_t row = 0;
-    // The modified flag when recorded (BasePoint: the base-point row after).
-    std::int32_t saved = 0;
-    // Cell/Delete: 2 pinned base-point row, 1 base-point row, 0 other.
-    // Insert: 2 when the pinned base-point row goes in at row 0. Sort: column.
-    std::int32_t extra = 0;
-    std::variant<std::monostate, CellPayload, RowPayload, SortPayload> payload;
+    bool was_modified = false;
+    BaseRole base_role = BaseRole::None;
+    PoiFields fields;
 };
+
+// A row moved one place up or down.
+struct RowMoved {
+    std::int32_t row = 0;  // where the moved POI is now: after the move until
+                           // undone, before it once undone
+    bool up = false;
+    bool was_modified = false;
+};
+
+// The rows were sorted.
+struct Sorted {
+    int column = 0;
+    bool ascending = true;
+    bool was_modified = false;
+    std::vector<std::uint32_t> new_index;  // for each row in the old order, its new index
+};
+
+// The base point moved to another row.
+struct BasePointChanged {
+    std::int32_t base_before = -1;
+    std::int32_t base_after = -1;
+};
+
+// The distance column was shown or hidden. Hiding it deletes a pinned
+// base-point row first, as a RowDeleted record of the same step.
+struct DistanceToggled {
+    std::int32_t base_before = -1;
+};
+
+using UndoRecord = std::variant<CellChanged, RowInserted, RowDeleted, RowMoved, Sorted,
+                                BasePointChanged, DistanceToggled>;
 
 using UndoStep = std::vector<UndoRecord>;  // oldest record first
 

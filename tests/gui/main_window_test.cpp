@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "app/app_state.h"
+#include "app/command_table.h"
 #include "app/commands.h"
 #include "base/ini_store.h"
 #include "base/string_ids.h"
@@ -650,6 +651,53 @@ class MainWindowTest : public QObject {
         QVERIFY(!w.enabled(cmd::kLngFirst));
         QVERIFY(!w.enabled(cmd::kShowDistance));
         QVERIFY(w.enabled(cmd::kCopy));
+    }
+
+    // Every menu is built from the command table's description: its items,
+    // separators and check marks, with the recent files in their place.
+    void menusFollowTheCommandTable() {
+        Window w;
+        w.open(kSample);
+        QCOMPARE(w.win.recent_actions().size(), std::size_t{1});
+        struct Built {
+            QMenu* menu;
+            std::span<const int> items;
+        };
+        std::vector<Built> built;
+        const QList<QAction*> bar = w.win.menuBar()->actions();
+        QCOMPARE(bar.size(), qsizetype(app::menu_bar().size()));
+        for (std::size_t i = 0; i < app::menu_bar().size(); ++i) {
+            built.push_back({bar[qsizetype(i)]->menu(), app::menu_items(app::menu_bar()[i])});
+        }
+        built.push_back({w.win.header_menu(), app::context_menu(app::ContextMenu::Header)});
+        built.push_back({w.win.list_menu(), app::context_menu(app::ContextMenu::ListView)});
+        built.push_back({w.win.findChild<QMenu*>(QStringLiteral("toolbarMenu")),
+                         app::context_menu(app::ContextMenu::Toolbar)});
+        built.push_back({w.win.window_menu(), app::context_menu(app::ContextMenu::Window)});
+        for (const Built& b : built) {
+            QVERIFY(b.menu != nullptr);
+            // The description with the one recent file and its separator.
+            QList<int> expected;
+            for (int id : b.items) {
+                expected << id;
+                if (id == app::kMenuRecentFiles) expected << app::kMenuSeparator;
+            }
+            QList<int> items;
+            for (QAction* a : b.menu->actions()) {
+                if (a->isSeparator()) {
+                    items << app::kMenuSeparator;
+                } else if (a->objectName().startsWith(QStringLiteral("recent"))) {
+                    items << app::kMenuRecentFiles;
+                } else {
+                    const int id = a->data().toInt();
+                    items << id;
+                    const app::CommandInfo* info = app::find_command(id);
+                    QVERIFY(info != nullptr);
+                    QCOMPARE(a->isCheckable(), info->checkable);
+                }
+            }
+            QCOMPARE(items, expected);
+        }
     }
 };
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,127 @@ TEST(CommandTable, ToolbarSetting) {
     EXPECT_EQ(toolbar_buttons(s), (std::vector<ToolbarButton>{{13, cmd::kUndo}, {14, cmd::kRedo}}));
     EXPECT_EQ(context_menu(ContextMenu::ListView).size(), 28u);
     EXPECT_EQ(context_menu(ContextMenu::Header).front(), cmd::kLngFirst);
+}
+
+// Every menu the program shows, with a name for failure messages.
+struct NamedMenu {
+    const char* name;
+    std::span<const int> items;
+};
+std::vector<NamedMenu> every_menu() {
+    return {{"File", menu_items(Menu::File)},
+            {"POI", menu_items(Menu::Poi)},
+            {"Position", menu_items(Menu::Position)},
+            {"Tools", menu_items(Menu::Tools)},
+            {"Help", menu_items(Menu::Help)},
+            {"Header", menu_items(Menu::Header)},
+            {"toolbar context", context_menu(ContextMenu::Toolbar)},
+            {"header context", context_menu(ContextMenu::Header)},
+            {"table context", context_menu(ContextMenu::ListView)},
+            {"window", context_menu(ContextMenu::Window)}};
+}
+
+TEST(Menus, DescriptionIsWellFormed) {
+    int recent_places = 0;
+    for (const NamedMenu& m : every_menu()) {
+        SCOPED_TRACE(m.name);
+        ASSERT_FALSE(m.items.empty());
+        EXPECT_NE(m.items.front(), kMenuSeparator) << "separator first";
+        EXPECT_NE(m.items.back(), kMenuSeparator) << "separator last";
+        std::set<int> seen;
+        for (std::size_t i = 0; i < m.items.size(); ++i) {
+            const int id = m.items[i];
+            if (id == kMenuSeparator) {
+                EXPECT_NE(m.items[i - 1], kMenuSeparator) << "two separators at item " << i;
+            } else if (id == kMenuRecentFiles) {
+                ++recent_places;
+            } else {
+                EXPECT_NE(find_command(id), nullptr) << "unknown command " << id;
+                EXPECT_TRUE(seen.insert(id).second) << "command " << id << " twice";
+            }
+        }
+    }
+    EXPECT_EQ(recent_places, 1);
+    // The recent files follow a separator and precede a command.
+    const auto file = menu_items(Menu::File);
+    const auto recent = std::find(file.begin(), file.end(), kMenuRecentFiles);
+    ASSERT_NE(recent, file.end());
+    EXPECT_EQ(*(recent - 1), kMenuSeparator);
+    EXPECT_EQ(*(recent + 1), cmd::kQueryName);
+
+    // The menu bar shows every menu command once, each in the pop-up its
+    // entry names, in the order of the command table.
+    EXPECT_EQ(std::vector<Menu>(menu_bar().begin(), menu_bar().end()),
+              (std::vector<Menu>{Menu::File, Menu::Poi, Menu::Position, Menu::Tools, Menu::Help}));
+    for (Menu m : {Menu::File, Menu::Poi, Menu::Position, Menu::Tools, Menu::Help, Menu::Header}) {
+        std::vector<int> listed;
+        for (int id : menu_items(m)) {
+            if (id != kMenuSeparator && id != kMenuRecentFiles) listed.push_back(id);
+        }
+        EXPECT_EQ(listed, ids_of(m)) << menu_title(m, strings::Language::En);
+    }
+    const auto header = menu_items(Menu::Header);
+    const auto header_context = context_menu(ContextMenu::Header);
+    EXPECT_TRUE(
+        std::equal(header.begin(), header.end(), header_context.begin(), header_context.end()));
+
+    // Separators where the main menus have always had them.
+    const int S = kMenuSeparator;
+    std::vector<int> before_separators;
+    for (Menu m : menu_bar()) {
+        const auto items = menu_items(m);
+        for (std::size_t i = 1; i < items.size(); ++i) {
+            if (items[i - 1] == S) before_separators.push_back(items[i]);
+        }
+    }
+    EXPECT_EQ(before_separators,
+              (std::vector<int>{1005, 1008, kMenuRecentFiles, 1013, 1016, 1022, 1025, 1027, 1029,
+                                1033, 1037, 1041, 1043, 1045, 1048, 1054, 1057, 1062}));
+
+    // The window menu: the three bars, a separator, closing the window.
+    const std::vector<int> window(context_menu(ContextMenu::Window).begin(),
+                                  context_menu(ContextMenu::Window).end());
+    EXPECT_EQ(window, (std::vector<int>{cmd::kShowMenuBar, cmd::kShowToolbar, cmd::kShowStatusBar,
+                                        S, cmd::kExit}));
+}
+
+// The items with a check mark are exactly the commands whose state can be
+// checked: each is checked in one of the states below and unchecked in
+// another, and no other command is ever checked.
+TEST(Menus, CheckableItemsAreTheToggles) {
+    // Every flag, the table background, the check window and the distance
+    // column on or off; distances to the adjacent POI or to the base point.
+    std::vector<std::unique_ptr<AppState>> states;
+    for (bool on : {true, false}) {
+        for (bool adjacent : {true, false}) {
+            Settings settings;
+            for (int f = 0; f < kFlagCount; ++f) settings.set_flag(static_cast<Flag>(f), on);
+            settings.font.use_bkgnd = on;
+            settings.font.bkgnd = on ? "paper.bmp" : "";
+            auto app = std::make_unique<AppState>(settings);
+            app->host.check_window_open = on;
+            app->table().set_show_distance(on);
+            app->table().set_adjacent(adjacent);
+            states.push_back(std::move(app));
+        }
+    }
+    std::set<int> checkable, toggles;
+    for (const CommandInfo& c : command_table()) {
+        if (c.checkable) checkable.insert(c.id);
+        int checked = 0;
+        for (const auto& app : states) checked += command_state(*app, c.id).checked ? 1 : 0;
+        if (checked > 0 && checked < static_cast<int>(states.size())) toggles.insert(c.id);
+        if (!c.checkable) {
+            EXPECT_EQ(checked, 0) << "command " << c.id << " is checked";
+        }
+    }
+    EXPECT_EQ(checkable, toggles);
+    EXPECT_EQ(
+        checkable,
+        (std::set<int>{cmd::kCheckPois, cmd::kShowMenuBar, cmd::kShowToolbar, cmd::kLargeToolbar,
+                       cmd::kWrapToolbar, cmd::kTableBackground, cmd::kShowStatusBar,
+                       cmd::kLngFirst, cmd::kDmsFormat, cmd::kCompassDirection, cmd::kShowDistance,
+                       cmd::kMetricUnit, cmd::kAdjacentDistance, cmd::kBaseDistance}));
 }
 
 TEST(CommandStates, EmptyOneSelectedAndPhonebook) {

@@ -6,9 +6,11 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "table/document.h"
+#include "table/edit_commands.h"
 #include "table/natural_compare.h"
 
 using namespace orv::table;
@@ -60,7 +62,8 @@ std::vector<PoiFields> sample() {
 }  // namespace
 
 // Each undoable command: apply, undo gives the table and flags before; redo
-// gives the table and flags after.
+// gives the table and flags after. Between them the cases record every kind
+// of undo record, each in both directions.
 TEST(UndoInvariant, EveryRecordedCommand) {
     struct Case {
         const char* what;
@@ -71,6 +74,18 @@ TEST(UndoInvariant, EveryRecordedCommand) {
     auto with_distance = [](Document& d) {
         d.table().set_show_distance(true);
         d.table().set_base_point(1);
+    };
+    // A pinned base point at row 0, inserted without a record.
+    auto with_pinned = [](Document& d) {
+        d.table().set_show_distance(true);
+        d.undo_log().set_mode(UndoLog::Mode::Off);
+        d.insert_pinned_row(poi(u"Home", 12100000, 2500000));
+        d.undo_log().set_mode(UndoLog::Mode::NewStep);
+        d.table().set_base_point(0);
+    };
+    auto select = [](Document& d, std::initializer_list<int> rows) {
+        d.table().select_all(false);
+        for (int r : rows) d.table().select(r, true);
     };
     const std::vector<Case> cases = {
         {"set name", none,
@@ -146,7 +161,72 @@ TEST(UndoInvariant, EveryRecordedCommand) {
              int r = d.begin_new_row(d.table().size());
              d.commit_new_row(r, u"Named");
          }},
+        {"move down", none,
+         [](Document& d) {
+             d.table().select_only(2);
+             d.move_selected(false);
+         }},
+        {"base point coordinate", with_distance,
+         [](Document& d) {
+             d.begin_command();
+             d.set_coord(1, kColLongitude, 12152000);
+         }},
+        {"pinned row name", with_pinned,
+         [](Document& d) {
+             d.begin_command();
+             d.set_text(0, kColName, u"Away");
+         }},
+        {"insert the pinned row", [](Document& d) { d.table().set_show_distance(true); },
+         [](Document& d) {
+             d.begin_command();
+             d.insert_pinned_row(poi(u"Home", 12100000, 2500000));
+         }},
+        {"delete the pinned row", with_pinned,
+         [](Document& d) {
+             d.table().select_only(0);
+             d.delete_selected();
+         }},
+        {"delete the pinned row and others", with_pinned,
+         [&select](Document& d) {
+             select(d, {0, 2, 3});
+             d.delete_selected();
+         }},
+        {"sort below the pinned row", with_pinned, [](Document& d) { d.sort(kColName, true); }},
+        {"merge rows one by one", none,
+         [](Document& d) {
+             d.begin_command();
+             for (int i = 0; i < 2; ++i) d.insert_row(d.table().size(), poi(u"m", i, i), true);
+         }},
+        {"paste records", with_distance,
+         [&select](Document& d) {
+             select(d, {0});
+             paste_records(d, {{u"x", u"1", u"2", u"", u""}, {u"y", u"3", u"4", u"", u""}}, true,
+                           false, {});
+         }},
+        {"paste coordinates", with_distance,
+         [&select](Document& d) {
+             select(d, {1, 4});
+             paste_coordinates(d, u"N 1.5, E 2.5", true);
+         }},
+        {"drop rows moving the base point", with_distance,
+         [&select](Document& d) {
+             select(d, {1, 2});
+             drop_rows(d, 5, false);
+         }},
+        {"drop copies", none,
+         [&select](Document& d) {
+             select(d, {0, 3});
+             drop_rows(d, 1, true);
+         }},
+        {"cells, then a delete in one step", none,
+         [](Document& d) {
+             d.begin_command();
+             d.set_text(4, kColPhone, u"123");
+             d.set_coord(4, kColLatitude, 7);
+             d.delete_row(1);
+         }},
     };
+    std::vector<bool> kinds(std::variant_size_v<UndoRecord>, false);
     for (const Case& c : cases) {
         for (bool modified_before : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (modified_before ? " (modified)" : ""));
@@ -162,6 +242,9 @@ TEST(UndoInvariant, EveryRecordedCommand) {
                 true)
                 << "the command changed nothing";
             ASSERT_TRUE(d.can_undo());
+            for (const UndoRecord& rec : d.undo_log().step(d.undo_log().index())) {
+                kinds[rec.index()] = true;
+            }
             ASSERT_TRUE(d.undo());
             EXPECT_EQ(snap(d), before);
             ASSERT_TRUE(d.can_redo());
@@ -170,7 +253,13 @@ TEST(UndoInvariant, EveryRecordedCommand) {
             // And once more round, the records reversed twice.
             ASSERT_TRUE(d.undo());
             EXPECT_EQ(snap(d), before);
+            ASSERT_TRUE(d.redo());
+            EXPECT_EQ(snap(d), after);
+            EXPECT_FALSE(d.can_redo());
         }
+    }
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        EXPECT_TRUE(kinds[k]) << "no case records undo record kind " << k;
     }
 }
 
