@@ -114,9 +114,10 @@ class CliUi : public base::FileUi {
     bool shown_ = false;
 };
 
-int pick_format(const std::optional<std::string>& name, const std::string& path, bool writing) {
+formats::Format pick_format(const std::optional<std::string>& name, const std::string& path,
+                            bool writing) {
     if (name) {
-        const auto i = formats::index_for_name(*name, writing);
+        const auto i = formats::format_for_name(*name, writing);
         if (!i)
             fail("unknown " + std::string(writing ? "output" : "input") + " format '" + *name + "'",
                  2);
@@ -124,14 +125,14 @@ int pick_format(const std::optional<std::string>& name, const std::string& path,
     }
     const std::string ext = formats::extension_of(path);
     if (fs::path(path).filename() == "MapSettings.cfg") return formats::kFavourites;
-    const int by_ext = formats::index_for_extension(ext);
+    const formats::Format by_ext = formats::format_for_extension(ext);
     if (!writing) return by_ext;
     if (by_ext == formats::kGpi) fail("gpi files can only be read; write ov2 instead", 2);
-    if (by_ext >= formats::kOv2 && by_ext <= formats::kGpx) return by_ext;
+    if (!by_ext.delimited()) return by_ext;
     static const char* text_exts[] = {"csv", "asc", "poi", "txt"};
     for (const char* t : text_exts) {
         // Text families write UTF-8 unless a flavour is named.
-        if (base::iequals(ext, t)) return *formats::index_for_name(t, true);
+        if (base::iequals(ext, t)) return *formats::format_for_name(t, true);
     }
     fail("cannot tell the output format of '" + path + "' from its extension; use --to", 2);
 }
@@ -140,10 +141,10 @@ std::string file_label(const std::string& path) {
     return fs::path(path).filename().string();
 }
 
-void report_left_out(std::uint64_t left_out, int out_index, const std::string& out) {
+void report_left_out(std::uint64_t left_out, formats::Format out_format, const std::string& out) {
     if (left_out == 0) return;
     const int id =
-        out_index == formats::kPhonebook ? str::kMsgLeftOutNoPhone : str::kMsgLeftOutNoCoordinates;
+        out_format == formats::kPhonebook ? str::kMsgLeftOutNoPhone : str::kMsgLeftOutNoCoordinates;
     std::string text = strings::format(id, {std::to_string(left_out), file_label(out)});
     for (char& c : text) c = c == '\n' ? ' ' : c;
     std::fprintf(stderr, "orvane-cli: warning: %s\n", text.c_str());
@@ -153,8 +154,8 @@ int cmd_convert(const Options& o) {
     if (o.args.size() != 2) fail("convert needs IN and OUT (see --help)", 2);
     const std::string& in = o.args[0];
     const std::string& out = o.args[1];
-    const int in_index = pick_format(o.from, in, false);
-    const int out_index = pick_format(o.to, out, true);
+    const formats::Format in_format = pick_format(o.from, in, false);
+    const formats::Format out_format = pick_format(o.to, out, true);
     CliUi ui;
     formats::ConvertOptions options;
     options.format = o.format;
@@ -163,15 +164,15 @@ int cmd_convert(const Options& o) {
     // freeing a million rows one by one would only make it end later.
     options.when_written = [&](const formats::ConvertResult& r) {
         ui.done();
-        report_left_out(r.left_out, out_index, out);
+        report_left_out(r.left_out, out_format, out);
         std::fflush(nullptr);
         std::_Exit(0);
     };
     const formats::ConvertResult r =
-        formats::convert_file(in, in_index, out, out_index, options, ui);
+        formats::convert_file(in, in_format, out, out_format, options, ui);
     ui.done();
     if (r.message != 0) fail(message_text(r.message, file_label(r.input_error ? in : out)));
-    report_left_out(r.left_out, out_index, out);
+    report_left_out(r.left_out, out_format, out);
     return 0;
 }
 
@@ -182,10 +183,10 @@ int cmd_convert_folder(const Options& o) {
     how.to_ov2 = o.to_ov2;
     how.options = o.format;
     if (o.from_ov2) {
-        const auto idx = formats::index_for_name(*o.from_ov2, true);
+        const auto target = formats::format_for_name(*o.from_ov2, true);
         int position = -1;
-        for (int p = 0; p < 14 && idx; ++p) {
-            if (formats::conversion_target_index(p) == *idx) position = p;
+        for (int p = 0; p < 14 && target; ++p) {
+            if (formats::conversion_target(p) == *target) position = p;
         }
         if (position < 0)
             fail("unknown target format '" + *o.from_ov2 +
@@ -221,11 +222,11 @@ const char* kind_name(table::TableKind k) {
 int cmd_info(const Options& o) {
     if (o.args.size() != 1) fail("info needs FILE (see --help)", 2);
     const std::string& in = o.args[0];
-    const int index = pick_format(o.from, in, false);
+    const formats::Format format = pick_format(o.from, in, false);
     formats::DocumentFormatState state;
     formats::FileRows rows(nullptr);
-    int refined = index;
-    if (int m = formats::read_file(in, index, o.format, state, rows, &refined); m != 0)
+    formats::Format refined = format;
+    if (int m = formats::read_file(in, format, o.format, state, rows, &refined); m != 0)
         fail(message_text(m, file_label(in)));
     std::int64_t missing = 0;
     std::int32_t west = INT32_MAX, east = INT32_MIN, south = INT32_MAX, north = INT32_MIN;

@@ -27,7 +27,7 @@ class StreamingSink : public RowSink {
     // reading and writing share the wall time. At most kInFlight batches
     // wait for the writer, which bounds the memory. Without a second thread
     // the reading thread writes each full batch itself.
-    StreamingSink(int format, WriteContext& ctx, base::ByteSink& out, MappedInput& in,
+    StreamingSink(Format format, WriteContext& ctx, base::ByteSink& out, MappedInput& in,
                   std::size_t batch_rows, bool writer_thread)
         : format_(format),
           ctx_(ctx),
@@ -146,7 +146,7 @@ class StreamingSink : public RowSink {
         }
     }
 
-    int format_;
+    Format format_;
     WriteContext& ctx_;    // used by the writer thread until finish()
     base::ByteSink& out_;  // likewise
     MappedInput& in_;
@@ -167,11 +167,11 @@ class StreamingSink : public RowSink {
     base::HelperThread writer_;  // last: joined before the rest goes
 };
 
-ReadContext open_context(int format, const FormatOptions& options, DocumentFormatState& state,
+ReadContext open_context(Format format, const FormatOptions& options, DocumentFormatState& state,
                          const MappedInput& input) {
     ReadContext ctx;
     ctx.mode = Mode::Open;
-    ctx.format_index = format;
+    ctx.format = format;
     ctx.state = &state;
     ctx.options = options;
     ctx.done_with = [&input](std::uint64_t from, std::uint64_t to) {
@@ -181,8 +181,8 @@ ReadContext open_context(int format, const FormatOptions& options, DocumentForma
 }
 
 template <class Sink>
-int read_into(const fs::path& path, int format, const FormatOptions& options,
-              DocumentFormatState& state, FileReadSink<Sink>& sink, int* found) {
+int read_into(const fs::path& path, Format format, const FormatOptions& options,
+              DocumentFormatState& state, FileReadSink<Sink>& sink, Format* found) {
     MappedInput input;
     if (int m = input.open(path); m != 0) return m;
     sink.release = [&input](std::uint64_t done) { input.release_before(done); };
@@ -192,7 +192,7 @@ int read_into(const fs::path& path, int format, const FormatOptions& options,
     ReadContext ctx = open_context(format, options, state, input);
     const int m = read_image(format, input.bytes(), ctx, sink);
     sink.release = nullptr;
-    if (found) *found = ctx.format_index;
+    if (found) *found = ctx.format;
     return m;
 }
 
@@ -223,8 +223,8 @@ ConvertResult write_out(ConvertResult r, const fs::path& out, const ConvertOptio
     return written(r, options);
 }
 
-ConvertResult convert_streamed(const fs::path& in, int in_format, const fs::path& out,
-                               int out_format, const ConvertOptions& options,
+ConvertResult convert_streamed(const fs::path& in, Format in_format, const fs::path& out,
+                               Format out_format, const ConvertOptions& options,
                                DocumentFormatState& state, WriteContext& ctx) {
     ConvertResult r;
     r.strategy = Strategy::Stream;
@@ -246,7 +246,7 @@ ConvertResult convert_streamed(const fs::path& in, int in_format, const fs::path
     return written(r, options);
 }
 
-ConvertResult convert_to_ov2_records(const fs::path& in, int in_format, const fs::path& out,
+ConvertResult convert_to_ov2_records(const fs::path& in, Format in_format, const fs::path& out,
                                      const ConvertOptions& options, DocumentFormatState& state,
                                      WriteContext& ctx, base::FileUi& ui) {
     ConvertResult r;
@@ -262,9 +262,9 @@ ConvertResult convert_to_ov2_records(const fs::path& in, int in_format, const fs
                      [&](base::ByteSink& sink) { return write_ov2_records(records, ctx, sink); });
 }
 
-ConvertResult convert_kept(const fs::path& in, int in_format, const fs::path& out, int out_format,
-                           const ConvertOptions& options, DocumentFormatState& state,
-                           WriteContext& ctx, base::FileUi& ui) {
+ConvertResult convert_kept(const fs::path& in, Format in_format, const fs::path& out,
+                           Format out_format, const ConvertOptions& options,
+                           DocumentFormatState& state, WriteContext& ctx, base::FileUi& ui) {
     ConvertResult r;
     r.strategy = Strategy::KeepAll;
     FileRows rows(options.show_progress ? &ui : nullptr);
@@ -280,12 +280,12 @@ ConvertResult convert_kept(const fs::path& in, int in_format, const fs::path& ou
 
 }  // namespace
 
-ConvertResult convert_file(const fs::path& in, int in_format, const fs::path& out, int out_format,
-                           const ConvertOptions& options, base::FileUi& ui) {
+ConvertResult convert_file(const fs::path& in, Format in_format, const fs::path& out,
+                           Format out_format, const ConvertOptions& options, base::FileUi& ui) {
     DocumentFormatState state;
     WriteContext ctx;
     ctx.mode = Mode::Save;
-    ctx.format_index = out_format;
+    ctx.format = out_format;
     ctx.state = &state;
     ctx.options = options.format;
     if (out_format != kOv2 && !options.skip_empty)
@@ -297,8 +297,8 @@ ConvertResult convert_file(const fs::path& in, int in_format, const fs::path& ou
     return convert_kept(in, in_format, out, out_format, options, state, ctx, ui);
 }
 
-int read_file(const fs::path& path, int format, const FormatOptions& options,
-              DocumentFormatState& state, FileRows& rows, int* found) {
+int read_file(const fs::path& path, Format format, const FormatOptions& options,
+              DocumentFormatState& state, FileRows& rows, Format* found) {
     return read_into(path, format, options, state, rows, found);
 }
 

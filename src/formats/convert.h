@@ -58,8 +58,8 @@ struct ConvertOptions {
 };
 
 // Converts `in`, read as in_format, into `out`, written as out_format.
-ConvertResult convert_file(const std::filesystem::path& in, int in_format,
-                           const std::filesystem::path& out, int out_format,
+ConvertResult convert_file(const std::filesystem::path& in, Format in_format,
+                           const std::filesystem::path& out, Format out_format,
                            const ConvertOptions& options, base::FileUi& ui);
 
 // A sink for the rows of one file read without a document: Sink's own (no
@@ -93,7 +93,7 @@ using FileRows = FileReadSink<KeepAllSink>;
 // state in `state`). `found`, when given, receives the format the reader
 // settled on (the encoding of a text file, a phonebook). Returns 0 or a
 // message id.
-int read_file(const std::filesystem::path& path, int format, const FormatOptions& options,
-              DocumentFormatState& state, FileRows& rows, int* found = nullptr);
+int read_file(const std::filesystem::path& path, Format format, const FormatOptions& options,
+              DocumentFormatState& state, FileRows& rows, Format* found = nullptr);
 
 }  // namespace orv::formats

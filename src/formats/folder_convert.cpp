@@ -15,9 +15,11 @@ namespace orv::formats {
 
 namespace fs = std::filesystem;
 
-int conversion_target_index(int position) {
-    position = std::clamp(position, 0, 13);
-    return position < 2 ? kKml + position : kCsvAnsi + position - 2;
+Format conversion_target(int position) {
+    static constexpr Format targets[] = {kKml,     kGpx,      kCsvAnsi,  kCsvUtf16, kCsvUtf8,
+                                         kAscAnsi, kAscUtf16, kAscUtf8,  kPoiAnsi,  kPoiUtf16,
+                                         kPoiUtf8, kTabAnsi,  kTabUtf16, kTabUtf8};
+    return targets[std::clamp(position, 0, 13)];
 }
 
 int conversion_target_string(int position) { return str::kTargetKml + std::clamp(position, 0, 13); }
@@ -31,7 +33,7 @@ FolderConversionResult convert_folder(const fs::path& folder, const FolderConver
         return result;
     }
     ui.progress(str::kProgressConvertingFiles, -1);
-    const int target = how.to_ov2 ? kOv2 : conversion_target_index(how.target_position);
+    const Format target = how.to_ov2 ? kOv2 : conversion_target(how.target_position);
     const std::string target_ext(format_info(target).extension);
     bool yes_all = false, no_all = false;
 
@@ -48,7 +50,7 @@ FolderConversionResult convert_folder(const fs::path& folder, const FolderConver
         const std::string name = entry.path().filename().string();
         if (name.empty() || name[0] == '.' || entry.is_directory(ec)) continue;
         const std::string ext = extension_of(name);
-        int input;
+        Format input;
         if (how.to_ov2) {
             if (base::iequals(ext, "ov2")) continue;
             static const char* known[] = {"kml", "gpx", "gpi", "csv", "asc", "poi", "txt"};
@@ -56,7 +58,7 @@ FolderConversionResult convert_folder(const fs::path& folder, const FolderConver
                              [&](const char* k) { return base::iequals(ext, k); })) {
                 continue;
             }
-            input = index_for_extension(ext);
+            input = format_for_extension(ext);
         } else {
             if (!base::iequals(ext, "ov2")) continue;
             input = kOv2;

@@ -37,10 +37,10 @@ RowList list_of(const std::vector<table::PoiFields>& rows) {
     return list;
 }
 
-void write_as(const fs::path& path, int format, const std::vector<table::PoiFields>& rows) {
+void write_as(const fs::path& path, Format format, const std::vector<table::PoiFields>& rows) {
     DocumentFormatState state;
     WriteContext ctx;
-    ctx.format_index = format;
+    ctx.format = format;
     ctx.state = &state;
     const RowList list = list_of(rows);
     ASSERT_EQ(base::write_file_atomic(
@@ -55,18 +55,18 @@ struct Plain {
     std::size_t rows = 0;
     std::uint64_t left_out = 0;
 };
-Plain plain_conversion(const fs::path& in, int in_format, int out_format) {
+Plain plain_conversion(const fs::path& in, Format in_format, Format out_format) {
     Plain p;
     std::string image;
     EXPECT_EQ(base::read_whole_file(in, image), 0);
     DocumentFormatState state;
     ReadContext r;
-    r.format_index = in_format;
+    r.format = in_format;
     r.state = &state;
     KeepAllSink rows;
     EXPECT_EQ(read_image(in_format, image, r, rows), 0);
     WriteContext w;
-    w.format_index = out_format;
+    w.format = out_format;
     w.state = &state;
     base::StringSink out;
     EXPECT_EQ(write_rows(out_format, list_of(rows.rows), w, out), 0);
@@ -89,41 +89,41 @@ TEST(ConvertFile, EveryStrategyGivesThePlainBytes) {
     const auto rows = sample_rows();
     write_as(dir / "s.ov2", kOv2, rows);
     write_as(dir / "s.gpx", kGpx, rows);
-    write_as(dir / "s.csv", *index_for_name("csv-utf16", true), rows);
-    write_as(dir / "s.txt", *index_for_name("txt-ansi", true), rows);
+    write_as(dir / "s.csv", kCsvUtf16, rows);
+    write_as(dir / "s.txt", kTabAnsi, rows);
     const fs::path gpi = fs::path(ORVANE_TEST_DATA) / "gpi" / "sample.gpi";
     struct C {
         fs::path in;
-        int in_format;
-        const char* out_format;
+        Format in_format;
+        Format out_format;
         bool skip_empty;
         Strategy strategy;
     } cases[] = {
-        {dir / "s.ov2", kOv2, "csv-utf8", false, Strategy::Stream},
-        {dir / "s.ov2", kOv2, "gpx", false,
-         Strategy::Stream},  // leaves out rows without coordinates
-        {dir / "s.ov2", kOv2, "kml", false, Strategy::Stream},
-        {dir / "s.ov2", kOv2, "txt-utf16", false, Strategy::Stream},
-        {dir / "s.ov2", kOv2, "phonebook", false,
-         Strategy::Stream},  // leaves out rows without a phone
-        {dir / "s.gpx", kGpx, "ov2", false, Strategy::Ov2Records},
-        {dir / "s.csv", kCsvAny, "ov2", false, Strategy::Ov2Records},
-        {dir / "s.txt", kTabAny, "ov2", false, Strategy::Ov2Records},
-        {gpi, kGpi, "ov2", false, Strategy::Ov2Records},
-        {dir / "s.ov2", kOv2, "ov2", false, Strategy::KeepAll},
-        {dir / "s.ov2", kOv2, "kml", true,
-         Strategy::KeepAll},  // read in full to see it is not empty
+        {dir / "s.ov2", kOv2, kCsvUtf8, false, Strategy::Stream},
+        // GPX leaves out rows without coordinates, the phonebook those
+        // without a phone.
+        {dir / "s.ov2", kOv2, kGpx, false, Strategy::Stream},
+        {dir / "s.ov2", kOv2, kKml, false, Strategy::Stream},
+        {dir / "s.ov2", kOv2, kTabUtf16, false, Strategy::Stream},
+        {dir / "s.ov2", kOv2, kPhonebook, false, Strategy::Stream},
+        {dir / "s.gpx", kGpx, kOv2, false, Strategy::Ov2Records},
+        {dir / "s.csv", kCsvAny, kOv2, false, Strategy::Ov2Records},
+        {dir / "s.txt", kTabAny, kOv2, false, Strategy::Ov2Records},
+        {gpi, kGpi, kOv2, false, Strategy::Ov2Records},
+        {dir / "s.ov2", kOv2, kOv2, false, Strategy::KeepAll},
+        // Read in full, to see that it is not empty.
+        {dir / "s.ov2", kOv2, kKml, true, Strategy::KeepAll},
     };
     for (const C& c : cases) {
-        const int out_format = *index_for_name(c.out_format, true);
-        const Plain expected = plain_conversion(c.in, c.in_format, out_format);
+        const Plain expected = plain_conversion(c.in, c.in_format, c.out_format);
         ASSERT_GT(expected.rows, 0u);
         // Streams in batches of seven rows, written by a second thread or by
         // the reading thread, and in one batch.
         for (const std::size_t batch : {std::size_t{7}, std::size_t{32768}}) {
             for (const bool thread : {true, false}) {
-                SCOPED_TRACE(c.in.filename().string() + " -> " + c.out_format + " batch " +
-                             std::to_string(batch) + (thread ? " thread" : " no thread"));
+                SCOPED_TRACE(testing::Message()
+                             << c.in.filename().string() << " -> " << c.out_format << " batch "
+                             << batch << (thread ? " thread" : " no thread"));
                 ConvertOptions options;
                 options.skip_empty = c.skip_empty;
                 options.batch_rows = batch;
@@ -136,7 +136,7 @@ TEST(ConvertFile, EveryStrategyGivesThePlainBytes) {
                 };
                 base::FileUi ui;
                 const ConvertResult r =
-                    convert_file(c.in, c.in_format, dir / "out", out_format, options, ui);
+                    convert_file(c.in, c.in_format, dir / "out", c.out_format, options, ui);
                 ASSERT_EQ(r.message, 0);
                 EXPECT_EQ(r.strategy, c.strategy);
                 EXPECT_TRUE(r.written);
@@ -160,20 +160,19 @@ TEST(ConvertFile, FailuresNameTheFileAndKeepTheTarget) {
     test::write_file(dir / "bad.ov2",
                      test::read_file(dir / "s.ov2") + std::string("\x07\x00\x00\x00\x00\x00", 6));
     test::write_file(dir / "target", "old");
-    const int kml = *index_for_name("kml", true);
     struct C {
         const char* in;
-        int in_format;
+        Format in_format;
         fs::path out;
-        int out_format;
+        Format out_format;
         int message;
         bool input_error;
     } cases[] = {
-        {"missing.ov2", kOv2, dir / "target", kml, str::kMsgCannotOpenFile, true},
+        {"missing.ov2", kOv2, dir / "target", kKml, str::kMsgCannotOpenFile, true},
         {"missing.ov2", kOv2, dir / "target", kOv2, str::kMsgCannotOpenFile, true},
-        {"bad.ov2", kOv2, dir / "target", kml, str::kMsgFileUnreadable, true},   // streamed
+        {"bad.ov2", kOv2, dir / "target", kKml, str::kMsgFileUnreadable, true},  // streamed
         {"bad.ov2", kOv2, dir / "target", kOv2, str::kMsgFileUnreadable, true},  // kept
-        {"s.ov2", kOv2, dir / "no" / "x.kml", kml, str::kMsgCannotSaveFile, false},
+        {"s.ov2", kOv2, dir / "no" / "x.kml", kKml, str::kMsgCannotSaveFile, false},
         {"s.gpx", kGpx, dir / "no" / "x.ov2", kOv2, str::kMsgCannotSaveFile, false},
         {"s.ov2", kOv2, dir / "no" / "x.ov2", kOv2, str::kMsgCannotSaveFile, false},
     };
@@ -201,10 +200,9 @@ TEST(ConvertFile, EmptyInputsCanBeSkipped) {
     base::FileUi ui;
     ConvertOptions options;
     options.skip_empty = true;
-    for (const char* to : {"kml", "ov2"}) {
-        SCOPED_TRACE(to);
-        const ConvertResult r = convert_file(dir / "empty.ov2", kOv2, dir / "out",
-                                             *index_for_name(to, true), options, ui);
+    for (const Format to : {kKml, kOv2}) {
+        SCOPED_TRACE(testing::Message() << to);
+        const ConvertResult r = convert_file(dir / "empty.ov2", kOv2, dir / "out", to, options, ui);
         EXPECT_EQ(r.message, 0);
         EXPECT_FALSE(r.written);
         EXPECT_EQ(r.rows_read, 0u);
@@ -212,21 +210,20 @@ TEST(ConvertFile, EmptyInputsCanBeSkipped) {
     }
     // Without skip_empty the file is written, with its head and end.
     options.skip_empty = false;
-    const int kml = *index_for_name("kml", true);
-    const ConvertResult r = convert_file(dir / "empty.ov2", kOv2, dir / "out", kml, options, ui);
+    const ConvertResult r = convert_file(dir / "empty.ov2", kOv2, dir / "out", kKml, options, ui);
     EXPECT_TRUE(r.written);
-    EXPECT_EQ(test::read_file(dir / "out"), plain_conversion(dir / "empty.ov2", kOv2, kml).bytes);
+    EXPECT_EQ(test::read_file(dir / "out"), plain_conversion(dir / "empty.ov2", kOv2, kKml).bytes);
 }
 
 TEST(ConvertFile, ReadFileKeepsTheRowsAndTheFormatFound) {
     test::TempDir dir;
     const auto rows = sample_rows();
-    write_as(dir / "s.csv", *index_for_name("csv-utf16", true), rows);
+    write_as(dir / "s.csv", kCsvUtf16, rows);
     DocumentFormatState state;
     FileRows kept(nullptr);
-    int found = kCsvAny;
+    Format found = kCsvAny;
     ASSERT_EQ(read_file(dir / "s.csv", kCsvAny, FormatOptions{}, state, kept, &found), 0);
-    EXPECT_EQ(found, *index_for_name("csv-utf16", true));
+    EXPECT_EQ(found, kCsvUtf16);
     ASSERT_EQ(kept.rows.size(), rows.size());
     EXPECT_EQ(kept.rows[1].text.name(), rows[1].text.name());
     EXPECT_EQ(kept.rows[3].text.memo(), u"memo");
