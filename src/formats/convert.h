@@ -13,6 +13,7 @@
 // The output is written atomically (base::write_file_atomic).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
