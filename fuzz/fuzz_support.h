@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "formats/codec.h"
+#include "formats/format_registry.h"
 #include "base/text_codec.h"
 #include "table/coord_text.h"
 #include "table/field_setters.h"
@@ -111,7 +112,7 @@ inline bool reader_result_ok(int rc) {
 // The table and the state can be kept by passing `out` and `state_out`.
 // Returns the table's final row count.
 template <class Read, class Prepare>
-int open_then_import(std::string_view image, int format_index, Read read, Prepare prepare,
+int open_then_import(std::string_view image, formats::Format format, Read read, Prepare prepare,
                      table::PoiTable* out = nullptr,
                      formats::DocumentFormatState* state_out = nullptr) {
     formats::DocumentFormatState local_state;
@@ -121,7 +122,7 @@ int open_then_import(std::string_view image, int format_index, Read read, Prepar
     for (formats::Mode mode : {formats::Mode::Open, formats::Mode::Import}) {
         formats::ReadContext ctx;
         ctx.mode = mode;
-        ctx.format_index = format_index;
+        ctx.format = format;
         ctx.state = &state;
         prepare(ctx);
         {
@@ -136,20 +137,20 @@ int open_then_import(std::string_view image, int format_index, Read read, Prepar
 }
 
 template <class Read>
-int open_then_import(std::string_view image, int format_index, Read read) {
-    return open_then_import(image, format_index, read, [](formats::ReadContext&) {});
+int open_then_import(std::string_view image, formats::Format format, Read read) {
+    return open_then_import(image, format, read, [](formats::ReadContext&) {});
 }
 
 // One read with Mode Open into `table`, checking every row; returns the
 // reader's result.
 template <class Read>
-int read_once(std::string_view image, int format_index, Read read, table::PoiTable& table,
+int read_once(std::string_view image, formats::Format format, Read read, table::PoiTable& table,
               formats::DocumentFormatState& state,
               std::size_t two_threads_from = formats::ReadContext().two_threads_from,
               bool shortcuts = true,
               std::size_t part_bytes = formats::ReadContext().part_bytes) {
     formats::ReadContext ctx;
-    ctx.format_index = format_index;
+    ctx.format = format;
     ctx.state = &state;
     ctx.two_threads_from = two_threads_from;
     ctx.part_bytes = part_bytes;
@@ -169,15 +170,14 @@ int read_once(std::string_view image, int format_index, Read read, table::PoiTab
 // (in two halves, and in parts of a fifth of the text, whenever element
 // starts fall there) give the same answer and rows.
 template <class Read>
-void check_two_threads(std::string_view image, int format_index, Read read) {
+void check_two_threads(std::string_view image, formats::Format format, Read read) {
     table::PoiTable parsed, one, two, parts;
     formats::DocumentFormatState parsed_state, one_state, two_state, parts_state;
     const auto never = static_cast<std::size_t>(-1);
-    const int parsed_rc =
-        read_once(image, format_index, read, parsed, parsed_state, never, false);
-    const int one_rc = read_once(image, format_index, read, one, one_state, never);
-    const int two_rc = read_once(image, format_index, read, two, two_state, 0, true, never);
-    const int parts_rc = read_once(image, format_index, read, parts, parts_state, 0, true,
+    const int parsed_rc = read_once(image, format, read, parsed, parsed_state, never, false);
+    const int one_rc = read_once(image, format, read, one, one_state, never);
+    const int two_rc = read_once(image, format, read, two, two_state, 0, true, never);
+    const int parts_rc = read_once(image, format, read, parts, parts_state, 0, true,
                                    std::max<std::size_t>(image.size() / 5, 1));
     FUZZ_CHECK(parsed_rc == one_rc);
     FUZZ_CHECK(one_rc == two_rc);

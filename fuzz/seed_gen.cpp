@@ -17,6 +17,7 @@
 
 #include "device/device_text.h"
 #include "formats/delimited.h"
+#include "formats/format_registry.h"
 #include "formats/kml_gpx.h"
 #include "formats/ov2.h"
 #include "base/text_codec.h"
@@ -173,19 +174,19 @@ void delimited_seeds() {
     // twelve the target knows) and, in its higher part, the code page.
     for (int index = 10; index <= 18; ++index) {
         formats::WriteContext ctx;
-        ctx.format_index = index;
+        ctx.format = *formats::format_from_index(index);
         const std::string body = written(formats::write_comma, rows, ctx);
         const int slot = index - 10 + 3;  // 6, 7, 8 are slots 0..2
         seed("comma_fuzz", "written_" + std::to_string(index), std::string(1, char(slot)) + body);
     }
     for (int index = 19; index <= 21; ++index) {
         formats::WriteContext ctx;
-        ctx.format_index = index;
+        ctx.format = *formats::format_from_index(index);
         seed("tab_fuzz", "written_" + std::to_string(index),
              written(formats::write_tab, rows, ctx));
     }
     formats::WriteContext ctx;
-    ctx.format_index = 2;
+    ctx.format = formats::kPhonebook;
     std::vector<table::PoiFields> phones;
     for (const char16_t* type : {u"HOME", u"CELL", u"WORK", u"FAX"}) {
         phones.push_back(row(std::u16string(u"Person ") + type, table::kNoCoord, table::kNoCoord,

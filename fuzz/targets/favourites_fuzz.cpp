@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view image(reinterpret_cast<const char*>(data), size);
     const formats::FavouritesOptions options{(size & 1) != 0};
     fuzz::open_then_import(
-        image, 0, [&](std::string_view img, formats::ReadContext& ctx, formats::RowSink& sink) {
+        image, formats::kFavourites,
+        [&](std::string_view img, formats::ReadContext& ctx, formats::RowSink& sink) {
             const int rc = formats::read_favourites(img, ctx, sink, options);
             FUZZ_CHECK(rc == 0);
             FUZZ_CHECK(ctx.mode != formats::Mode::Open || ctx.state->favourites);

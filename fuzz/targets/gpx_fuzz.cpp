@@ -9,16 +9,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view image(reinterpret_cast<const char*>(data), size);
     table::PoiTable table;
     fuzz::open_then_import(
-        image, 4, formats::read_gpx, [](formats::ReadContext&) {}, &table);
-    fuzz::check_two_threads(image, 4, formats::read_gpx);
+        image, formats::kGpx, formats::read_gpx, [](formats::ReadContext&) {}, &table);
+    fuzz::check_two_threads(image, formats::kGpx, formats::read_gpx);
 
     formats::WriteContext w;
-    w.format_index = 4;
+    w.format = formats::kGpx;
     base::StringSink out;
     FUZZ_CHECK(formats::write_gpx(fuzz::row_list(table), w, out) == 0);
     table::PoiTable again;
     formats::DocumentFormatState state;
-    FUZZ_CHECK(fuzz::read_once(out.out, 4, formats::read_gpx, again, state) == 0);
+    FUZZ_CHECK(fuzz::read_once(out.out, formats::kGpx, formats::read_gpx, again, state) == 0);
     FUZZ_CHECK(again.size() == fuzz::rows_with_coords(table));
     return 0;
 }

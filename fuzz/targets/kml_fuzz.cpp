@@ -9,16 +9,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view image(reinterpret_cast<const char*>(data), size);
     table::PoiTable table;
     fuzz::open_then_import(
-        image, 3, formats::read_kml, [](formats::ReadContext&) {}, &table);
-    fuzz::check_two_threads(image, 3, formats::read_kml);
+        image, formats::kKml, formats::read_kml, [](formats::ReadContext&) {}, &table);
+    fuzz::check_two_threads(image, formats::kKml, formats::read_kml);
 
     formats::WriteContext w;
-    w.format_index = 3;
+    w.format = formats::kKml;
     base::StringSink out;
     FUZZ_CHECK(formats::write_kml(fuzz::row_list(table), w, out) == 0);
     table::PoiTable again;
     formats::DocumentFormatState state;
-    FUZZ_CHECK(fuzz::read_once(out.out, 3, formats::read_kml, again, state) == 0);
+    FUZZ_CHECK(fuzz::read_once(out.out, formats::kKml, formats::read_kml, again, state) == 0);
     FUZZ_CHECK(again.size() == fuzz::rows_with_coords(table));
     return 0;
 }

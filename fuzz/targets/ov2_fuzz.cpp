@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     formats::DocumentFormatState state;
     table::PoiTable table;
     fuzz::open_then_import(
-        image, 1, formats::read_ov2, [](formats::ReadContext&) {}, &table, &state);
+        image, formats::kOv2, formats::read_ov2, [](formats::ReadContext&) {}, &table, &state);
 
     // What was read can be written, and what was written can be read.
     formats::WriteContext w;
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(formats::write_ov2(fuzz::row_list(table), w, out) == 0);
     table::PoiTable again;
     formats::DocumentFormatState again_state;
-    FUZZ_CHECK(fuzz::read_once(out.out, 1, formats::read_ov2, again, again_state) == 0);
+    FUZZ_CHECK(fuzz::read_once(out.out, formats::kOv2, formats::read_ov2, again, again_state) == 0);
     FUZZ_CHECK(again.size() == table.size());
 
     // The packed text decoder on its own.

@@ -8,15 +8,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view image(reinterpret_cast<const char*>(data), size);
     table::PoiTable table;
     fuzz::open_then_import(
-        image, 2, formats::read_phonebook, [](formats::ReadContext&) {}, &table);
+        image, formats::kPhonebook, formats::read_phonebook, [](formats::ReadContext&) {}, &table);
 
     formats::WriteContext w;
-    w.format_index = 2;
+    w.format = formats::kPhonebook;
     base::StringSink out;
     FUZZ_CHECK(formats::write_phonebook(fuzz::row_list(table), w, out) == 0);
     table::PoiTable again;
     formats::DocumentFormatState state;
-    FUZZ_CHECK(fuzz::read_once(out.out, 2, formats::read_phonebook, again, state) == 0);
+    FUZZ_CHECK(
+        fuzz::read_once(out.out, formats::kPhonebook, formats::read_phonebook, again, state) == 0);
     int with_phone = 0;
     for (const table::PoiRow& r : table.rows()) with_phone += r.phone().empty() ? 0 : 1;
     FUZZ_CHECK(again.size() == with_phone);

@@ -8,13 +8,14 @@ using namespace orv;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view image(reinterpret_cast<const char*>(data), size);
     table::PoiTable table;
-    int refined = 9;
+    formats::Format refined = formats::kTabAny;
     fuzz::open_then_import(
-        image, 9,
+        image, formats::kTabAny,
         [&](std::string_view img, formats::ReadContext& ctx, formats::RowSink& sink) {
             const int rc = formats::read_tab(img, ctx, sink);
-            FUZZ_CHECK(ctx.format_index == 2 || (ctx.format_index >= 19 && ctx.format_index <= 21));
-            refined = ctx.format_index;
+            FUZZ_CHECK(ctx.format == formats::kPhonebook ||
+                       (ctx.format.codec == formats::Codec::Tab && ctx.format.delimited_output()));
+            refined = ctx.format;
             return rc;
         },
         [](formats::ReadContext& ctx) {
@@ -23,10 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         &table);
 
     formats::WriteContext w;
-    w.format_index = refined;
+    w.format = refined;
     base::StringSink out;
-    const int rc = refined == 2 ? formats::write_phonebook(fuzz::row_list(table), w, out)
-                                : formats::write_tab(fuzz::row_list(table), w, out);
+    const int rc = refined == formats::kPhonebook
+                       ? formats::write_phonebook(fuzz::row_list(table), w, out)
+                       : formats::write_tab(fuzz::row_list(table), w, out);
     FUZZ_CHECK(rc == 0);
     return 0;
 }

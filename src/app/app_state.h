@@ -21,8 +21,8 @@ namespace orv::app {
 
 // What the file layer knows about the open document.
 struct FileState {
-    std::string path;      // empty: untitled
-    int format_index = 1;  // the codec that reads and writes it (1: OV2)
+    std::string path;        // empty: untitled
+    formats::Format format;  // the codec that reads and writes it (OV2 at first)
     bool coded_records = false;
     std::optional<formats::FileStamp> stamp;
 };
@@ -147,14 +147,14 @@ class AppState {
     bool ask_keep_unsaved();
     // The central load/save routine: reads into or writes from the document.
     // Returns success; messages went to the Ui.
-    bool load_save(formats::Mode mode, const std::string& path, int format_index);
+    bool load_save(formats::Mode mode, const std::string& path, formats::Format format);
     // The file commands after their dialogs: the chosen path and the format
-    // index of the chosen filter entry (open dialog: positions are indexes;
-    // save dialog: pass formats::index_from_save_position()).
-    bool open_file(const std::string& path, int format_index);
-    bool import_file(const std::string& path, int format_index);
-    bool save_as(const std::string& path, int chosen_index);
-    bool export_file(const std::string& path, int chosen_index);
+    // of the chosen filter entry (formats::format_from_open_position(),
+    // formats::format_from_save_position()).
+    bool open_file(const std::string& path, formats::Format format);
+    bool import_file(const std::string& path, formats::Format format);
+    bool save_as(const std::string& path, formats::Format chosen);
+    bool export_file(const std::string& path, formats::Format chosen);
     SaveOutcome save();
     // Open a file named on the command line, dropped or chosen from the recent
     // list: the format from the extension.
@@ -177,8 +177,8 @@ class AppState {
     void toggle_notation(Flag f);
     formats::FormatOptions format_options() const;
     void add_recent(const std::string& path);
-    bool write_document(formats::Mode mode, const std::string& path, int index);
-    bool read_document(formats::Mode mode, const std::string& path, int index);
+    bool write_document(formats::Mode mode, const std::string& path, formats::Format format);
+    bool read_document(formats::Mode mode, const std::string& path, formats::Format format);
 
     Ui default_ui_;
     Ui* ui_ = &default_ui_;

@@ -25,8 +25,8 @@ using table::TableKind;
 
 namespace {
 
-int progress_string(Mode mode, int index) {
-    if (index == formats::kFavourites) return str::kProgressReadingFavorites;
+int progress_string(Mode mode, formats::Format format) {
+    if (format == formats::kFavourites) return str::kProgressReadingFavorites;
     switch (mode) {
         case Mode::Open:
             return str::kProgressReading;
@@ -169,7 +169,7 @@ bool AppState::ask_keep_unsaved() {
     return false;
 }
 
-bool AppState::read_document(Mode mode, const std::string& path, int index) {
+bool AppState::read_document(Mode mode, const std::string& path, formats::Format format) {
     const std::string shown = display_name(path);
     std::string image;
     if (int m = base::read_whole_file(path, image); m != 0) {
@@ -197,12 +197,12 @@ bool AppState::read_document(Mode mode, const std::string& path, int index) {
     }
     formats::ReadContext ctx;
     ctx.mode = mode;
-    ctx.format_index = index;
+    ctx.format = format;
     ctx.state = &state;
     ctx.options = format_options();
-    Progress progress(*ui_, progress_string(mode, index), auto_save_running);
+    Progress progress(*ui_, progress_string(mode, format), auto_save_running);
     DocumentSink sink(doc_, mode, settings_.flag(Flag::CheckName), *ui_, progress);
-    const int m = formats::read_image(index, image, ctx, sink);
+    const int m = formats::read_image(format, image, ctx, sink);
     image.clear();
     image.shrink_to_fit();
     if (mode == Mode::Open) {
@@ -231,8 +231,7 @@ bool AppState::read_document(Mode mode, const std::string& path, int index) {
         ui_->message(str::kMsgDuplicatesDropped, std::to_string(sink.dropped()), false);
 
     if (mode == Mode::Open) {
-        ctx.format_index = ctx.format_index;  // the reader may have refined it
-        file_.format_index = ctx.format_index;
+        file_.format = ctx.format;  // the reader may have refined it
         if (t.kind() == TableKind::Phonebook) t.set_show_distance(false);
         if (!t.empty()) t.select_only(0);
         doc_.set_modified(sink.dropped() > 0);
@@ -244,10 +243,10 @@ bool AppState::read_document(Mode mode, const std::string& path, int index) {
     return true;
 }
 
-bool AppState::write_document(Mode mode, const std::string& requested, int index) {
+bool AppState::write_document(Mode mode, const std::string& requested, formats::Format format) {
     std::string path = requested;
     std::string untranslated;
-    if (index == formats::kOv2 && settings_.flag(Flag::TranslateName)) {
+    if (format == formats::kOv2 && settings_.flag(Flag::TranslateName)) {
         const std::string encoded =
             base::utf16_to_utf8(device::encode_device_name(base::utf8_to_utf16(path)));
         if (!base::iequals(encoded, path)) {
@@ -275,13 +274,13 @@ bool AppState::write_document(Mode mode, const std::string& requested, int index
     state.stamp = file_.stamp;
     formats::WriteContext ctx;
     ctx.mode = mode;
-    ctx.format_index = index;
+    ctx.format = format;
     ctx.state = &state;
     ctx.options = format_options();
-    Progress progress(*ui_, progress_string(mode, index), auto_save_running);
+    Progress progress(*ui_, progress_string(mode, format), auto_save_running);
     ctx.progress = [&](std::uint64_t done, std::uint64_t total) { progress(done, total); };
     const base::AtomicWriteResult w = base::write_file_atomic(
-        path, [&](base::ByteSink& out) { return formats::write_rows(index, rows, ctx, out); });
+        path, [&](base::ByteSink& out) { return formats::write_rows(format, rows, ctx, out); });
     last_left_out_ = ctx.left_out;
     if (w.message != 0) {
         ui_->message(w.message, shown, true);
@@ -298,7 +297,7 @@ bool AppState::write_document(Mode mode, const std::string& requested, int index
     }
     if (ctx.left_out > 0) {
         const int id =
-            index == formats::kPhonebook ? str::kMsgLeftOutNoPhone : str::kMsgLeftOutNoCoordinates;
+            format == formats::kPhonebook ? str::kMsgLeftOutNoPhone : str::kMsgLeftOutNoCoordinates;
         ui_->message(id, std::to_string(ctx.left_out) + "\n" + shown, false);
     }
     if (mode == Mode::Save) {
@@ -309,10 +308,11 @@ bool AppState::write_document(Mode mode, const std::string& requested, int index
     return true;
 }
 
-bool AppState::load_save(Mode mode, const std::string& path, int index) {
+bool AppState::load_save(Mode mode, const std::string& path, formats::Format format) {
     written_path_.clear();
     const bool writing = mode == Mode::Save || mode == Mode::Export;
-    const bool ok = writing ? write_document(mode, path, index) : read_document(mode, path, index);
+    const bool ok =
+        writing ? write_document(mode, path, format) : read_document(mode, path, format);
     if (mode == Mode::Open && !ok) {
         new_document();
     }
@@ -321,15 +321,15 @@ bool AppState::load_save(Mode mode, const std::string& path, int index) {
     return ok;
 }
 
-bool AppState::open_file(const std::string& path, int index) {
-    if (!load_save(Mode::Open, path, index)) return false;
+bool AppState::open_file(const std::string& path, formats::Format format) {
+    if (!load_save(Mode::Open, path, format)) return false;
     file_.path = path;
     add_recent(path);
     return true;
 }
 
-bool AppState::import_file(const std::string& path, int index) {
-    const bool ok = load_save(Mode::Import, path, index);
+bool AppState::import_file(const std::string& path, formats::Format format) {
+    const bool ok = load_save(Mode::Import, path, format);
     if (ok) add_recent(path);
     return ok;
 }
@@ -337,47 +337,48 @@ bool AppState::import_file(const std::string& path, int index) {
 namespace {
 // The format and the file a save dialog's answer writes: a gpi name becomes
 // OV2 under the .ov2 extension.
-std::pair<int, std::string> write_target(const std::string& path, int chosen_index) {
+std::pair<formats::Format, std::string> write_target(const std::string& path,
+                                                     formats::Format chosen) {
     bool gpi = false;
-    const int index = formats::save_index(chosen_index, formats::extension_of(path), &gpi);
-    return {index, gpi ? fs::path(path).replace_extension(".ov2").string() : path};
+    const formats::Format format = formats::save_format(chosen, formats::extension_of(path), &gpi);
+    return {format, gpi ? fs::path(path).replace_extension(".ov2").string() : path};
 }
 }  // namespace
 
-bool AppState::save_as(const std::string& path, int chosen_index) {
-    const auto [index, target] = write_target(path, chosen_index);
-    if (!load_save(Mode::Save, target, index)) return false;
+bool AppState::save_as(const std::string& path, formats::Format chosen) {
+    const auto [format, target] = write_target(path, chosen);
+    if (!load_save(Mode::Save, target, format)) return false;
     const std::string written = written_path_.empty() ? target : written_path_;
     add_recent(written);
     if (table().kind() != TableKind::Phonebook) {
         file_.path = written;
-        file_.format_index = index;
+        file_.format = format;
     }
     return true;
 }
 
-bool AppState::export_file(const std::string& path, int chosen_index) {
-    const auto [index, target] = write_target(path, chosen_index);
-    const bool ok = load_save(Mode::Export, target, index);
+bool AppState::export_file(const std::string& path, formats::Format chosen) {
+    const auto [format, target] = write_target(path, chosen);
+    const bool ok = load_save(Mode::Export, target, format);
     if (ok) add_recent(written_path_.empty() ? target : written_path_);
     return ok;
 }
 
 SaveOutcome AppState::save() {
-    if (file_.path.empty() || file_.format_index == formats::kGpi ||
-        file_.format_index == formats::kFavourites) {
+    if (file_.path.empty() || file_.format == formats::kGpi ||
+        file_.format == formats::kFavourites) {
         return SaveOutcome::NeedsSaveAs;
     }
-    int index = file_.format_index;
+    formats::Format format = file_.format;
     // A delimited file read in any encoding is written in its ANSI variant.
-    if (index >= formats::kCsvAny && index <= formats::kTabAny)
-        index = formats::save_index(index, formats::extension_of(file_.path));
-    return load_save(Mode::Save, file_.path, index) ? SaveOutcome::Saved : SaveOutcome::Failed;
+    if (format.delimited() && !format.delimited_output())
+        format = formats::save_format(format, formats::extension_of(file_.path));
+    return load_save(Mode::Save, file_.path, format) ? SaveOutcome::Saved : SaveOutcome::Failed;
 }
 
 bool AppState::open_by_name(const std::string& path) {
     if (!ask_keep_unsaved()) return false;
-    return open_file(path, formats::index_for_extension(formats::extension_of(path)));
+    return open_file(path, formats::format_for_extension(formats::extension_of(path)));
 }
 
 }  // namespace orv::app

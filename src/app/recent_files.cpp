@@ -10,6 +10,7 @@
 #include "base/string_ids.h"
 #include "base/strings.h"
 #include "device/device_text.h"
+#include "formats/format_registry.h"
 #include "base/text_codec.h"
 
 namespace orv::app {
@@ -106,9 +107,9 @@ int startup_open_command(const std::string& command_line_path, const app::Settin
 // ---- Automatic saving ----
 
 bool auto_save_due(bool auto_save_running, bool dirty, std::size_t row_count, bool has_path,
-                   int format_index) {
-    constexpr int kGpiFormat = 5;  // read only: saving it would need a new file
-    return !auto_save_running && dirty && row_count > 0 && has_path && format_index != kGpiFormat;
+                   formats::Format format) {
+    // GPI is read only: saving it would need a new file.
+    return !auto_save_running && dirty && row_count > 0 && has_path && format != formats::kGpi;
 }
 
 int auto_save_period_ms(int interval_minutes) {

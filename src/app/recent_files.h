@@ -12,6 +12,7 @@
 
 #include "app/commands.h"
 #include "app/settings.h"
+#include "formats/format.h"
 
 namespace orv::app {
 
@@ -41,9 +42,9 @@ int startup_open_command(const std::string& command_line_path, const app::Settin
 
 // Whether a tick of the auto-save timer saves the document now: no automatic
 // save is running, the document is dirty, holds at least one row, has a file
-// of its own, and that file is not a read-only format (GPI, index 5).
+// of its own, and that file is not a read-only format (GPI).
 bool auto_save_due(bool auto_save_running, bool dirty, std::size_t row_count, bool has_path,
-                   int format_index);
+                   formats::Format format);
 // The timer's period in milliseconds for a "Backup Interval" in minutes
 // (1..99, anything else counts as 10).
 int auto_save_period_ms(int interval_minutes);

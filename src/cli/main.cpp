@@ -1,23 +1,15 @@
 // orvane-cli: converts POI files and whole folders, and describes a file,
 // with the same readers and writers as the desktop program.
-#include <fcntl.h>
 #include <malloc.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <iterator>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "base/ascii.h"
@@ -25,10 +17,9 @@
 #include "app/settings.h"
 #include "base/string_ids.h"
 #include "base/strings.h"
-#include "base/file_io.h"
+#include "formats/convert.h"
 #include "formats/folder_convert.h"
 #include "formats/format_registry.h"
-#include "formats/ov2.h"
 #include "table/coord_text.h"
 
 namespace fs = std::filesystem;
@@ -123,32 +114,10 @@ class CliUi : public base::FileUi {
     bool shown_ = false;
 };
 
-// A sink for the rows of one file (without an undo log or a view) that
-// shows the progress of a long read and gives back the input pages read.
-template <class Sink>
-class Reading : public Sink {
-  public:
-    template <class... Args>
-    explicit Reading(CliUi* ui, Args&&... args) : Sink(std::forward<Args>(args)...), ui_(ui) {}
-    void progress(std::uint64_t done, std::uint64_t total) override {
-        if (release) release(done);
-        // Only long reads show a bar.
-        if (ui_ && total >= (8u << 20)) {
-            const int p = static_cast<int>(done * 100 / total);
-            if (p != last_) ui_->progress(0, last_ = p);
-        }
-    }
-    std::function<void(std::uint64_t)> release;  // gives back input pages read
-
-  private:
-    CliUi* ui_;
-    int last_ = -1;
-};
-using RowCollector = Reading<formats::KeepAllSink>;
-
-int pick_format(const std::optional<std::string>& name, const std::string& path, bool writing) {
+formats::Format pick_format(const std::optional<std::string>& name, const std::string& path,
+                            bool writing) {
     if (name) {
-        const auto i = formats::index_for_name(*name, writing);
+        const auto i = formats::format_for_name(*name, writing);
         if (!i)
             fail("unknown " + std::string(writing ? "output" : "input") + " format '" + *name + "'",
                  2);
@@ -156,227 +125,27 @@ int pick_format(const std::optional<std::string>& name, const std::string& path,
     }
     const std::string ext = formats::extension_of(path);
     if (fs::path(path).filename() == "MapSettings.cfg") return formats::kFavourites;
-    const int by_ext = formats::index_for_extension(ext);
+    const formats::Format by_ext = formats::format_for_extension(ext);
     if (!writing) return by_ext;
     if (by_ext == formats::kGpi) fail("gpi files can only be read; write ov2 instead", 2);
-    if (by_ext >= formats::kOv2 && by_ext <= formats::kGpx) return by_ext;
+    if (!by_ext.delimited()) return by_ext;
     static const char* text_exts[] = {"csv", "asc", "poi", "txt"};
     for (const char* t : text_exts) {
         // Text families write UTF-8 unless a flavour is named.
-        if (base::iequals(ext, t)) return *formats::index_for_name(t, true);
+        if (base::iequals(ext, t)) return *formats::format_for_name(t, true);
     }
     fail("cannot tell the output format of '" + path + "' from its extension; use --to", 2);
-}
-
-// The input file mapped into memory. Pages the reader has passed are given
-// back as it reports progress, so a large file does not stay resident; the
-// mapping is private and read-only, so a page given back is simply read from
-// the file again should the reader look back.
-class MappedInput {
-  public:
-    int open(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) return str::kMsgCannotOpenFile;
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return str::kMsgCannotOpenFile;
-        size_ = static_cast<std::size_t>(st.st_size);
-        if (size_ == 0) return 0;
-        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
-        if (p == MAP_FAILED) {
-            // Not mappable (a pipe, a special file system): read it whole.
-            return base::read_whole_file(path, copy_);
-        }
-        base_ = static_cast<const char*>(p);
-        ::madvise(p, size_, MADV_SEQUENTIAL);
-        return 0;
-    }
-    ~MappedInput() {
-        if (base_) ::munmap(const_cast<char*>(base_), size_);
-        if (fd_ >= 0) ::close(fd_);
-    }
-    std::string_view bytes() const {
-        return base_ ? std::string_view(base_, size_) : std::string_view(copy_);
-    }
-    // Gives back the whole pages of [from, to); safe from any thread.
-    void release_range(std::uint64_t from, std::uint64_t to) const {
-        if (!base_) return;
-        const std::size_t first = page_floor(static_cast<std::size_t>(from) + page_ - 1);
-        const std::size_t last = page_floor(std::min<std::size_t>(static_cast<std::size_t>(to), size_));
-        if (last > first) ::madvise(const_cast<char*>(base_) + first, last - first, MADV_DONTNEED);
-    }
-    // Gives back the pages before `offset` not given back yet, a few
-    // megabytes at a time (the reading thread's progress).
-    void release_before(std::uint64_t offset) {
-        const std::size_t upto = page_floor(std::min<std::size_t>(static_cast<std::size_t>(offset), size_));
-        if (upto > released_ + (4u << 20)) {
-            release_range(released_, upto);
-            released_ = upto;
-        }
-    }
-
-  private:
-    std::size_t page_floor(std::size_t at) const { return at / page_ * page_; }
-    const std::size_t page_ = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    int fd_ = -1;
-    const char* base_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t released_ = 0;
-    std::string copy_;
-};
-
-// Rows straight from the reader into the writer, a batch at a time, for
-// formats whose rows are written independently of each other.
-class StreamingSink : public formats::RowSink {
-  public:
-    // Rows are collected in batches on the reading thread; a second thread
-    // formats and writes each full batch while the next one is read, so
-    // reading and writing share the wall time. At most kInFlight batches
-    // wait for the writer, which bounds the memory.
-    StreamingSink(int index, formats::WriteContext& ctx, base::ByteSink& out, MappedInput& in)
-        : index_(index), ctx_(ctx), out_(out), in_(in) {
-        batch_.rows.reserve(kBatch);
-        writer_ = std::thread([this] { write_loop(); });
-    }
-    ~StreamingSink() {
-        if (writer_.joinable()) finish();
-    }
-    bool drop_duplicate(std::u16string_view) override { return false; }
-    void add(table::PoiFields f) override {
-        batch_.rows.push_back(std::move(f));
-        if (batch_.rows.size() == kBatch) hand_over(false);
-    }
-    void add(std::u16string_view name, std::u16string_view phone, std::u16string_view memo,
-             std::int32_t lon, std::int32_t lat) override {
-        table::PoiFields f;
-        f.text = batch_.text.keep(name, phone, memo);
-        f.lon = lon;
-        f.lat = lat;
-        add(std::move(f));
-    }
-    void progress(std::uint64_t done, std::uint64_t) override { in_.release_before(done); }
-    // Writes what is left, with the end of the file, and waits for the
-    // writer; returns its message (0 when everything was written).
-    int finish() {
-        hand_over(true);
-        writer_.join();
-        return error_;
-    }
-
-  private:
-    static constexpr std::size_t kBatch = 32768;
-    static constexpr std::size_t kInFlight = 2;
-
-    // Rows and the texts they point into; `last` ends the file.
-    struct Batch {
-        std::vector<table::PoiFields> rows;
-        table::TextArena text;
-        bool last = false;
-    };
-
-    void hand_over(bool last) {
-        std::unique_lock lock(mutex_);
-        space_.wait(lock, [this] { return ready_.size() < kInFlight; });
-        if (failed_ && !last) {
-            // Nothing more is written after a failure: drop the rows.
-            lock.unlock();
-            batch_.rows.clear();
-            batch_.text.clear();
-            return;
-        }
-        batch_.last = last;
-        ready_.push_back(std::move(batch_));
-        Batch reuse;
-        if (!spare_.empty()) {
-            reuse = std::move(spare_.back());
-            spare_.pop_back();
-        }
-        lock.unlock();
-        work_.notify_one();
-        // A written batch is emptied here, on the thread that made its rows,
-        // which keeps the allocator's per-thread caches warm.
-        reuse.rows.clear();
-        reuse.text.clear();
-        if (reuse.rows.capacity() < kBatch) reuse.rows.reserve(kBatch);
-        reuse.last = false;
-        batch_ = std::move(reuse);
-    }
-
-    void write_loop() {
-        formats::RowList list;
-        list.reserve(kBatch);
-        bool first = true;
-        for (;;) {
-            Batch b;
-            {
-                std::unique_lock lock(mutex_);
-                work_.wait(lock, [this] { return !ready_.empty(); });
-                b = std::move(ready_.front());
-                ready_.pop_front();
-            }
-            space_.notify_one();
-            if (error_ == 0) {
-                list.clear();
-                for (const auto& f : b.rows) list.push_back(&f);
-                ctx_.write_head = first;
-                ctx_.write_tail = b.last;
-                first = false;
-                error_ = formats::write_rows(index_, list, ctx_, out_);
-            }
-            const bool last = b.last;
-            {
-                std::lock_guard lock(mutex_);
-                if (error_ != 0) failed_ = true;
-                spare_.push_back(std::move(b));
-            }
-            if (last) return;
-        }
-    }
-
-    int index_;
-    formats::WriteContext& ctx_;  // used by the writer thread until finish()
-    base::ByteSink& out_;      // likewise
-    MappedInput& in_;
-    Batch batch_;  // being filled by the reader
-    std::mutex mutex_;
-    std::condition_variable work_;   // a batch is ready
-    std::condition_variable space_;  // a batch was taken
-    std::deque<Batch> ready_;
-    std::vector<Batch> spare_;  // written batches, for reuse
-    bool failed_ = false;
-    int error_ = 0;  // the writer's; read by the reader only after join
-    std::thread writer_;
-};
-
-template <class Sink>
-int read_rows(const std::string& path, int index, const formats::FormatOptions& opts,
-              formats::DocumentFormatState& state, Reading<Sink>& sink, int* refined = nullptr) {
-    MappedInput input;
-    if (int m = input.open(path); m != 0) return m;
-    sink.release = [&input](std::uint64_t done) { input.release_before(done); };
-    // Room for the rows a file of this size is likely to hold: only address
-    // space until used, and growing the array would copy it.
-    sink.expect_rows(std::min<std::size_t>(input.bytes().size() / 64, std::size_t{1} << 24));
-    formats::ReadContext ctx;
-    ctx.mode = formats::Mode::Open;
-    ctx.format_index = index;
-    ctx.state = &state;
-    ctx.options = opts;
-    ctx.done_with = [&input](std::uint64_t from, std::uint64_t to) { input.release_range(from, to); };
-    const int m = formats::read_image(index, input.bytes(), ctx, sink);
-    sink.release = nullptr;
-    if (refined) *refined = ctx.format_index;
-    return m;
 }
 
 std::string file_label(const std::string& path) {
     return fs::path(path).filename().string();
 }
 
-void report_left_out(const formats::WriteContext& ctx, int out_index, const std::string& out) {
-    if (ctx.left_out == 0) return;
+void report_left_out(std::uint64_t left_out, formats::Format out_format, const std::string& out) {
+    if (left_out == 0) return;
     const int id =
-        out_index == formats::kPhonebook ? str::kMsgLeftOutNoPhone : str::kMsgLeftOutNoCoordinates;
-    std::string text = strings::format(id, {std::to_string(ctx.left_out), file_label(out)});
+        out_format == formats::kPhonebook ? str::kMsgLeftOutNoPhone : str::kMsgLeftOutNoCoordinates;
+    std::string text = strings::format(id, {std::to_string(left_out), file_label(out)});
     for (char& c : text) c = c == '\n' ? ' ' : c;
     std::fprintf(stderr, "orvane-cli: warning: %s\n", text.c_str());
 }
@@ -385,75 +154,25 @@ int cmd_convert(const Options& o) {
     if (o.args.size() != 2) fail("convert needs IN and OUT (see --help)", 2);
     const std::string& in = o.args[0];
     const std::string& out = o.args[1];
-    const int in_index = pick_format(o.from, in, false);
-    const int out_index = pick_format(o.to, out, true);
+    const formats::Format in_format = pick_format(o.from, in, false);
+    const formats::Format out_format = pick_format(o.to, out, true);
     CliUi ui;
-    formats::DocumentFormatState state;
-    formats::WriteContext ctx;
-    ctx.mode = formats::Mode::Save;
-    ctx.format_index = out_index;
-    ctx.state = &state;
-    ctx.options = o.format;
-    int read_error = 0;
-    base::AtomicWriteResult w;
-    // Once the output is complete and on disk, leaves at once, without
-    // freeing a million rows one by one.
-    auto leave_when_written = [&] {
-        if (read_error != 0 || w.message != 0) return;
-        report_left_out(ctx, out_index, out);
+    formats::ConvertOptions options;
+    options.format = o.format;
+    options.show_progress = true;
+    // Once the output is complete and on disk, the process leaves at once:
+    // freeing a million rows one by one would only make it end later.
+    options.when_written = [&](const formats::ConvertResult& r) {
+        ui.done();
+        report_left_out(r.left_out, out_format, out);
         std::fflush(nullptr);
         std::_Exit(0);
     };
-    if (out_index != formats::kOv2) {
-        // Every other format writes row by row: convert without holding the rows.
-        MappedInput input;
-        if (int m = input.open(in); m != 0) fail(message_text(m, file_label(in)));
-        w = base::write_file_atomic(out, [&](base::ByteSink& sink) {
-            StreamingSink stream(out_index, ctx, sink, input);
-            formats::ReadContext rctx;
-            rctx.mode = formats::Mode::Open;
-            rctx.format_index = in_index;
-            rctx.state = &state;
-            rctx.options = o.format;
-            rctx.done_with = [&input](std::uint64_t from, std::uint64_t to) {
-                input.release_range(from, to);
-            };
-            read_error = formats::read_image(in_index, input.bytes(), rctx, stream);
-            if (read_error != 0) return read_error;
-            return stream.finish();
-        });
-    } else if (in_index != formats::kOv2) {
-        // OV2 records are made as the rows are read (on both threads of a
-        // large KML or GPX file) and are the only copy kept of them. Every
-        // reader but the OV2 one leaves the table kind and coded-record flag
-        // that choose the record type as they are, so the records are made
-        // for the state as it is now.
-        Reading<formats::Ov2RecordSink> records(&ui, state);
-        read_error = read_rows(in, in_index, o.format, state, records);
-        ui.done();
-        if (read_error == 0) {
-            w = base::write_file_atomic(out, [&](base::ByteSink& sink) {
-                return formats::write_ov2_records(records, ctx, sink);
-            });
-        }
-        leave_when_written();
-    } else {
-        RowCollector rows(&ui);
-        read_error = read_rows(in, in_index, o.format, state, rows);
-        ui.done();
-        if (read_error == 0) {
-            formats::RowList list;
-            list.reserve(rows.rows.size());
-            for (const auto& f : rows.rows) list.push_back(&f);
-            w = base::write_file_atomic(out, [&](base::ByteSink& sink) {
-                return formats::write_rows(out_index, list, ctx, sink);
-            });
-        }
-        leave_when_written();
-    }
-    if (read_error != 0) fail(message_text(read_error, file_label(in)));
-    if (w.message != 0) fail(message_text(w.message, file_label(out)));
-    report_left_out(ctx, out_index, out);
+    const formats::ConvertResult r =
+        formats::convert_file(in, in_format, out, out_format, options, ui);
+    ui.done();
+    if (r.message != 0) fail(message_text(r.message, file_label(r.input_error ? in : out)));
+    report_left_out(r.left_out, out_format, out);
     return 0;
 }
 
@@ -464,10 +183,10 @@ int cmd_convert_folder(const Options& o) {
     how.to_ov2 = o.to_ov2;
     how.options = o.format;
     if (o.from_ov2) {
-        const auto idx = formats::index_for_name(*o.from_ov2, true);
+        const auto target = formats::format_for_name(*o.from_ov2, true);
         int position = -1;
-        for (int p = 0; p < 14 && idx; ++p) {
-            if (formats::conversion_target_index(p) == *idx) position = p;
+        for (int p = 0; p < 14 && target; ++p) {
+            if (formats::conversion_target(p) == *target) position = p;
         }
         if (position < 0)
             fail("unknown target format '" + *o.from_ov2 +
@@ -503,11 +222,11 @@ const char* kind_name(table::TableKind k) {
 int cmd_info(const Options& o) {
     if (o.args.size() != 1) fail("info needs FILE (see --help)", 2);
     const std::string& in = o.args[0];
-    const int index = pick_format(o.from, in, false);
+    const formats::Format format = pick_format(o.from, in, false);
     formats::DocumentFormatState state;
-    RowCollector rows(nullptr);
-    int refined = index;
-    if (int m = read_rows(in, index, o.format, state, rows, &refined); m != 0)
+    formats::FileRows rows(nullptr);
+    formats::Format refined = format;
+    if (int m = formats::read_file(in, format, o.format, state, rows, &refined); m != 0)
         fail(message_text(m, file_label(in)));
     std::int64_t missing = 0;
     std::int32_t west = INT32_MAX, east = INT32_MIN, south = INT32_MAX, north = INT32_MIN;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/byte_sink.h"
+#include "formats/format.h"
 #include "table/poi_row.h"
 #include "table/poi_table.h"
 
@@ -122,7 +123,7 @@ inline void RowSink::take_helper_rows(RowSink& helper) {
 
 struct ReadContext {
     Mode mode = Mode::Open;
-    int format_index = 1;          // in: the chosen codec; out: refined (encoding, phonebook)
+    Format format;  // in: the chosen codec (OV2 unless set); out: refined (encoding, phonebook)
     DocumentFormatState* state = nullptr;
     FormatOptions options;
     // KML and GPX texts from this size on are read on two threads (the rows
@@ -146,7 +147,7 @@ using RowList = std::vector<const table::PoiFields*>;
 
 struct WriteContext {
     Mode mode = Mode::Save;
-    int format_index = 1;
+    Format format;                         // OV2 unless set
     DocumentFormatState* state = nullptr;  // kind, coded flag, stamp (a fresh stamp is stored back)
     FormatOptions options;
     // Random source for fresh stamps (bytes 1..255); injectable for tests.

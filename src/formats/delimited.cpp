@@ -27,8 +27,6 @@ using table::kNoCoord;
 using table::TableKind;
 
 constexpr int kWriteFailed = str::kMsgDiskError;  // 14221
-constexpr int kPhonebookIndex = 2;
-constexpr int kFirstOutputIndex = 10;  // 10..21: csv, asc, poi, txt × ANSI, UTF-16, UTF-8
 
 // Longest line the readers take, counted in field characters plus one per
 // field separator; the rest of a longer line is ignored. The writers never
@@ -45,27 +43,40 @@ constexpr std::size_t kChunkUnits = 1 << 15;
 enum class Flavour : int { Csv = 0, Asc = 1, Poi = 2, Tab = 3 };
 enum class TextEnc : int { Ansi = 0, Utf16 = 1, Utf8 = 2 };
 
-// Format indexes 6..9 name a family in any encoding; 10..21 a family and an
-// encoding.
-Flavour flavour_of(int index, Flavour fallback) {
-    if (index >= 6 && index <= 9) return static_cast<Flavour>(index - 6);
-    if (index >= kFirstOutputIndex && index <= 21) {
-        return static_cast<Flavour>((index - kFirstOutputIndex) / 3);
+// The flavour of a delimited format, in any encoding or a named one.
+Flavour flavour_of(Format format, Flavour fallback) {
+    switch (format.codec) {
+        case Codec::Csv:
+            return Flavour::Csv;
+        case Codec::Asc:
+            return Flavour::Asc;
+        case Codec::Poi:
+            return Flavour::Poi;
+        case Codec::Tab:
+            return Flavour::Tab;
+        default:
+            return fallback;
     }
-    return fallback;
 }
 
-// The encoding to write; an index without one (6..9) writes UTF-8, which
-// carries every character.
-TextEnc write_encoding_of(int index) {
-    if (index >= kFirstOutputIndex && index <= 21) {
-        return static_cast<TextEnc>((index - kFirstOutputIndex) % 3);
+// The encoding to write; a format without one (text in any encoding) writes
+// UTF-8, which carries every character.
+TextEnc write_encoding_of(Format format) {
+    if (!format.delimited_output()) return TextEnc::Utf8;
+    switch (format.encoding) {
+        case Encoding::Ansi:
+            return TextEnc::Ansi;
+        case Encoding::Utf16:
+            return TextEnc::Utf16;
+        default:
+            return TextEnc::Utf8;
     }
-    return TextEnc::Utf8;
 }
 
-int output_index(Flavour f, TextEnc e) {
-    return kFirstOutputIndex + 3 * static_cast<int>(f) + static_cast<int>(e);
+Format output_format(Flavour f, TextEnc e) {
+    static constexpr Codec codecs[] = {Codec::Csv, Codec::Asc, Codec::Poi, Codec::Tab};
+    static constexpr Encoding encodings[] = {Encoding::Ansi, Encoding::Utf16, Encoding::Utf8};
+    return {codecs[static_cast<int>(f)], encodings[static_cast<int>(e)]};
 }
 
 unsigned char byte_at(std::string_view s, std::size_t i) {
@@ -662,7 +673,7 @@ int write_lines(const RowList& rows, WriteContext& ctx, base::ByteSink& out, Put
         progress.finish();
         return 0;
     };
-    const TextEnc enc = write_encoding_of(ctx.format_index);
+    const TextEnc enc = write_encoding_of(ctx.format);
     if (enc == TextEnc::Utf8) {
         Utf8Lines lines(out);
         return run(lines);
@@ -748,10 +759,9 @@ std::size_t parse_phonebook_line(std::string_view b, std::size_t i,
 }  // namespace
 
 int read_comma(std::string_view image, ReadContext& ctx, RowSink& sink) {
-    const Flavour flavour = flavour_of(ctx.format_index, Flavour::Csv);
+    const Flavour flavour = flavour_of(ctx.format, Flavour::Csv);
     const DecodedText decoded = decode_text(image, ctx.options.ansi_code_page);
-    ctx.format_index =
-        output_index(flavour == Flavour::Tab ? Flavour::Csv : flavour, decoded.encoding);
+    ctx.format = output_format(flavour == Flavour::Tab ? Flavour::Csv : flavour, decoded.encoding);
     const bool asc = flavour == Flavour::Asc;
     const ReaderSetup setup = reader_setup(ctx);
 
@@ -816,12 +826,12 @@ int read_tab(std::string_view image, ReadContext& ctx, RowSink& sink) {
         // first line has tabs.
         const std::string_view first = image.substr(0, image.find_first_of("\r\n"));
         if (first.find('\t') == std::string_view::npos) {
-            ctx.format_index = kPhonebookIndex;
+            ctx.format = Format{Codec::Phonebook};
             return read_phonebook(image, ctx, sink);
         }
     }
     const DecodedText decoded = decode_text(image, ctx.options.ansi_code_page);
-    ctx.format_index = output_index(Flavour::Tab, decoded.encoding);
+    ctx.format = output_format(Flavour::Tab, decoded.encoding);
     const ReaderSetup setup = reader_setup(ctx);
     const bool lng_first = ctx.options.lng_first;
 
@@ -891,7 +901,7 @@ int read_phonebook(std::string_view image, ReadContext& ctx, RowSink& sink) {
 }
 
 int write_comma(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
-    const Flavour flavour = flavour_of(ctx.format_index, Flavour::Csv);
+    const Flavour flavour = flavour_of(ctx.format, Flavour::Csv);
     return write_lines(rows, ctx, out, [&](auto& lines, const table::PoiFields& row) {
         const std::u16string_view name = cell(row.text.name());
         const std::u16string_view memo = cell(row.text.memo());

@@ -12,23 +12,26 @@
 
 namespace orv::formats {
 
-// Comma-separated text. ctx.format_index picks the flavour: 6 or 10..12 csv,
-// 7 or 13..15 asc, 8 or 16..18 poi. On return it names the flavour and the
-// encoding found (10..18), so that a later Save writes the same variant.
+// Comma-separated text. ctx.format picks the flavour: csv, asc or poi (any
+// other format reads as csv). On return it names the flavour and the encoding
+// found, so that a later Save writes the same variant.
 int read_comma(std::string_view image, ReadContext& ctx, RowSink& sink);
 
-// Tab-separated text (9 or 19..21). A file whose first byte is a double quote
-// and whose first line holds no tab is a phonebook: ctx.format_index becomes 2
-// and read_phonebook runs. Otherwise the index becomes 19..21 by encoding.
+// Tab-separated text. A file whose first byte is a double quote and whose
+// first line holds no tab is a phonebook: ctx.format becomes kPhonebook and
+// read_phonebook runs. Otherwise ctx.format becomes tab-separated text in the
+// encoding found.
 int read_tab(std::string_view image, ReadContext& ctx, RowSink& sink);
 
 // The TomTom phonebook. During Open the table kind becomes Phonebook.
 int read_phonebook(std::string_view image, ReadContext& ctx, RowSink& sink);
 
-// Comma-separated text; flavour and encoding from ctx.format_index (10..18).
+// Comma-separated text; flavour and encoding from ctx.format (text in any
+// encoding writes UTF-8).
 int write_comma(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
 
-// Tab-separated text (19..21); the coordinate order follows ctx.options.lng_first.
+// Tab-separated text, in the encoding of ctx.format (UTF-8 when it names
+// none); the coordinate order follows ctx.options.lng_first.
 int write_tab(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
 
 // The TomTom phonebook. Rows without a phone cannot be carried: they are left

@@ -8,27 +8,18 @@
 #include "base/string_ids.h"
 #include "base/strings.h"
 #include "base/file_io.h"
+#include "formats/convert.h"
 #include "formats/format_registry.h"
 
 namespace orv::formats {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A scratch table: the rows of one file, without an undo log or a view.
-class ScratchSink : public RowSink {
-public:
-    bool drop_duplicate(std::u16string_view) override { return false; }
-    void add(table::PoiFields fields) override { rows.push_back(std::move(fields)); }
-    std::vector<table::PoiFields> rows;
-};
-
-}  // namespace
-
-int conversion_target_index(int position) {
-    position = std::clamp(position, 0, 13);
-    return position < 2 ? kKml + position : kCsvAnsi + position - 2;
+Format conversion_target(int position) {
+    static constexpr Format targets[] = {kKml,     kGpx,      kCsvAnsi,  kCsvUtf16, kCsvUtf8,
+                                         kAscAnsi, kAscUtf16, kAscUtf8,  kPoiAnsi,  kPoiUtf16,
+                                         kPoiUtf8, kTabAnsi,  kTabUtf16, kTabUtf8};
+    return targets[std::clamp(position, 0, 13)];
 }
 
 int conversion_target_string(int position) { return str::kTargetKml + std::clamp(position, 0, 13); }
@@ -42,10 +33,9 @@ FolderConversionResult convert_folder(const fs::path& folder, const FolderConver
         return result;
     }
     ui.progress(str::kProgressConvertingFiles, -1);
-    const int target = how.to_ov2 ? kOv2 : conversion_target_index(how.target_position);
+    const Format target = how.to_ov2 ? kOv2 : conversion_target(how.target_position);
     const std::string target_ext(format_info(target).extension);
     bool yes_all = false, no_all = false;
-    std::string image;
 
     auto finish = [&](int message, std::string arg) {
         result.message = message;
@@ -60,7 +50,7 @@ FolderConversionResult convert_folder(const fs::path& folder, const FolderConver
         const std::string name = entry.path().filename().string();
         if (name.empty() || name[0] == '.' || entry.is_directory(ec)) continue;
         const std::string ext = extension_of(name);
-        int input;
+        Format input;
         if (how.to_ov2) {
             if (base::iequals(ext, "ov2")) continue;
             static const char* known[] = {"kml", "gpx", "gpi", "csv", "asc", "poi", "txt"};
@@ -68,7 +58,7 @@ FolderConversionResult convert_folder(const fs::path& folder, const FolderConver
                              [&](const char* k) { return base::iequals(ext, k); })) {
                 continue;
             }
-            input = index_for_extension(ext);
+            input = format_for_extension(ext);
         } else {
             if (!base::iequals(ext, "ov2")) continue;
             input = kOv2;
@@ -92,30 +82,15 @@ FolderConversionResult convert_folder(const fs::path& folder, const FolderConver
         }
         ui.status(strings::format(str::kProgressConvertingFilesCount, {std::to_string(result.converted), name}));
 
-        if (int m = base::read_whole_file(entry.path(), image); m != 0) return finish(m, name);
-        DocumentFormatState state;
-        ReadContext rctx;
-        rctx.mode = Mode::Open;
-        rctx.format_index = input;
-        rctx.state = &state;
-        rctx.options = how.options;
-        ScratchSink sink;
-        if (int m = read_image(input, image, rctx, sink); m != 0) return finish(m, name);
-        if (sink.rows.empty()) continue;
-
-        RowList rows;
-        rows.reserve(sink.rows.size());
-        for (const table::PoiFields& f : sink.rows) rows.push_back(&f);
-        WriteContext wctx;
-        wctx.mode = Mode::Save;
-        wctx.format_index = target;
-        wctx.state = &state;
-        wctx.options = how.options;
-        const base::AtomicWriteResult w = base::write_file_atomic(out_path, [&](base::ByteSink& out) {
-            return write_rows(target, rows, wctx, out);
-        });
-        if (w.message != 0) return finish(w.message, out_name);
-        result.left_out += wctx.left_out;
+        // Files without rows are left out; the rows are read in full before
+        // the output is made, so that none is made for them.
+        ConvertOptions options;
+        options.format = how.options;
+        options.skip_empty = true;
+        const ConvertResult r = convert_file(entry.path(), input, out_path, target, options, ui);
+        if (r.message != 0) return finish(r.message, r.input_error ? name : out_name);
+        if (!r.written) continue;
+        result.left_out += r.left_out;
         ++result.converted;
     }
     return finish(str::kMsgFilesConverted, std::to_string(result.converted));

@@ -15,9 +15,9 @@ struct FolderConversion {
     FormatOptions options;
 };
 
-// The target list: position 0..13 to a format index (kml, gpx, then csv, asc,
-// poi, txt each in ANSI, UTF-16, UTF-8), and its string id.
-int conversion_target_index(int position);
+// The target list: position 0..13 to a format (kml, gpx, then csv, asc, poi,
+// txt each in ANSI, UTF-16, UTF-8), and its string id.
+Format conversion_target(int position);
 int conversion_target_string(int position);
 
 struct FolderConversionResult {

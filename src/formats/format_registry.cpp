@@ -1,5 +1,7 @@
 #include "formats/format_registry.h"
 
+#include <ostream>
+
 #include "base/ascii.h"
 #include "base/string_ids.h"
 #include "formats/delimited.h"
@@ -24,40 +26,56 @@ const std::vector<FormatInfo>& table() {
         {kAscAny, "asc", "asc", str::kFilterAsc, read_comma, nullptr},
         {kPoiAny, "poi", "poi", str::kFilterPoi, read_comma, nullptr},
         {kTabAny, "txt", "txt", str::kFilterTxt, read_tab, nullptr},
-        {10, "csv-ansi", "csv", str::kFilterCsvAnsi, read_comma, write_comma},
-        {11, "csv-utf16", "csv", str::kFilterCsvUnicode, read_comma, write_comma},
-        {12, "csv-utf8", "csv", str::kFilterCsvUtf8, read_comma, write_comma},
-        {13, "asc-ansi", "asc", str::kFilterAscAnsi, read_comma, write_comma},
-        {14, "asc-utf16", "asc", str::kFilterAscUnicode, read_comma, write_comma},
-        {15, "asc-utf8", "asc", str::kFilterAscUtf8, read_comma, write_comma},
-        {16, "poi-ansi", "poi", str::kFilterPoiAnsi, read_comma, write_comma},
-        {17, "poi-utf16", "poi", str::kFilterPoiUnicode, read_comma, write_comma},
-        {18, "poi-utf8", "poi", str::kFilterPoiUtf8, read_comma, write_comma},
-        {19, "txt-ansi", "txt", str::kFilterTxtAnsi, read_tab, write_tab},
-        {20, "txt-utf16", "txt", str::kFilterTxtUnicode, read_tab, write_tab},
-        {21, "txt-utf8", "txt", str::kFilterTxtUtf8, read_tab, write_tab},
+        {kCsvAnsi, "csv-ansi", "csv", str::kFilterCsvAnsi, read_comma, write_comma},
+        {kCsvUtf16, "csv-utf16", "csv", str::kFilterCsvUnicode, read_comma, write_comma},
+        {kCsvUtf8, "csv-utf8", "csv", str::kFilterCsvUtf8, read_comma, write_comma},
+        {kAscAnsi, "asc-ansi", "asc", str::kFilterAscAnsi, read_comma, write_comma},
+        {kAscUtf16, "asc-utf16", "asc", str::kFilterAscUnicode, read_comma, write_comma},
+        {kAscUtf8, "asc-utf8", "asc", str::kFilterAscUtf8, read_comma, write_comma},
+        {kPoiAnsi, "poi-ansi", "poi", str::kFilterPoiAnsi, read_comma, write_comma},
+        {kPoiUtf16, "poi-utf16", "poi", str::kFilterPoiUnicode, read_comma, write_comma},
+        {kPoiUtf8, "poi-utf8", "poi", str::kFilterPoiUtf8, read_comma, write_comma},
+        {kTabAnsi, "txt-ansi", "txt", str::kFilterTxtAnsi, read_tab, write_tab},
+        {kTabUtf16, "txt-utf16", "txt", str::kFilterTxtUnicode, read_tab, write_tab},
+        {kTabUtf8, "txt-utf8", "txt", str::kFilterTxtUtf8, read_tab, write_tab},
     };
     return formats;
 }
 
+// The format index of the first delimited format in a named encoding: from
+// there on, three encodings of each delimited codec in turn.
+constexpr int kFirstOutputIndex = 10;
+constexpr int kFirstDelimited = static_cast<int>(Codec::Csv);
+constexpr int kLastCodec = static_cast<int>(Codec::Tab);
+
 }  // namespace
+
+// The codecs in their order are the indexes 0..9 (delimited text in any
+// encoding among them); each delimited codec in a named encoding follows.
+int format_index(Format f) {
+    const int codec = static_cast<int>(f.codec);
+    if (!f.delimited_output()) return codec;
+    return kFirstOutputIndex + 3 * (codec - kFirstDelimited) + static_cast<int>(f.encoding);
+}
+
+std::optional<Format> format_from_index(int index) {
+    if (index < 0 || index >= kFormatCount) return std::nullopt;
+    if (index < kFirstOutputIndex) return Format{static_cast<Codec>(index)};
+    const int k = index - kFirstOutputIndex;
+    return Format{static_cast<Codec>(kFirstDelimited + k / 3), static_cast<Encoding>(k % 3)};
+}
+
+std::ostream& operator<<(std::ostream& out, Format format) {
+    return out << format_info(format).name;
+}
 
 const std::vector<FormatInfo>& all_formats() { return table(); }
 
-const FormatInfo& format_info(int index) {
-    if (index < 0 || index >= kFormatCount) index = kTabAny;
-    return table()[static_cast<std::size_t>(index)];
+const FormatInfo& format_info(Format format) {
+    return table()[static_cast<std::size_t>(format_index(format))];
 }
 
-bool is_delimited_output(int index) { return index >= kCsvAnsi && index <= kTabUtf8; }
-
-Encoding encoding_of(int index) {
-    return is_delimited_output(index) ? static_cast<Encoding>((index - kCsvAnsi) % 3) : Encoding::Ansi;
-}
-
-int read_index(int index) {
-    return is_delimited_output(index) ? (index - kCsvAnsi) / 3 + kCsvAny : index;
-}
+Format read_format(Format f) { return f.delimited() ? Format{f.codec} : f; }
 
 std::string extension_of(std::string_view path) {
     const std::size_t slash = path.find_last_of("/\\");
@@ -66,7 +84,7 @@ std::string extension_of(std::string_view path) {
     return std::string(path.substr(dot + 1));
 }
 
-int index_for_extension(std::string_view ext) {
+Format format_for_extension(std::string_view ext) {
     using base::iequals;
     if (base::iequals(ext, "ov2")) return kOv2;
     if (base::iequals(ext, "kml")) return kKml;
@@ -78,52 +96,59 @@ int index_for_extension(std::string_view ext) {
     return kTabAny;
 }
 
-int open_position(int index) { return index > kTabAny ? (index - kCsvAnsi) / 3 + kCsvAny : index; }
+int open_position(Format f) { return format_index(read_format(f)); }
 
-int index_from_open_position(int position) { return position; }
-
-int save_position(int index) {
-    if (index == kGpi || index <= 0) return 1;
-    if (index <= kGpx) return index;
-    // A delimited file read in any encoding shows its family's ANSI entry.
-    if (index <= kTabAny) return (index - kCsvAny) * 3 + 5;
-    return index - 5;
+Format format_from_open_position(int position) {
+    if (position < 0 || position > format_index(kTabAny)) return kTabAny;
+    return *format_from_index(position);
 }
 
-int index_from_save_position(int position) { return position <= 4 ? position : position + 5; }
+// The save dialog lists ov2, phonebook, kml and gpx at their indexes 1..4,
+// then the delimited formats in named encodings (indexes 10..21) at 5..16.
+constexpr int kSaveShift = kFirstOutputIndex - 5;
 
-int save_index(int chosen_index, std::string_view ext, bool* gpi_to_ov2) {
+int save_position(Format f) {
+    if (f == kGpi || f == kFavourites) return 1;
+    // A delimited file read in any encoding shows its family's ANSI entry.
+    if (f.delimited()) {
+        const Format entry = f.delimited_output() ? f : Format{f.codec, Encoding::Ansi};
+        return format_index(entry) - kSaveShift;
+    }
+    return format_index(f);
+}
+
+Format format_from_save_position(int position) {
+    if (position < 1 || position > kFormatCount - 1 - kSaveShift) return kOv2;
+    return *format_from_index(position <= 4 ? position : position + kSaveShift);
+}
+
+Format save_format(Format chosen, std::string_view ext, bool* gpi_to_ov2) {
     if (gpi_to_ov2) *gpi_to_ov2 = false;
-    if (chosen_index == kPhonebook) return kPhonebook;
-    const int by_ext = index_for_extension(ext);
-    int index;
-    if (by_ext >= kOv2 && by_ext <= kGpi) {
-        index = by_ext;
-    } else {
-        // k counts the extension table from 0 (csv 4, asc 5, poi 6, other 7).
-        const int k = by_ext - kCsvAny + 4;
-        const int e = is_delimited_output(chosen_index) ? static_cast<int>(encoding_of(chosen_index)) : 0;
-        index = 3 * k - 2 + e;
-    }
-    if (index == kGpi) {
+    if (chosen == kPhonebook) return kPhonebook;
+    Format f = format_for_extension(ext);
+    if (f.delimited()) f.encoding = chosen.delimited_output() ? chosen.encoding : Encoding::Ansi;
+    if (f == kGpi) {
         if (gpi_to_ov2) *gpi_to_ov2 = true;
-        index = kOv2;
+        f = kOv2;
     }
-    return index;
+    return f;
 }
 
 std::vector<FilterEntry> open_filters() {
     static const std::string_view patterns[] = {"*.ov2", "*.txt", "*.kml", "*.gpx", "*.gpi",
                                                  "*.csv", "*.asc", "*.poi", "*.txt"};
     std::vector<FilterEntry> out;
-    for (int i = kOv2; i <= kTabAny; ++i) out.push_back({format_info(i).filter_string, patterns[i - 1]});
+    for (int pos = 1; pos <= 9; ++pos) {
+        const FormatInfo& f = format_info(format_from_open_position(pos));
+        out.push_back({f.filter_string, patterns[pos - 1]});
+    }
     return out;
 }
 
 std::vector<FilterEntry> save_filters() {
     std::vector<FilterEntry> out;
     for (int pos = 1; pos <= 16; ++pos) {
-        const FormatInfo& f = format_info(index_from_save_position(pos));
+        const FormatInfo& f = format_info(format_from_save_position(pos));
         static const std::string_view patterns[] = {"*.ov2", "*.txt", "*.kml", "*.gpx",
                                                      "*.csv", "*.asc", "*.poi", "*.txt"};
         const int family = pos <= 4 ? pos - 1 : 4 + (pos - 5) / 3;
@@ -132,27 +157,27 @@ std::vector<FilterEntry> save_filters() {
     return out;
 }
 
-std::optional<int> index_for_name(std::string_view name, bool for_writing) {
+std::optional<Format> format_for_name(std::string_view name, bool for_writing) {
     if (base::iequals(name, "mapsettings") || base::iequals(name, "cfg")) name = "favourites";
     for (const FormatInfo& f : table()) {
         if (!base::iequals(f.name, name)) continue;
-        if (!for_writing) return f.reader ? std::optional<int>(f.index) : std::nullopt;
-        if (f.writer) return f.index;
+        if (!for_writing) return f.reader ? std::optional<Format>(f.format) : std::nullopt;
+        if (f.writer) return f.format;
         // A delimited family without an encoding writes UTF-8.
-        if (f.index >= kCsvAny && f.index <= kTabAny) return (f.index - kCsvAny) * 3 + kCsvAnsi + 2;
+        if (f.format.delimited()) return Format{f.format.codec, Encoding::Utf8};
         return std::nullopt;
     }
     return std::nullopt;
 }
 
-int read_image(int index, std::string_view image, ReadContext& ctx, RowSink& sink) {
-    const FormatInfo& f = format_info(index);
+int read_image(Format format, std::string_view image, ReadContext& ctx, RowSink& sink) {
+    const FormatInfo& f = format_info(format);
     if (!f.reader) return str::kMsgFileUnreadable;
     return f.reader(image, ctx, sink);
 }
 
-int write_rows(int index, const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
-    const FormatInfo& f = format_info(index);
+int write_rows(Format format, const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
+    const FormatInfo& f = format_info(format);
     if (!f.writer) return str::kMsgCannotSaveFile;
     return f.writer(rows, ctx, out);
 }

@@ -484,8 +484,8 @@ void MainWindow::auto_save_tick() {
     if (modal_depth() > 0 || pumping()) return;
     const auto& f = app_.file();
     if (!app::auto_save_due(app_.auto_save_running, app_.dirty(),
-                                static_cast<std::size_t>(app_.table().size()), !f.path.empty(),
-                                f.format_index)) {
+                            static_cast<std::size_t>(app_.table().size()), !f.path.empty(),
+                            f.format)) {
         return;
     }
     app_.auto_save_running = true;
@@ -518,20 +518,21 @@ void MainWindow::open_dialog(bool import) {
     req.save = false;
     for (const auto& e : formats::open_filters())
         req.filters << tr_id(e.string_id) + QStringLiteral(" (") + qs(e.pattern) + QLatin1Char(')');
-    req.position = formats::open_position(app_.file().format_index);
+    req.position = formats::open_position(app_.file().format);
     req.directory = dialog_folder();
     req.file_name = qs(app_.display_title());
     req.default_suffix = QStringLiteral("ov2");
     const auto chosen = choose_file(this, req);
     if (!chosen) return;
     const std::string path = u8(chosen->path);
-    const int index = chosen->position == formats::kPhonebook
-                          ? formats::kPhonebook
-                          : formats::index_for_extension(formats::extension_of(path));
+    const formats::Format format =
+        formats::format_from_open_position(chosen->position) == formats::kPhonebook
+            ? formats::kPhonebook
+            : formats::format_for_extension(formats::extension_of(path));
     bool ok = false;
     {
         LongOperation busy;
-        ok = import ? app_.import_file(path, index) : app_.open_file(path, index);
+        ok = import ? app_.import_file(path, format) : app_.open_file(path, format);
     }
     status_->end_progress();
     if (!import) {
@@ -564,18 +565,18 @@ bool MainWindow::save_as_dialog(bool export_rows) {
     req.save = true;
     for (const auto& e : formats::save_filters())
         req.filters << tr_id(e.string_id) + QStringLiteral(" (") + qs(e.pattern) + QLatin1Char(')');
-    req.position = formats::save_position(app_.file().format_index);
+    req.position = formats::save_position(app_.file().format);
     req.directory = dialog_folder();
     req.file_name = qs(app_.display_title());
     req.default_suffix = QStringLiteral("ov2");
     const auto chosen = choose_file(this, req);
     if (!chosen) return false;
     const std::string path = u8(chosen->path);
-    const int index = formats::index_from_save_position(chosen->position);
+    const formats::Format entry = formats::format_from_save_position(chosen->position);
     bool ok = false;
     {
         LongOperation busy;
-        ok = export_rows ? app_.export_file(path, index) : app_.save_as(path, index);
+        ok = export_rows ? app_.export_file(path, entry) : app_.save_as(path, entry);
     }
     status_->end_progress();
     if (ok && !export_rows) restart_auto_save();
@@ -592,7 +593,7 @@ bool MainWindow::open_path(const QString& path) {
         LongOperation busy;
         // Unsaved work was asked about above: open without asking again.
         const std::string p = u8(path);
-        ok = app_.open_file(p, formats::index_for_extension(formats::extension_of(p)));
+        ok = app_.open_file(p, formats::format_for_extension(formats::extension_of(p)));
     }
     status_->end_progress();
     restart_auto_save();

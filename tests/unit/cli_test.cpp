@@ -188,9 +188,9 @@ TEST(Cli, StreamedConversionOfManyRows) {
         SCOPED_TRACE(flavour);
         formats::WriteContext w;
         w.state = &state;
-        w.format_index = *formats::index_for_name(flavour, true);
+        w.format = *formats::format_for_name(flavour, true);
         base::StringSink expected;
-        ASSERT_EQ(formats::write_rows(w.format_index, list, w, expected), 0);
+        ASSERT_EQ(formats::write_rows(w.format, list, w, expected), 0);
 
         const fs::path out = dir / (std::string("out.") + flavour);
         const CliRun r = cli("convert " + q(dir / "in.ov2") + " " + q(out) + " --to " + flavour);

@@ -12,6 +12,7 @@
 
 #include "base/string_ids.h"
 #include "base/text_codec.h"
+#include "formats/format_registry.h"
 #include "table/coord_text.h"
 #include "table/field_setters.h"
 #include "temp_dir.h"
@@ -24,6 +25,8 @@ using table::PoiFields;
 using table::RowText;
 using table::TableKind;
 
+// The tables below name formats by their index (format_registry.h); the
+// helpers turn the index into the format.
 constexpr int kCsvAny = 6, kAscAny = 7, kPoiAny = 8, kTabAny = 9;
 
 class CollectSink : public RowSink {
@@ -74,12 +77,12 @@ ReadResult read_with(ReadFn reader, std::string_view bytes, int index, bool lng_
     r.state = state;
     ReadContext ctx;
     ctx.mode = mode;
-    ctx.format_index = index;
+    ctx.format = *format_from_index(index);
     ctx.state = &r.state;
     ctx.options.lng_first = lng_first;
     CollectSink sink;
     r.rc = reader(bytes, ctx, sink);
-    r.index = ctx.format_index;
+    r.index = format_index(ctx.format);
     r.rows = std::move(sink.rows);
     return r;
 }
@@ -102,7 +105,7 @@ RowList pointers(const std::vector<PoiFields>& rows) {
 std::string write_with(WriteFn writer, const std::vector<PoiFields>& rows, int index,
                        bool lng_first = false, std::uint64_t* left_out = nullptr) {
     WriteContext ctx;
-    ctx.format_index = index;
+    ctx.format = *format_from_index(index);
     ctx.options.lng_first = lng_first;
     base::StringSink out;
     EXPECT_EQ(writer(pointers(rows), ctx, out), 0);
@@ -298,14 +301,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DelimitedRead, AnsiUsesTheConfiguredCodePage) {
     if (!base::code_page_supported(950)) GTEST_SKIP() << "iconv lacks CP950";
     ReadContext ctx;
-    ctx.format_index = kCsvAny;
+    ctx.format = *format_from_index(kCsvAny);
     ctx.options.ansi_code_page = 950;
     CollectSink sink;
     // Big5 for U+4E2D U+6587; not valid UTF-8.
     read_comma("1,2,\xA4\xA4\xA4\xE5", ctx, sink);
     ASSERT_EQ(sink.rows.size(), 1u);
     EXPECT_EQ(sink.rows[0].text.name(), u"\u4E2D\u6587");
-    EXPECT_EQ(ctx.format_index, 10);
+    EXPECT_EQ(format_index(ctx.format), 10);
 }
 
 TEST(DelimitedRead, HeaderLines) {
@@ -351,7 +354,7 @@ TEST(DelimitedRead, SpeedCameraListKeepsItsRules) {
 
 TEST(DelimitedRead, DuplicateCheckSeesTheCleanedName) {
     ReadContext ctx;
-    ctx.format_index = kCsvAny;
+    ctx.format = *format_from_index(kCsvAny);
     CollectSink sink;
     sink.drop.insert(u"a b");
     read_comma("1,2,  a>b \r\n1,2,c", ctx, sink);
@@ -540,7 +543,9 @@ TEST(DelimitedWrite, FailedWriteGives14221) {
             std::vector<PoiFields> with_phone = rows;
             for (PoiFields& r : with_phone) r.text.set(RowText::kPhone, u"1");
             WriteContext ctx;
-            ctx.format_index = writer == write_tab ? 21 : writer == write_comma ? 12 : 2;
+            ctx.format = writer == write_tab     ? kTabUtf8
+                         : writer == write_comma ? kCsvUtf8
+                                                 : kPhonebook;
             FailingSink out(budget);
             EXPECT_EQ(writer(pointers(with_phone), ctx, out), str::kMsgDiskError);
             EXPECT_LE(out.out.size(), budget);
@@ -552,7 +557,7 @@ TEST(DelimitedWrite, ProgressIsReportedSparingly) {
     const std::vector<PoiFields> rows(10000, row(u"A", 100000, 200000, u"1"));
     for (WriteFn writer : {write_comma, write_tab, write_phonebook}) {
         WriteContext ctx;
-        ctx.format_index = writer == write_tab ? 19 : writer == write_comma ? 10 : 2;
+        ctx.format = writer == write_tab ? kTabAnsi : writer == write_comma ? kCsvAnsi : kPhonebook;
         std::vector<std::uint64_t> seen;
         ctx.progress = [&](std::uint64_t done, std::uint64_t total) {
             EXPECT_EQ(total, rows.size());
@@ -566,7 +571,7 @@ TEST(DelimitedWrite, ProgressIsReportedSparingly) {
         EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     }
     ReadContext ctx;
-    ctx.format_index = kCsvAny;
+    ctx.format = *format_from_index(kCsvAny);
     CollectSink sink;
     const std::string bytes = write_with(write_comma, rows, 10);
     read_comma(bytes, ctx, sink);

@@ -108,7 +108,7 @@ struct Read {
 void read(Read& out, std::string_view image, bool include, Mode mode = Mode::Open) {
     ReadContext ctx;
     ctx.mode = mode;
-    ctx.format_index = 0;
+    ctx.format = Format{Codec::Favourites};
     ctx.state = &out.state;
     EXPECT_EQ(read_favourites(image, ctx, out.sink, FavouritesOptions{include}), 0);
     out.rows = out.sink.rows;

@@ -92,14 +92,11 @@ TEST(FileCommands, SaveAsThenOpenEveryWritableFormat) {
     test::TempDir dir;
     struct C {
         const char* file;
-        int chosen;  // the save dialog's entry, as a format index
+        formats::Format chosen;  // the save dialog's entry
         std::size_t rows_back;
-    } cases[] = {{"a.ov2", formats::kOv2, 5},
-                 {"b.csv", 12, 5},
-                 {"c.asc", 14, 5},
-                 {"d.poi", 17, 5},
-                 {"e.txt", 21, 5},
-                 {"f.kml", formats::kKml, 4},
+    } cases[] = {{"a.ov2", formats::kOv2, 5},      {"b.csv", formats::kCsvUtf8, 5},
+                 {"c.asc", formats::kAscUtf16, 5}, {"d.poi", formats::kPoiUtf16, 5},
+                 {"e.txt", formats::kTabUtf8, 5},  {"f.kml", formats::kKml, 4},
                  {"g.gpx", formats::kGpx, 4}};
     for (const C& c : cases) {
         SCOPED_TRACE(c.file);
@@ -216,7 +213,7 @@ TEST(FileCommands, SaveNeedsSaveAsForUntitledAndGpi) {
     fill(app, sample());
     EXPECT_EQ(app.save(), SaveOutcome::NeedsSaveAs);
     app.file().path = "/tmp/x.gpi";
-    app.file().format_index = formats::kGpi;
+    app.file().format = formats::kGpi;
     EXPECT_EQ(app.save(), SaveOutcome::NeedsSaveAs);
 }
 
@@ -229,7 +226,7 @@ TEST(FileCommands, SaveAsGpiWritesOv2AndExportWritesTheSelection) {
     ASSERT_TRUE(app.save_as((dir / "x.gpi").string(), formats::kGpx));
     EXPECT_TRUE(std::filesystem::exists(dir / "x.ov2"));
     EXPECT_FALSE(std::filesystem::exists(dir / "x.gpi"));
-    EXPECT_EQ(app.file().format_index, formats::kOv2);
+    EXPECT_EQ(app.file().format, formats::kOv2);
 
     app.table().select_only(1);
     app.doc().set_modified(true);
@@ -326,11 +323,11 @@ TEST(FileCommands, EscStopsLoadingInEveryWrittenFormat) {
     test::TempDir dir;
     struct C {
         const char* file;
-        int save_index;  // the save dialog's entry, as a format index
-        int read_index;  // how Import and Open read it
+        formats::Format chosen;  // the save dialog's entry
+        formats::Format read;    // how Import and Open read it
     } cases[] = {{"a.ov2", formats::kOv2, formats::kOv2},
-                 {"b.csv", 12, formats::kCsvAny},
-                 {"c.txt", 21, formats::kTabAny},
+                 {"b.csv", formats::kCsvUtf8, formats::kCsvAny},
+                 {"c.txt", formats::kTabUtf8, formats::kTabAny},
                  {"d.txt", formats::kPhonebook, formats::kPhonebook},
                  {"e.kml", formats::kKml, formats::kKml},
                  {"f.gpx", formats::kGpx, formats::kGpx}};
@@ -342,14 +339,14 @@ TEST(FileCommands, EscStopsLoadingInEveryWrittenFormat) {
             AppState writer;
             writer.set_ui(&ui);
             fill(writer, many_rows(kRows));
-            ASSERT_TRUE(writer.save_as(path, c.save_index));
+            ASSERT_TRUE(writer.save_as(path, c.chosen));
         }
         // Without Esc every row arrives.
         {
             EscUi ui;
             AppState app;
             app.set_ui(&ui);
-            ASSERT_TRUE(app.import_file(path, c.read_index));
+            ASSERT_TRUE(app.import_file(path, c.read));
             EXPECT_EQ(app.table().size(), kRows);
             EXPECT_GT(ui.checks, 0);
         }
@@ -361,7 +358,7 @@ TEST(FileCommands, EscStopsLoadingInEveryWrittenFormat) {
             app.set_ui(&ui);
             fill(app, {poi(u"Existing", 0, 0)});
             app.doc().set_modified(false);
-            EXPECT_FALSE(app.import_file(path, c.read_index));
+            EXPECT_FALSE(app.import_file(path, c.read));
             EXPECT_EQ(ui.checks, 3);  // never asked again once stopped
             const int kept = app.table().size() - 1;
             EXPECT_GT(kept, 0);
@@ -385,7 +382,7 @@ TEST(FileCommands, EscStopsLoadingInEveryWrittenFormat) {
             ui.esc_at = 3;
             AppState app;
             app.set_ui(&ui);
-            EXPECT_FALSE(app.open_file(path, c.read_index));
+            EXPECT_FALSE(app.open_file(path, c.read));
             EXPECT_TRUE(app.table().empty());
             EXPECT_TRUE(app.file().path.empty());
             EXPECT_FALSE(app.dirty());

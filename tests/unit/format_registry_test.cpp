@@ -1,4 +1,5 @@
-// The format table: extension rules and the file dialogs' index arithmetic.
+// The format table: the format index, extension rules and the file dialogs'
+// positions.
 #include <gtest/gtest.h>
 
 #include "formats/format_registry.h"
@@ -7,26 +8,68 @@
 using namespace orv::formats;
 namespace base = orv::base;
 
-TEST(FormatRegistry, SaveIndexFromEntryAndExtension) {
+// The index is what the dialog positions are made from: every format has its
+// own, and each one comes back as the format it was made from.
+TEST(FormatRegistry, FormatIndexRoundTrips) {
+    for (int index = 0; index < kFormatCount; ++index) {
+        const std::optional<Format> f = format_from_index(index);
+        ASSERT_TRUE(f.has_value()) << index;
+        EXPECT_EQ(format_index(*f), index) << *f;
+        EXPECT_EQ(format_info(*f).format, *f) << index;
+        EXPECT_EQ(all_formats()[static_cast<std::size_t>(index)].format, *f) << index;
+        EXPECT_EQ(f->delimited(), index >= 6) << index;
+        EXPECT_EQ(f->delimited_output(), index >= 10) << index;
+    }
+    EXPECT_EQ(format_from_index(-1), std::nullopt);
+    EXPECT_EQ(format_from_index(kFormatCount), std::nullopt);
     struct C {
-        int chosen;
-        const char* ext;
         int index;
+        Format format;
+        std::string_view name;
+    } cases[] = {{0, kFavourites, "favourites"},
+                 {1, kOv2, "ov2"},
+                 {2, kPhonebook, "phonebook"},
+                 {3, kKml, "kml"},
+                 {4, kGpx, "gpx"},
+                 {5, kGpi, "gpi"},
+                 {6, kCsvAny, "csv"},
+                 {9, kTabAny, "txt"},
+                 {10, kCsvAnsi, "csv-ansi"},
+                 {11, kCsvUtf16, "csv-utf16"},
+                 {15, kAscUtf8, "asc-utf8"},
+                 {16, kPoiAnsi, "poi-ansi"},
+                 {20, kTabUtf16, "txt-utf16"},
+                 {21, kTabUtf8, "txt-utf8"}};
+    for (const C& c : cases) {
+        EXPECT_EQ(format_index(c.format), c.index) << c.name;
+        EXPECT_EQ(format_from_index(c.index), c.format) << c.name;
+        EXPECT_EQ(format_info(c.format).name, c.name);
+    }
+    EXPECT_EQ(Format{}, kOv2);
+    EXPECT_EQ((Format{Codec::Asc, Encoding::Utf16}), kAscUtf16);
+}
+
+TEST(FormatRegistry, SaveFormatFromEntryAndExtension) {
+    struct C {
+        Format chosen;
+        const char* ext;
+        Format format;
         bool gpi;
     } cases[] = {
-        {index_from_save_position(7), "asc", 15, false},  // CSV UTF-8 entry, x.asc
-        {kGpx, "csv", kCsvAnsi, false},                     // GPX entry, x.csv: CSV in ANSI
-        {kOv2, "gpi", kOv2, true},                          // any entry, x.gpi: OV2 as x.ov2
+        {format_from_save_position(7), "asc", kAscUtf8, false},  // CSV UTF-8 entry, x.asc
+        {kGpx, "csv", kCsvAnsi, false},                          // GPX entry, x.csv: CSV in ANSI
+        {kOv2, "gpi", kOv2, true},                               // any entry, x.gpi: OV2 as x.ov2
         {kKml, "GPI", kOv2, true},
-        {kPhonebook, "csv", kPhonebook, false},             // the phonebook entry keeps itself
+        {kPhonebook, "csv", kPhonebook, false},  // the phonebook entry keeps itself
         {kOv2, "KML", kKml, false},
-        {index_from_save_position(12), "txt", 20, false},   // poi Unicode entry, x.txt: tab Unicode
-        {index_from_save_position(13), "", 21, false},      // no extension: tab-separated
-        {kCsvAnsi + 1, "poi", 17, false},
+        {format_from_save_position(12), "txt", kTabUtf16, false},  // poi Unicode entry, x.txt
+        {format_from_save_position(13), "", kTabUtf8, false},      // no extension: tab-separated
+        {kCsvUtf16, "poi", kPoiUtf16, false},
+        {kCsvAny, "csv", kCsvAnsi, false},  // read in any encoding: saved in ANSI
     };
     for (const C& c : cases) {
         bool gpi = false;
-        EXPECT_EQ(save_index(c.chosen, c.ext, &gpi), c.index) << c.chosen << " " << c.ext;
+        EXPECT_EQ(save_format(c.chosen, c.ext, &gpi), c.format) << c.chosen << " " << c.ext;
         EXPECT_EQ(gpi, c.gpi) << c.chosen << " " << c.ext;
     }
 }
@@ -34,13 +77,24 @@ TEST(FormatRegistry, SaveIndexFromEntryAndExtension) {
 TEST(FormatRegistry, DialogPositions) {
     struct C {
         int index, open, save;
-    } cases[] = {{1, 1, 1}, {2, 2, 2}, {4, 4, 4}, {5, 5, 1}, {10, 6, 5},
-                 {14, 7, 9}, {18, 8, 13}, {21, 9, 16}, {6, 6, 5}, {9, 9, 14}};
+    } cases[] = {{1, 1, 1},   {2, 2, 2},   {4, 4, 4}, {5, 5, 1},  {10, 6, 5}, {14, 7, 9},
+                 {18, 8, 13}, {21, 9, 16}, {6, 6, 5}, {9, 9, 14}, {0, 0, 1}};
     for (const C& c : cases) {
-        EXPECT_EQ(open_position(c.index), c.open) << c.index;
-        EXPECT_EQ(save_position(c.index), c.save) << c.index;
+        const Format f = *format_from_index(c.index);
+        EXPECT_EQ(open_position(f), c.open) << f;
+        EXPECT_EQ(save_position(f), c.save) << f;
     }
-    for (int pos = 1; pos <= 16; ++pos) EXPECT_EQ(save_position(index_from_save_position(pos)), pos);
+    for (int pos = 1; pos <= 16; ++pos) {
+        EXPECT_EQ(save_position(format_from_save_position(pos)), pos);
+        // Positions 1..4 are their indexes, 5..16 the indexes 10..21.
+        EXPECT_EQ(format_index(format_from_save_position(pos)), pos <= 4 ? pos : pos + 5);
+    }
+    EXPECT_EQ(format_from_save_position(0), kOv2);
+    EXPECT_EQ(format_from_save_position(17), kOv2);
+    for (int pos = 0; pos <= 9; ++pos)
+        EXPECT_EQ(open_position(format_from_open_position(pos)), pos);
+    EXPECT_EQ(format_from_open_position(2), kPhonebook);
+    EXPECT_EQ(format_from_open_position(10), kTabAny);
     EXPECT_EQ(open_filters().size(), 9u);
     EXPECT_EQ(save_filters().size(), 16u);
     EXPECT_EQ(save_filters()[15].pattern, "*.txt");
@@ -49,21 +103,22 @@ TEST(FormatRegistry, DialogPositions) {
 }
 
 TEST(FormatRegistry, ExtensionsAndNames) {
-    EXPECT_EQ(index_for_extension("OV2"), kOv2);
-    EXPECT_EQ(index_for_extension("txt"), kTabAny);
-    EXPECT_EQ(index_for_extension(""), kTabAny);
-    EXPECT_EQ(index_for_extension("Csv"), kCsvAny);
+    EXPECT_EQ(format_for_extension("OV2"), kOv2);
+    EXPECT_EQ(format_for_extension("txt"), kTabAny);
+    EXPECT_EQ(format_for_extension(""), kTabAny);
+    EXPECT_EQ(format_for_extension("Csv"), kCsvAny);
     EXPECT_EQ(extension_of("/a.b/c"), "");
     EXPECT_EQ(extension_of("/a/c.tar.OV2"), "OV2");
-    EXPECT_EQ(index_for_name("csv", true), 12);
-    EXPECT_EQ(index_for_name("csv", false), kCsvAny);
-    EXPECT_EQ(index_for_name("txt-utf16", true), 20);
-    EXPECT_EQ(index_for_name("gpi", false), kGpi);
-    EXPECT_EQ(index_for_name("gpi", true), std::nullopt);
-    EXPECT_EQ(index_for_name("MapSettings", false), kFavourites);
-    EXPECT_EQ(index_for_name("xls", false), std::nullopt);
-    EXPECT_EQ(read_index(15), kAscAny);
-    EXPECT_EQ(encoding_of(17), Encoding::Utf16);
+    EXPECT_EQ(format_for_name("csv", true), kCsvUtf8);
+    EXPECT_EQ(format_for_name("csv", false), kCsvAny);
+    EXPECT_EQ(format_for_name("txt-utf16", true), kTabUtf16);
+    EXPECT_EQ(format_for_name("gpi", false), kGpi);
+    EXPECT_EQ(format_for_name("gpi", true), std::nullopt);
+    EXPECT_EQ(format_for_name("MapSettings", false), kFavourites);
+    EXPECT_EQ(format_for_name("xls", false), std::nullopt);
+    EXPECT_EQ(read_format(kAscUtf8), kAscAny);
+    EXPECT_EQ(read_format(kGpx), kGpx);
+    EXPECT_EQ(kPoiUtf16.encoding, Encoding::Utf16);
 }
 
 // orvane-cli makes OV2 records while any file but an OV2 one is read, for
@@ -81,23 +136,25 @@ TEST(FormatRegistry, RecordsMadeWhileReadingMatchForEveryInput) {
     }
     RowList list;
     for (const auto& r : rows) list.push_back(&r);
-    std::vector<int> inputs = {kPhonebook, kKml, kGpx};
-    for (int i = kCsvAnsi; i <= kTabUtf8; ++i) inputs.push_back(i);
-    for (int index : inputs) {
-        SCOPED_TRACE(index);
+    std::vector<Format> inputs = {kPhonebook, kKml, kGpx};
+    for (const FormatInfo& f : all_formats()) {
+        if (f.format.delimited_output()) inputs.push_back(f.format);
+    }
+    for (const Format format : inputs) {
+        SCOPED_TRACE(testing::Message() << format);
         DocumentFormatState write_state;
         WriteContext wctx;
-        wctx.format_index = index;
+        wctx.format = format;
         wctx.state = &write_state;
         base::StringSink file;
-        ASSERT_EQ(write_rows(index, list, wctx, file), 0);
+        ASSERT_EQ(write_rows(format, list, wctx, file), 0);
 
         auto read_into = [&](RowSink& sink, DocumentFormatState& state) {
             ReadContext ctx;
-            ctx.format_index = index;
+            ctx.format = format;
             ctx.state = &state;
             ctx.two_threads_from = 0;  // KML and GPX on two threads
-            return read_image(index, file.out, ctx, sink);
+            return read_image(format, file.out, ctx, sink);
         };
         DocumentFormatState kept_state;
         KeepAllSink kept;

@@ -58,11 +58,12 @@ struct Read {
     std::vector<PoiFields> rows;
 };
 
-Read read(const Reader& reader, std::string_view image, int index = 1, Mode mode = Mode::Open) {
+Read read(const Reader& reader, std::string_view image, Codec codec = Codec::Ov2,
+          Mode mode = Mode::Open) {
     DocumentFormatState state;
     ReadContext ctx;
     ctx.mode = mode;
-    ctx.format_index = index;
+    ctx.format = Format{codec};
     ctx.state = &state;
     CollectSink sink;
     Read r;
@@ -133,7 +134,7 @@ TEST(HostileInput, RegressionFiles) {
         EXPECT_EQ(r.rc, c.rc);
         EXPECT_EQ(r.rows.size(), c.rows);
         // The same with Import against an ordinary document.
-        EXPECT_EQ(read(c.reader, image, 1, Mode::Import).rc, c.rc);
+        EXPECT_EQ(read(c.reader, image, Codec::Ov2, Mode::Import).rc, c.rc);
     }
 }
 
@@ -283,14 +284,14 @@ TEST(HostileInput, XmlDeepNestingAndBadText) {
 TEST(HostileInput, DelimitedTextLongLinesAndBadEncodings) {
     // A 1 MiB line without a break, an unterminated quote, lone bytes.
     const std::string long_line = "1.5,2.5,\"" + std::string(1 << 20, 'n') + "\"\r\n3,4,Short\r\n";
-    Read r = read(kComma, long_line, 6);
+    Read r = read(kComma, long_line, Codec::Csv);
     EXPECT_EQ(r.rc, 0);
     for (const PoiFields& f : r.rows) EXPECT_LE(f.text.name().size(), table::kMaxNameChars);
-    r = read(kComma, "1,2,\"never closed\n3,4,\"after\"\n", 6);
+    r = read(kComma, "1,2,\"never closed\n3,4,\"after\"\n", Codec::Csv);
     EXPECT_EQ(r.rc, 0);
     // Invalid UTF-8 is read in the ANSI code page; UTF-16 with an odd last
     // byte and lone surrogates is read without the odd byte.
-    r = read(kComma, "1,2,\"caf\xE9 \xC0\xAF\"\n", 6);
+    r = read(kComma, "1,2,\"caf\xE9 \xC0\xAF\"\n", Codec::Csv);
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.rows.size(), 1u);
     std::string utf16 = "\xFF\xFE";
@@ -298,18 +299,18 @@ TEST(HostileInput, DelimitedTextLongLinesAndBadEncodings) {
         utf16 += static_cast<char>(c & 0xFF);
         utf16 += static_cast<char>(c >> 8);
     }
-    r = read(kTab, utf16 + "z", 9);
+    r = read(kTab, utf16 + "z", Codec::Tab);
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.rows.size(), 2u);
     // A phonebook of one quote, and one line of 100000 bytes: the name is
     // cut to a cell's length.
-    EXPECT_EQ(read(kPhonebook, "\"", 2).rc, 0);
-    r = read(kPhonebook, "\"" + std::string(100000, 'x') + "\",\"1\"\n", 2);
+    EXPECT_EQ(read(kPhonebook, "\"", Codec::Phonebook).rc, 0);
+    r = read(kPhonebook, "\"" + std::string(100000, 'x') + "\",\"1\"\n", Codec::Phonebook);
     EXPECT_EQ(r.rc, 0);
     for (const PoiFields& f : r.rows) EXPECT_EQ(f.text.name().size(), table::kMaxNameChars);
     // Nothing at all.
     for (const Reader& reader : {kComma, kTab, kPhonebook}) {
-        r = read(reader, "", 6);
+        r = read(reader, "", Codec::Csv);
         EXPECT_EQ(r.rc, 0);
         EXPECT_TRUE(r.rows.empty());
     }
@@ -325,7 +326,7 @@ TEST(HostileInput, FavouritesHopsPastTheEnd) {
     std::string no_name = entry + "\x1B";  // hop 27 to itself... then length 0
     no_name += std::string(40, '\x1A');
     for (const std::string& image : {past_end, before_start, no_name, std::string(29, '\x04')}) {
-        const Read r = read(kFavourites, image, 0);
+        const Read r = read(kFavourites, image, Codec::Favourites);
         EXPECT_EQ(r.rc, 0);
         EXPECT_TRUE(r.rows.empty());
     }

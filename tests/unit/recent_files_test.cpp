@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/strings.h"
+#include "formats/format_registry.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -114,17 +115,18 @@ TEST(AutoSave, SavesOnlyADirtyDocumentWithAFileOfItsOwn) {
         bool running, dirty;
         std::size_t rows;
         bool has_path;
-        int format;
+        orv::formats::Format format;
         bool want;
     };
+    using orv::formats::kCsvUtf8, orv::formats::kGpi, orv::formats::kOv2;
     const Case cases[] = {
-        {false, true, 5, true, 1, true},    // dirty OV2 document with a path
-        {false, true, 1, true, 12, true},   // delimited text
-        {false, false, 5, true, 1, false},  // clean
-        {false, true, 5, false, 1, false},  // untitled
-        {false, true, 0, true, 1, false},   // empty table
-        {true, true, 5, true, 1, false},    // an automatic save is running
-        {false, true, 5, true, 5, false},   // opened from a GPI file
+        {false, true, 5, true, kOv2, true},      // dirty OV2 document with a path
+        {false, true, 1, true, kCsvUtf8, true},  // delimited text
+        {false, false, 5, true, kOv2, false},    // clean
+        {false, true, 5, false, kOv2, false},    // untitled
+        {false, true, 0, true, kOv2, false},     // empty table
+        {true, true, 5, true, kOv2, false},      // an automatic save is running
+        {false, true, 5, true, kGpi, false},     // opened from a GPI file
     };
     for (const Case& c : cases) {
         EXPECT_EQ(auto_save_due(c.running, c.dirty, c.rows, c.has_path, c.format), c.want)
