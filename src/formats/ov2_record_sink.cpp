@@ -1,0 +1,56 @@
+// Ov2RecordSink: the OV2 records of rows made as a reader hands them over.
+#include <utility>
+
+#include "formats/ov2.h"
+#include "formats/ov2_build.h"
+
+namespace orv::formats {
+
+void Ov2RecordSink::Impl::take(Impl& other) {
+    for (auto& b : other.blocks) blocks.push_back(std::move(b));
+    records.insert(records.end(), other.records.begin(), other.records.end());
+    points.insert(points.end(), other.points.begin(), other.points.end());
+    sizes.insert(sizes.end(), other.sizes.begin(), other.sizes.end());
+    extent.widen(other.extent);
+    other.blocks.clear();
+    std::vector<const char*>().swap(other.records);
+    std::vector<ov2::Point>().swap(other.points);
+    std::vector<std::uint16_t>().swap(other.sizes);
+    other.at = other.end = nullptr;
+    // This one's own block may still have room; records go on there.
+}
+
+Ov2RecordSink::Ov2RecordSink(const DocumentFormatState& state)
+    : impl_(std::make_unique<Impl>(ov2::record_kind(state))) {}
+Ov2RecordSink::~Ov2RecordSink() = default;
+
+void Ov2RecordSink::add(table::PoiFields f) {
+    impl_->add(ov2::fields_of(f));
+}
+
+void Ov2RecordSink::add(std::u16string_view name, std::u16string_view phone,
+                        std::u16string_view memo, std::int32_t lon, std::int32_t lat) {
+    impl_->add(ov2::RecordFields{name, phone, memo, lon, lat});
+}
+
+void Ov2RecordSink::expect_rows(std::size_t n) {
+    impl_->records.reserve(n);
+    impl_->points.reserve(n);
+    impl_->sizes.reserve(n);
+}
+
+std::size_t Ov2RecordSink::size() const { return impl_->records.size(); }
+
+Ov2RecordSink::Ov2RecordSink(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::unique_ptr<RowSink> Ov2RecordSink::helper_sink() {
+    // Records of the same kind as this sink's.
+    return std::unique_ptr<RowSink>(
+        new Ov2RecordSink(std::make_unique<Impl>(impl_->builder.kind())));
+}
+
+void Ov2RecordSink::take_helper_rows(RowSink& helper) {
+    impl_->take(*static_cast<Ov2RecordSink&>(helper).impl_);
+}
+
+}  // namespace orv::formats
