@@ -112,6 +112,11 @@ struct alignas(64) Ov2RecordSink::Impl {
         extent.widen(f.lon, f.lat);
         at += n;
     }
+    void reserve(std::size_t n) {
+        records.reserve(n);
+        points.reserve(n);
+        sizes.reserve(n);
+    }
     // Takes the records of `other` over, after this one's, with the blocks
     // that hold them; `other` then holds none, and makes its next records
     // in a new block.

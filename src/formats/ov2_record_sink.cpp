@@ -34,23 +34,33 @@ void Ov2RecordSink::add(std::u16string_view name, std::u16string_view phone,
 }
 
 void Ov2RecordSink::expect_rows(std::size_t n) {
-    impl_->records.reserve(n);
-    impl_->points.reserve(n);
-    impl_->sizes.reserve(n);
+    impl_->reserve(n);
 }
 
 std::size_t Ov2RecordSink::size() const { return impl_->records.size(); }
 
-Ov2RecordSink::Ov2RecordSink(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+// Records made on a reader's helper thread, kept until they are passed on
+// to the parent. (Aligned apart from the parent's: the two are used on two
+// threads.)
+class Ov2RecordSink::Helper final : public HelperSink {
+  public:
+    explicit Helper(Ov2RecordSink& parent) : parent_(parent), records_(parent.impl_->builder.kind()) {}
+    bool drop_duplicate(std::u16string_view) override { return false; }
+    void add(table::PoiFields f) override { records_.add(ov2::fields_of(f)); }
+    void add(std::u16string_view name, std::u16string_view phone, std::u16string_view memo,
+             std::int32_t lon, std::int32_t lat) override {
+        records_.add(ov2::RecordFields{name, phone, memo, lon, lat});
+    }
+    void expect_rows(std::size_t n) override { records_.reserve(n); }
+    void pass_on() override { parent_.impl_->take(records_); }
 
-std::unique_ptr<RowSink> Ov2RecordSink::helper_sink() {
-    // Records of the same kind as this sink's.
-    return std::unique_ptr<RowSink>(
-        new Ov2RecordSink(std::make_unique<Impl>(impl_->builder.kind())));
-}
+  private:
+    Ov2RecordSink& parent_;
+    Impl records_;
+};
 
-void Ov2RecordSink::take_helper_rows(RowSink& helper) {
-    impl_->take(*static_cast<Ov2RecordSink&>(helper).impl_);
+std::unique_ptr<HelperSink> Ov2RecordSink::helper_sink() {
+    return std::make_unique<Helper>(*this);
 }
 
 }  // namespace orv::formats

@@ -1219,10 +1219,13 @@ TEST(Ov2Write, RecordsMadeWhileReadingWriteTheSameFile) {
                     record_state.coded_records = st.coded;
                     Ov2RecordSink records(record_state);
                     // With a helper, the second half goes through it, as a
-                    // reader on two threads hands it over.
+                    // reader on two threads hands it over: passed on once
+                    // halfway and again at the end.
                     const std::size_t own = helper ? c.rows.size() / 2 : c.rows.size();
-                    std::unique_ptr<RowSink> second = records.helper_sink();
+                    const std::size_t halfway = own + (c.rows.size() - own) / 2;
+                    std::unique_ptr<HelperSink> second = records.helper_sink();
                     for (std::size_t i = 0; i < c.rows.size(); ++i) {
+                        if (helper && i == halfway) second->pass_on();
                         const PoiFields& f = c.rows[i];
                         RowSink& to = i < own ? static_cast<RowSink&>(records) : *second;
                         if (i % 2 == 0) {
@@ -1231,7 +1234,7 @@ TEST(Ov2Write, RecordsMadeWhileReadingWriteTheSameFile) {
                             to.add(f);
                         }
                     }
-                    records.take_helper_rows(*second);
+                    second->pass_on();
                     EXPECT_EQ(records.size(), c.rows.size());
                     WriteContext ctx;
                     ctx.state = &record_state;
