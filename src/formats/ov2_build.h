@@ -127,10 +127,10 @@ struct alignas(64) Ov2RecordSink::Impl {
     std::vector<std::unique_ptr<char[]>> blocks;
     char* at = nullptr;
     char* end = nullptr;
-    std::vector<const char*> records;   // each row's record
-    std::vector<ov2::Point> points;     // each row's position
-    std::vector<std::uint16_t> sizes;   // of the rows' records
-    ov2::CellExtent extent;             // of the rows' cells
+    std::vector<const char*> records;  // each row's record
+    std::vector<ov2::Point> points;    // each row's position
+    std::vector<std::uint16_t> sizes;  // of the rows' records
+    ov2::CellExtent extent;            // of the rows' cells
 };
 
 }  // namespace orv::formats

@@ -3,11 +3,9 @@
 // larger passes shared by two threads.
 #include "formats/ov2_plan.h"
 
-#include <bit>
-
 #include "base/helper_thread.h"
-#include "formats/ov2_records.h"
 #include "formats/ov2_plan_steps.h"
+#include "formats/ov2_records.h"
 
 namespace orv::formats::ov2 {
 
@@ -122,7 +120,8 @@ void make_cells(SkipperPlan& plan, const Array<RowItem>& items, const Array<Cell
             }
             const std::size_t k = runs[r].start;
             const Point first = points[items[k].row];
-            Cell c{first.lon, first.lon, first.lat, first.lat, static_cast<std::uint32_t>(k), 0, -1};
+            const auto start = static_cast<std::uint32_t>(k);
+            Cell c{first.lon, first.lon, first.lat, first.lat, start, 0, -1};
             const std::uint64_t run_key = key(items[k]);
             std::uint64_t bytes = 0;
             std::size_t e = k;
@@ -143,8 +142,7 @@ void make_cells(SkipperPlan& plan, const Array<RowItem>& items, const Array<Cell
     if (runs.size() < kTwoThreadRows) {
         make(0, runs.size());
     } else {
-        run_both([&] { make(0, runs.size() / 2); },
-                 [&] { make(runs.size() / 2, runs.size()); });
+        run_both([&] { make(0, runs.size() / 2); }, [&] { make(runs.size() / 2, runs.size()); });
     }
 }
 
@@ -168,7 +166,8 @@ void file_rows_into_cells(SkipperPlan& plan, std::span<const Point> points,
 void free_small_clusters(SkipperPlan& plan) {
     for (const Cluster& cl : plan.clusters) {
         if (cl.written()) continue;
-        for (std::uint32_t m = 0; m < cl.count; ++m) plan.cells[plan.members[cl.first + m]].cluster = -1;
+        for (std::uint32_t m = 0; m < cl.count; ++m)
+            plan.cells[plan.members[cl.first + m]].cluster = -1;
     }
 }
 
@@ -228,13 +227,23 @@ void sum_root(SkipperPlan& plan) {
 
 }  // namespace
 
-SkipperPlan plan_skippers(std::span<const Point> points, const std::uint16_t* sizes,
-                          const CellExtent* extent) {
+SkipperPlan plan_cells(std::span<const Point> points, const std::uint16_t* sizes,
+                       const CellExtent* extent) {
     SkipperPlan plan;
     file_rows_into_cells(plan, points, sizes, extent != nullptr ? *extent : extent_of(points));
+    return plan;
+}
+
+void finish_plan(SkipperPlan& plan) {
     form_clusters(plan);
     free_small_clusters(plan);
     sum_root(plan);
+}
+
+SkipperPlan plan_skippers(std::span<const Point> points, const std::uint16_t* sizes,
+                          const CellExtent* extent) {
+    SkipperPlan plan = plan_cells(points, sizes, extent);
+    finish_plan(plan);
     return plan;
 }
 

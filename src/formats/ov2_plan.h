@@ -139,14 +139,14 @@ struct SkipperPlan {
         std::size_t cells_from = 0, cells_to = 0;
     };
 
-    Array<Cell> cells;                 // in the order of their first rows
-    Array<std::uint32_t> rows;         // cell by cell, each cell's rows in table order
-    Array<std::uint64_t> cell_bytes;   // of each cell: its records and own skipper
-    std::vector<Cluster> clusters;     // in the order they were opened
+    Array<Cell> cells;                   // in the order of their first rows
+    Array<std::uint32_t> rows;           // cell by cell, each cell's rows in table order
+    Array<std::uint64_t> cell_bytes;     // of each cell: its records and own skipper
+    std::vector<Cluster> clusters;       // in the order they were opened
     std::vector<std::uint32_t> members;  // cluster by cluster, the opening cell first
-    bool root = false;                 // whether the root skipper is written
+    bool root = false;                   // whether the root skipper is written
     Box root_box;
-    std::uint64_t root_bytes = 0;      // the root skipper's length (itself included)
+    std::uint64_t root_bytes = 0;  // the root skipper's length (itself included)
 
     Range everything() const { return Range{0, clusters.size(), 0, cells.size()}; }
 
@@ -177,6 +177,13 @@ struct SkipperPlan {
 // are laid out on two threads.
 SkipperPlan plan_skippers(std::span<const Point> points, const std::uint16_t* sizes,
                           const CellExtent* extent = nullptr);
+
+// The same in two steps, for a caller that gives the points and sizes back
+// in between: the rows filed into cells (the only step that reads them),
+// then the clusters and the root.
+SkipperPlan plan_cells(std::span<const Point> points, const std::uint16_t* sizes,
+                       const CellExtent* extent = nullptr);
+void finish_plan(SkipperPlan& plan);
 
 // ---- the reference layout, and plans as plain trees to compare with it ----
 

@@ -205,8 +205,10 @@ bool list_all_pairs(const BlockIndex& index, std::size_t nc, std::size_t max_lis
                  second_listed = fits;
              });
     all_listed = all_listed && second_listed;
-    if (all_listed) pairs.insert(pairs.end(), second_pairs.begin(), second_pairs.end());
-    else pairs.clear();
+    if (all_listed)
+        pairs.insert(pairs.end(), second_pairs.begin(), second_pairs.end());
+    else
+        pairs.clear();
     return all_listed;
 }
 

@@ -106,7 +106,8 @@ std::vector<RefCell> reference_cells(std::span<const Point> points, Squares& cel
         c.box.widen(Box{x, y, x, y});
         c.rows.push_back(static_cast<std::uint32_t>(i));
     }
-    for (RefCell& c : cells) c.box = Box{c.box.east + 1, c.box.north + 1, c.box.west - 1, c.box.south - 1};
+    for (RefCell& c : cells)
+        c.box = Box{c.box.east + 1, c.box.north + 1, c.box.west - 1, c.box.south - 1};
     return cells;
 }
 

@@ -237,7 +237,8 @@ class Ov2Reader {
         // and a terminator.
         scratch_.assign(reinterpret_cast<const char*>(rec + 8), std::min(k, e - 8));
         scratch_ += '\0';
-        name_field_to_text(reinterpret_cast<const unsigned char*>(scratch_.data()), scratch_.size());
+        name_field_to_text(reinterpret_cast<const unsigned char*>(scratch_.data()),
+                           scratch_.size());
         memo_.clear();
         add_poi(text_, lon, lat, memo_);
     }
@@ -337,8 +338,9 @@ class Ov2Reader {
         const std::u16string_view name = clean.name(combined.substr(0, gt), name_buf);
         if (name.empty()) return;
         if (sink_.drop_duplicate(name)) return;
-        const std::u16string_view phone =
-            gt == std::u16string_view::npos ? std::u16string_view() : clean.phone(combined.substr(gt + 1), phone_buf);
+        const std::u16string_view phone = gt == std::u16string_view::npos
+                                              ? std::u16string_view()
+                                              : clean.phone(combined.substr(gt + 1), phone_buf);
         memo = clean.memo(memo, memo_buf);
         sink_.add(name, phone, memo, coord(lon, table::kMaxLongitudeUnits),
                   coord(lat, table::kMaxLatitudeUnits));

@@ -37,14 +37,17 @@ void Ov2RecordSink::expect_rows(std::size_t n) {
     impl_->reserve(n);
 }
 
-std::size_t Ov2RecordSink::size() const { return impl_->records.size(); }
+std::size_t Ov2RecordSink::size() const {
+    return impl_->records.size();
+}
 
 // Records made on a reader's helper thread, kept until they are passed on
 // to the parent. (Aligned apart from the parent's: the two are used on two
 // threads.)
 class Ov2RecordSink::Helper final : public HelperSink {
   public:
-    explicit Helper(Ov2RecordSink& parent) : parent_(parent), records_(parent.impl_->builder.kind()) {}
+    explicit Helper(Ov2RecordSink& parent)
+        : parent_(parent), records_(parent.impl_->builder.kind()) {}
     bool drop_duplicate(std::u16string_view) override { return false; }
     void add(table::PoiFields f) override { records_.add(ov2::fields_of(f)); }
     void add(std::u16string_view name, std::u16string_view phone, std::u16string_view memo,

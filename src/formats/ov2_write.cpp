@@ -262,9 +262,15 @@ class JobSlots {
             cv_.wait(lock, [&] { return built_[j] || takeable(); });
         }
     }
-    void built(std::size_t j) { set([&] { built_[j] = 1; }); }
-    void written(std::size_t count) { set([&] { written_ = count; }); }
-    void stop() { set([&] { stop_ = true; }); }
+    void built(std::size_t j) {
+        set([&] { built_[j] = 1; });
+    }
+    void written(std::size_t count) {
+        set([&] { written_ = count; });
+    }
+    void stop() {
+        set([&] { stop_ = true; });
+    }
 
   private:
     bool takeable() const { return next_ < jobs_ && next_ < written_ + kSlots; }
@@ -356,13 +362,21 @@ class Ov2Writer {
     }
 
     // The plan from the rows' points and record sizes: known beforehand for
-    // records made while reading, else taken here in table order (a large
-    // table in two halves at once, each with a builder of its own).
+    // records made while reading, else taken here.
     SkipperPlan make_plan() {
         if (rows_.points() != nullptr) {
             return plan_skippers(std::span<const Point>(rows_.points(), rows_.size()),
                                  rows_.record_sizes(), rows_.cell_extent());
         }
+        SkipperPlan plan = measured_cells();
+        finish_plan(plan);
+        return plan;
+    }
+
+    // The rows' points and record sizes, taken in table order (a large table
+    // in two halves at once, each with a builder of its own), filed into the
+    // plan's cells; they are given back before the rest of the plan is made.
+    SkipperPlan measured_cells() {
         const std::size_t n = rows_.size();
         Array<Point> points(n);
         Array<std::uint16_t> sizes(n);
@@ -389,7 +403,7 @@ class Ov2Writer {
                            [&] { measure(n / 2, n, other, second); });
             e.widen(second);
         }
-        return plan_skippers(points, sizes.data(), &e);
+        return plan_cells(points, sizes.data(), &e);
     }
 
     // Builds the bytes of a job at `out` (room for job.bytes and one more
@@ -399,10 +413,11 @@ class Ov2Writer {
         // The rows in the order they are written, first: cell order jumps
         // around the table, so rows are fetched a few ahead of their turn.
         order.clear();
-        plan.walk(job.range, [](std::uint64_t, const Box&) {},
-                  [&](const std::uint32_t* rows, std::uint32_t count) {
-                      order.insert(order.end(), rows, rows + count);
-                  });
+        plan.walk(
+            job.range, [](std::uint64_t, const Box&) {},
+            [&](const std::uint32_t* rows, std::uint32_t count) {
+                order.insert(order.end(), rows, rows + count);
+            });
         std::size_t pos = 0;
         const std::size_t n = order.size();
         auto skipper = [&](std::uint64_t bytes, const Box& box) {
@@ -416,7 +431,8 @@ class Ov2Writer {
                 // by the compiler as having no effect.)
                 if (pos + Rows::kFar < n) rows_.fetch_far(order[pos + Rows::kFar]);
                 if (pos + Rows::kMiddle < n) rows_.fetch_middle(order[pos + Rows::kMiddle]);
-                if (Rows::kNear > 0 && pos + Rows::kNear < n) rows_.fetch_near(order[pos + Rows::kNear]);
+                if (Rows::kNear > 0 && pos + Rows::kNear < n)
+                    rows_.fetch_near(order[pos + Rows::kNear]);
                 out += rows_.put(order[pos], builder, out);
             }
         };
@@ -441,7 +457,8 @@ class Ov2Writer {
             // Without a thread to be had, this one builds every job.
             helper.start([&] {
                 std::vector<std::uint32_t> order;
-                while (const std::optional<std::size_t> j = slots.take()) build(*j, helper_builder, order);
+                while (const std::optional<std::size_t> j = slots.take())
+                    build(*j, helper_builder, order);
             });
         }
         int rc = kOk;

@@ -1052,9 +1052,9 @@ struct LayoutCheck {
             }
             const std::string inner = file_of(b.inner);
             EXPECT_EQ(b.bytes, 21 + inner.size()) << "a skipper's length";
-            out += skipper(static_cast<std::uint32_t>(b.bytes), static_cast<std::int32_t>(b.box.east),
-                           static_cast<std::int32_t>(b.box.north), static_cast<std::int32_t>(b.box.west),
-                           static_cast<std::int32_t>(b.box.south)) +
+            auto edge = [](std::int64_t v) { return static_cast<std::int32_t>(v); };
+            out += skipper(static_cast<std::uint32_t>(b.bytes), edge(b.box.east), edge(b.box.north),
+                           edge(b.box.west), edge(b.box.south)) +
                    inner;
         }
         return out;
