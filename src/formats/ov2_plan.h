@@ -148,8 +148,6 @@ struct SkipperPlan {
     Box root_box;
     std::uint64_t root_bytes = 0;  // the root skipper's length (itself included)
 
-    Range everything() const { return Range{0, clusters.size(), 0, cells.size()}; }
-
     // Walks the blocks of a range in write order: on_skipper(bytes, box) at
     // each skipper, on_rows(rows, count) for each cell's rows (after its own
     // skipper, if any).

@@ -176,8 +176,9 @@ struct Job {
 constexpr std::uint64_t kJobBytes = 1 << 20;
 
 // The jobs of one part of the blocks under the root (the written clusters,
-// or the free cells), listed block by block.
-class JobList {
+// or the free cells), listed block by block. (Aligned apart: the two parts
+// are listed on two threads at once.)
+class alignas(64) JobList {
   public:
     JobList(std::size_t clusters_from, std::size_t cells_from)
         : job_{SkipperPlan::Range{clusters_from, clusters_from, cells_from, cells_from}} {}
