@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/byte_sink.h"
@@ -44,6 +45,8 @@ struct FormatOptions {
     int ansi_code_page = 1252;    // the legacy 8-bit code page
 };
 
+class HelperSink;
+
 // Where a reader's rows go. The sink applies the duplicate check and inserts
 // the rows; fields arrive already cleaned by the field setters.
 class RowSink {
@@ -71,20 +74,75 @@ public:
     virtual bool stop_requested() { return false; }
     // Room for about n rows (a hint, for sinks that keep rows).
     virtual void expect_rows(std::size_t n) { (void)n; }
-    // A sink for the rows a reader makes on a helper thread. Once every row
-    // before them has been added, they are passed on with take_helper_rows()
-    // (which may be called again for rows the helper keeps afterwards).
-    // By default the helper keeps its rows, which then go through the
-    // duplicate check and add() one by one; a sink that checks nothing may
-    // make a helper of its own kind and take its work over whole.
-    virtual std::unique_ptr<RowSink> helper_sink();
-    virtual void take_helper_rows(RowSink& helper);
+    // A sink for the rows a reader makes on a helper thread, to be passed
+    // on to this sink (see HelperSink). By default the helper keeps its rows
+    // and passes them through this sink's duplicate check and add() one by
+    // one; a sink that checks nothing may make a helper that hands its work
+    // over whole.
+    virtual std::unique_ptr<HelperSink> helper_sink();
 };
 
+// A sink made by another sink (its parent) for the rows a reader makes on a
+// helper thread. It keeps them until every row before them has been added
+// to the parent; pass_on() then gives them to the parent. Rows are passed on
+// once, and their memory is given back then; a helper may keep more rows
+// afterwards, to be passed on by another pass_on().
+class HelperSink : public RowSink {
+public:
+    virtual void pass_on() = 0;
+};
+
+// Rows kept as they come: their texts in large blocks, the rows in order.
+struct KeptRows {
+    table::TextArena text;               // the rows' texts, unless too long for it
+    std::vector<table::PoiFields> rows;  // their texts may be views into `text`
+};
+
+// A helper that keeps every row as it comes, without a duplicate check,
+// until pass_on() gives them to its parent (each kind of helper its own
+// way). Aligned apart from the parent: the two are used on two threads.
+class alignas(64) KeepingHelper : public HelperSink {
+public:
+    bool drop_duplicate(std::u16string_view) override { return false; }
+    void add(table::PoiFields f) override { kept_.rows.push_back(std::move(f)); }
+    void add(std::u16string_view name, std::u16string_view phone, std::u16string_view memo,
+             std::int32_t lon, std::int32_t lat) override {
+        kept_.rows.push_back(table::PoiFields{kept_.text.keep(name, phone, memo), lon, lat});
+    }
+    void expect_rows(std::size_t n) override { kept_.rows.reserve(n); }
+
+protected:
+    // The rows kept so far, which the helper then no longer holds.
+    KeptRows take_kept() { return std::exchange(kept_, KeptRows{}); }
+
+private:
+    KeptRows kept_;
+};
+
+// The default helper: its rows go through the parent's duplicate check and
+// add() one by one (the parent copies their texts).
+class RowByRowHelper final : public KeepingHelper {
+public:
+    explicit RowByRowHelper(RowSink& parent) : parent_(parent) {}
+    void pass_on() override {
+        const KeptRows kept = take_kept();
+        for (const table::PoiFields& f : kept.rows) {
+            if (!parent_.drop_duplicate(f.text.name()))
+                parent_.add(f.text.name(), f.text.phone(), f.text.memo(), f.lon, f.lat);
+        }
+    }
+
+private:
+    RowSink& parent_;
+};
+
+inline std::unique_ptr<HelperSink> RowSink::helper_sink() {
+    return std::make_unique<RowByRowHelper>(*this);
+}
+
 // A sink that keeps every row as it comes, without a duplicate check: the
-// texts in large blocks, the rows in order (orvane-cli, a reader's helper
-// thread, benchmarks). Rows a helper kept are taken over whole, blocks and
-// all.
+// texts in large blocks, the rows in order (orvane-cli, benchmarks). Rows a
+// helper kept are taken over whole, blocks and all.
 class alignas(64) KeepAllSink : public RowSink {
 public:
     bool drop_duplicate(std::u16string_view) override { return false; }
@@ -94,10 +152,10 @@ public:
         rows.push_back(table::PoiFields{text.keep(name, phone, memo), lon, lat});
     }
     void expect_rows(std::size_t n) override { rows.reserve(n); }
-    // Takes the rows of a helper made by helper_sink() over, and the blocks
-    // that hold their texts.
-    void take_helper_rows(RowSink& helper) override {
-        auto& kept = static_cast<KeepAllSink&>(helper);
+    std::unique_ptr<HelperSink> helper_sink() override;
+    // Takes kept rows over after these, with the blocks that hold their
+    // texts.
+    void take(KeptRows&& kept) {
         text.adopt(std::move(kept.text));
         rows.insert(rows.end(), std::make_move_iterator(kept.rows.begin()),
                     std::make_move_iterator(kept.rows.end()));
@@ -107,18 +165,18 @@ public:
     std::vector<table::PoiFields> rows;  // their texts may be views into `text`
 };
 
-inline std::unique_ptr<RowSink> RowSink::helper_sink() { return std::make_unique<KeepAllSink>(); }
+// KeepAllSink's helper: its rows are moved over whole.
+class KeepAllHelper final : public KeepingHelper {
+public:
+    explicit KeepAllHelper(KeepAllSink& parent) : parent_(parent) {}
+    void pass_on() override { parent_.take(take_kept()); }
 
-inline void RowSink::take_helper_rows(RowSink& helper) {
-    // The helper is one helper_sink() made. Its rows are passed on once:
-    // a helper may keep more rows afterwards, to be taken in turn.
-    auto& kept = static_cast<KeepAllSink&>(helper);
-    for (table::PoiFields& f : kept.rows) {
-        if (!drop_duplicate(f.text.name()))
-            add(f.text.name(), f.text.phone(), f.text.memo(), f.lon, f.lat);
-    }
-    std::vector<table::PoiFields>().swap(kept.rows);
-    kept.text = table::TextArena();  // the texts were copied
+private:
+    KeepAllSink& parent_;
+};
+
+inline std::unique_ptr<HelperSink> KeepAllSink::helper_sink() {
+    return std::make_unique<KeepAllHelper>(*this);
 }
 
 struct ReadContext {

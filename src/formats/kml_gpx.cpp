@@ -658,7 +658,7 @@ int for_each_element(std::string_view image, std::string_view want, const ReadCo
     // Parts 1..m. What each works on lies apart from other threads' data
     // (two threads writing memory that shares cache lines slow each other).
     struct alignas(128) Part {
-        std::unique_ptr<RowSink> keep;  // its rows until they are passed on
+        std::unique_ptr<HelperSink> keep;  // its rows until they are passed on
         Lane<Reader> lane;
         std::atomic<std::size_t> at;   // how far it is read
         std::atomic<bool> done{false};
@@ -755,7 +755,7 @@ int for_each_element(std::string_view image, std::string_view want, const ReadCo
                 !closes_as_opened(i)) {
                 break;
             }
-            sink.take_helper_rows(*p.keep);
+            p.keep->pass_on();
             opened[i + 1] = p.open_at_end.data() != nullptr ? p.open_at_end : opened[i];
             ++passed;
         }
@@ -818,10 +818,10 @@ int for_each_element(std::string_view image, std::string_view want, const ReadCo
         Lane<Reader>& before = last == 1 ? first : part(last - 1).lane;
         if (last > 1) before.scan.root_is(opened[last - 1]);
         const int rc = before.run(report);
-        if (last > 1) sink.take_helper_rows(*part(last - 1).keep);
+        if (last > 1) part(last - 1).keep->pass_on();
         return finish(rc);
     }
-    sink.take_helper_rows(*p.keep);
+    p.keep->pass_on();
     if (p.rc == 0) report(text.size());
     return finish(p.rc);
 }

@@ -46,14 +46,15 @@ class Ov2RecordSink : public RowSink {
     void add(std::u16string_view name, std::u16string_view phone, std::u16string_view memo,
              std::int32_t lon, std::int32_t lat) override;
     void expect_rows(std::size_t n) override;
-    std::unique_ptr<RowSink> helper_sink() override;
-    void take_helper_rows(RowSink& helper) override;
+    // A helper that makes records of the same kind; passed on, they and the
+    // area they cover are merged into this sink's.
+    std::unique_ptr<HelperSink> helper_sink() override;
     std::size_t size() const;  // rows added
 
     struct Impl;
 
   private:
-    explicit Ov2RecordSink(std::unique_ptr<Impl> impl);
+    class Helper;
     friend int write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx, base::ByteSink& out);
     std::unique_ptr<Impl> impl_;
 };

@@ -1,6 +1,7 @@
 // OV2 reader and writer: every record type, the name and memo fields, the
 // stamp, skipper trees, errors, and files made by other programs.
 #include "formats/ov2.h"
+#include "formats/ov2_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -1025,130 +1026,52 @@ TEST(Ov2Write, SkipperLayouts) {
 
 namespace {
 
-// The skipper file written the slow and obvious way, straight from the
-// rules: cells by their rounded-down origin, clusters by comparing every
-// pair of cells. The records come from the plain writer, one row at a time.
-std::string reference_skipper_file(const std::vector<PoiFields>& rows) {
-    struct Cell {
-        std::int64_t ox, oy;
-        std::int64_t east = -18000000, north = -9000000, west = 18000000, south = 9000000;
-        std::vector<std::size_t> rows;
-        int cluster = -1;
-    };
-    struct Cluster {
-        std::vector<std::size_t> cells;
-        std::int64_t east, north, west, south;
-        std::size_t rows = 0;
-    };
-    auto floor_to = [](std::int64_t v) {
-        return static_cast<std::int64_t>(std::floor(static_cast<double>(v) / 5000.0)) * 5000;
-    };
-    std::vector<Cell> cells;
-    std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> cell_at;  // by origin
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::int64_t x = rows[i].lon, y = rows[i].lat;
-        const auto origin = std::make_pair(floor_to(x), floor_to(y));
-        if (cell_at.count(origin) == 0) {
-            cell_at[origin] = cells.size();
-            cells.push_back(
-                Cell{origin.first, origin.second, -18000000, -9000000, 18000000, 9000000, {}, -1});
+// The rows laid out with skippers by the fast plan and by the reference
+// layout (src/formats/ov2_plan_reference.cpp), each row's record taken from
+// a plain file of all rows: the two plans must be the same tree, and the
+// file written must be the reference tree's blocks with those records.
+struct LayoutCheck {
+    explicit LayoutCheck(const std::vector<PoiFields>& rows) {
+        const std::string plain = write(rows, false).bytes;
+        for (std::size_t at = 0; at < plain.size(); at += records.back().size()) {
+            records.push_back(plain.substr(at, u32at(plain, at + 1)));
         }
-        Cell* it = &cells[cell_at[origin]];
-        EXPECT_TRUE(it->ox <= x && x < it->ox + 5000 && it->oy <= y && y < it->oy + 5000);
-        it->east = std::max(it->east, x);
-        it->north = std::max(it->north, y);
-        it->west = std::min(it->west, x);
-        it->south = std::min(it->south, y);
-        it->rows.push_back(i);
-    }
-    for (Cell& c : cells) {
-        c.east += 1, c.north += 1, c.west -= 1, c.south -= 1;
-    }
-    std::vector<Cluster> clusters;
-    if (cells.size() >= 2) {
-        for (std::size_t j = 0; j < cells.size(); ++j) {
-            if (cells[j].cluster >= 0) continue;
-            const Cell& a = cells[j];
-            int opened = -1;
-            // Only cells whose squares lie within the reach of a's box can
-            // meet it: those later than a, in creation order.
-            std::vector<std::size_t> near;
-            for (std::int64_t ox = floor_to(a.west - 10000 * 2); ox <= a.east + 10000 * 2; ox += 5000) {
-                for (std::int64_t oy = floor_to(a.south - 10000 * 2); oy <= a.north + 10000 * 2;
-                     oy += 5000) {
-                    const auto at = cell_at.find(std::make_pair(ox, oy));
-                    if (at != cell_at.end() && at->second > j) near.push_back(at->second);
-                }
-            }
-            std::sort(near.begin(), near.end());
-            for (std::size_t k : near) {
-                const Cell& b = cells[k];
-                if (b.cluster >= 0) continue;
-                const bool meet = std::max(a.west - 10000, b.west - 10000) <
-                                      std::min(a.east + 10000, b.east + 10000) &&
-                                  std::max(a.south - 10000, b.south - 10000) <
-                                      std::min(a.north + 10000, b.north + 10000);
-                if (!meet) continue;
-                if (opened < 0) {
-                    opened = static_cast<int>(clusters.size());
-                    clusters.push_back(
-                        Cluster{{j}, a.east, a.north, a.west, a.south, a.rows.size()});
-                    cells[j].cluster = opened;
-                }
-                Cluster& cl = clusters[static_cast<std::size_t>(opened)];
-                cl.cells.push_back(k);
-                cl.east = std::max(cl.east, b.east);
-                cl.north = std::max(cl.north, b.north);
-                cl.west = std::min(cl.west, b.west);
-                cl.south = std::min(cl.south, b.south);
-                cl.rows += b.rows.size();
-                cells[k].cluster = opened;
-            }
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            points.push_back(ov2::Point{rows[i].lon, rows[i].lat});
+            sizes.push_back(static_cast<std::uint16_t>(records[i].size()));
         }
     }
-    // Each row's record, cut from a plain file of all rows.
-    const std::string plain = write(rows, false).bytes;
+    // The bytes of the blocks, checking each skipper's length on the way.
+    std::string file_of(const std::vector<ov2::PlanBlock>& blocks) const {
+        std::string out;
+        for (const ov2::PlanBlock& b : blocks) {
+            if (b.row >= 0) {
+                EXPECT_EQ(b.bytes, records[static_cast<std::size_t>(b.row)].size());
+                out += records[static_cast<std::size_t>(b.row)];
+                continue;
+            }
+            const std::string inner = file_of(b.inner);
+            EXPECT_EQ(b.bytes, 21 + inner.size()) << "a skipper's length";
+            auto edge = [](std::int64_t v) { return static_cast<std::int32_t>(v); };
+            out += skipper(static_cast<std::uint32_t>(b.bytes), edge(b.box.east), edge(b.box.north),
+                           edge(b.box.west), edge(b.box.south)) +
+                   inner;
+        }
+        return out;
+    }
     std::vector<std::string> records;
-    for (std::size_t at = 0; at < plain.size(); at += records.back().size()) {
-        records.push_back(plain.substr(at, u32at(plain, at + 1)));
-    }
-    auto record = [&](std::size_t i) { return records[i]; };
-    auto cell_bytes = [&](const Cell& c) {
-        std::string body;
-        for (std::size_t i : c.rows) body += record(i);
-        if (c.rows.size() < 3) return body;
-        return skipper(static_cast<std::uint32_t>(21 + body.size()),
-                       static_cast<std::int32_t>(c.east), static_cast<std::int32_t>(c.north),
-                       static_cast<std::int32_t>(c.west), static_cast<std::int32_t>(c.south)) +
-               body;
-    };
-    std::string body;
-    std::int64_t east = -18000000, north = -9000000, west = 18000000, south = 9000000;
-    for (const Cluster& cl : clusters) {
-        if (cl.cells.size() <= 2 && cl.rows <= 2) {
-            for (std::size_t c : cl.cells) cells[c].cluster = -1;
-            continue;
-        }
-        std::string inner;
-        for (std::size_t c : cl.cells) inner += cell_bytes(cells[c]);
-        body += skipper(static_cast<std::uint32_t>(21 + inner.size()),
-                        static_cast<std::int32_t>(cl.east), static_cast<std::int32_t>(cl.north),
-                        static_cast<std::int32_t>(cl.west), static_cast<std::int32_t>(cl.south)) +
-                inner;
-        east = std::max(east, cl.east), north = std::max(north, cl.north);
-        west = std::min(west, cl.west), south = std::min(south, cl.south);
-    }
-    for (const Cell& c : cells) {
-        if (c.cluster >= 0) continue;
-        body += cell_bytes(c);
-        east = std::max(east, c.east), north = std::max(north, c.north);
-        west = std::min(west, c.west), south = std::min(south, c.south);
-    }
-    if (body[0] == '\x01' && u32at(body, 1) == body.size()) return body;
-    return skipper(static_cast<std::uint32_t>(21 + body.size()), static_cast<std::int32_t>(east),
-                   static_cast<std::int32_t>(north), static_cast<std::int32_t>(west),
-                   static_cast<std::int32_t>(south)) +
-           body;
+    std::vector<ov2::Point> points;
+    std::vector<std::uint16_t> sizes;
+};
+
+void check_layout(const std::vector<PoiFields>& rows) {
+    const LayoutCheck c(rows);
+    const std::vector<ov2::PlanBlock> reference = ov2::reference_plan_tree(c.points, c.sizes);
+    const ov2::SkipperPlan plan = ov2::plan_skippers(c.points, c.sizes.data());
+    EXPECT_TRUE(ov2::plan_tree(plan, c.sizes) == reference) << "the plans differ";
+    const WriteResult w = write(rows, true);
+    ASSERT_EQ(w.rc, 0);
+    EXPECT_TRUE(w.bytes == c.file_of(reference)) << "the file differs from the reference layout";
 }
 
 }  // namespace
@@ -1186,9 +1109,7 @@ TEST(Ov2Write, SkipperLayoutMatchesTheRules) {
                 c.lat0 +
                     static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(c.lat_span))));
         }
-        const WriteResult w = write(rows, true);
-        ASSERT_EQ(w.rc, 0);
-        EXPECT_TRUE(w.bytes == reference_skipper_file(rows)) << "the layout differs";
+        check_layout(rows);
     }
 }
 
@@ -1235,6 +1156,8 @@ TEST(Ov2Write, SkipperTreeForCoordinatesBeyondTheRange) {
     for (const PoiFields& f : rows) wrote.emplace(f.text.name());
     for (const PoiFields& f : r.rows) got.emplace(f.text.name());
     EXPECT_EQ(got, wrote);
+    // The layout is still the one the rules give.
+    check_layout(rows);
 }
 
 // Records made as rows arrive (orvane-cli's way) must be the file write_ov2
@@ -1296,10 +1219,13 @@ TEST(Ov2Write, RecordsMadeWhileReadingWriteTheSameFile) {
                     record_state.coded_records = st.coded;
                     Ov2RecordSink records(record_state);
                     // With a helper, the second half goes through it, as a
-                    // reader on two threads hands it over.
+                    // reader on two threads hands it over: passed on once
+                    // halfway and again at the end.
                     const std::size_t own = helper ? c.rows.size() / 2 : c.rows.size();
-                    std::unique_ptr<RowSink> second = records.helper_sink();
+                    const std::size_t halfway = own + (c.rows.size() - own) / 2;
+                    std::unique_ptr<HelperSink> second = records.helper_sink();
                     for (std::size_t i = 0; i < c.rows.size(); ++i) {
+                        if (helper && i == halfway) second->pass_on();
                         const PoiFields& f = c.rows[i];
                         RowSink& to = i < own ? static_cast<RowSink&>(records) : *second;
                         if (i % 2 == 0) {
@@ -1308,7 +1234,7 @@ TEST(Ov2Write, RecordsMadeWhileReadingWriteTheSameFile) {
                             to.add(f);
                         }
                     }
-                    records.take_helper_rows(*second);
+                    second->pass_on();
                     EXPECT_EQ(records.size(), c.rows.size());
                     WriteContext ctx;
                     ctx.state = &record_state;
