@@ -17,7 +17,8 @@
 
 #include "device/device_text.h"
 #include "formats/delimited.h"
-#include "formats/kml_gpx.h"
+#include "formats/gpx.h"
+#include "formats/kml.h"
 #include "formats/ov2.h"
 #include "base/text_codec.h"
 #include "table/clipboard.h"
