@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "formats/kml_gpx.h"
+#include "formats/gpx.h"
 #include "formats/ov2.h"
 #include "synthetic_rows.h"
 

@@ -13,6 +13,7 @@
 
 #include "formats/codec.h"
 #include "formats/format_registry.h"
+#include "formats/xml_elements.h"
 #include "base/text_codec.h"
 #include "table/coord_text.h"
 #include "table/field_setters.h"
@@ -146,15 +147,14 @@ int open_then_import(std::string_view image, formats::Format format, Read read) 
 template <class Read>
 int read_once(std::string_view image, formats::Format format, Read read, table::PoiTable& table,
               formats::DocumentFormatState& state,
-              std::size_t two_threads_from = formats::ReadContext().two_threads_from,
+              std::size_t two_threads_from = formats::ReadTuning().two_threads_from,
               bool shortcuts = true,
-              std::size_t part_bytes = formats::ReadContext().part_bytes) {
+              std::size_t part_bytes = formats::ReadTuning().part_bytes) {
+    const formats::ReadTuning tuning{two_threads_from, part_bytes, shortcuts};
     formats::ReadContext ctx;
     ctx.format = format;
     ctx.state = &state;
-    ctx.two_threads_from = two_threads_from;
-    ctx.part_bytes = part_bytes;
-    ctx.markup_shortcuts = shortcuts;
+    ctx.tuning = &tuning;
     int rc;
     {
         KeepSink sink(table, formats::Mode::Open, &state);

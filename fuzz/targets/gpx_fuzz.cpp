@@ -1,6 +1,6 @@
 // GPX reader; the rows read are written back as GPX and read again;
 // reading on two threads gives the same as on one.
-#include "formats/kml_gpx.h"
+#include "formats/gpx.h"
 #include "fuzz_support.h"
 
 using namespace orv;

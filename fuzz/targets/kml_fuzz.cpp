@@ -1,6 +1,6 @@
 // KML reader; the rows read are written back as KML and read again;
 // reading on two threads gives the same as on one.
-#include "formats/kml_gpx.h"
+#include "formats/kml.h"
 #include "fuzz_support.h"
 
 using namespace orv;

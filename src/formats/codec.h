@@ -179,21 +179,16 @@ inline std::unique_ptr<HelperSink> KeepAllSink::helper_sink() {
     return std::make_unique<KeepAllHelper>(*this);
 }
 
+struct ReadTuning;
+
 struct ReadContext {
     Mode mode = Mode::Open;
     Format format;  // in: the chosen codec (OV2 unless set); out: refined (encoding, phonebook)
     DocumentFormatState* state = nullptr;
     FormatOptions options;
-    // KML and GPX texts from this size on are read on two threads (the rows
-    // arrive in the same order either way; tests and fuzzing lower it).
-    std::size_t two_threads_from = std::size_t{4} << 20;
-    // Such a text is read in parts of about this size, each taken by
-    // whichever thread is free (tests and fuzzing lower it).
-    std::size_t part_bytes = std::size_t{2} << 20;
-    // KML and GPX elements of the most common shape are read straight from
-    // the markup instead of through the XML parser (with the same result;
-    // tests and fuzzing turn it off to compare the two).
-    bool markup_shortcuts = true;
+    // How KML and GPX texts are read (formats/xml_elements.h); none: the
+    // readers' defaults. Only tests and fuzzing set one.
+    const ReadTuning* tuning = nullptr;
     // When set, called (possibly from a helper thread) with ranges of the
     // image that the reader is done with, so that their pages can be given
     // back.

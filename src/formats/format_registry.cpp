@@ -7,7 +7,8 @@
 #include "formats/delimited.h"
 #include "formats/favourites.h"
 #include "formats/gpi.h"
-#include "formats/kml_gpx.h"
+#include "formats/gpx.h"
+#include "formats/kml.h"
 #include "formats/ov2.h"
 
 namespace orv::formats {

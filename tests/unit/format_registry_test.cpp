@@ -4,6 +4,7 @@
 
 #include "formats/format_registry.h"
 #include "formats/ov2.h"
+#include "formats/xml_elements.h"
 
 using namespace orv::formats;
 namespace base = orv::base;
@@ -149,11 +150,12 @@ TEST(FormatRegistry, RecordsMadeWhileReadingMatchForEveryInput) {
         base::StringSink file;
         ASSERT_EQ(write_rows(format, list, wctx, file), 0);
 
+        const ReadTuning two_threads{.two_threads_from = 0};  // KML and GPX on two threads
         auto read_into = [&](RowSink& sink, DocumentFormatState& state) {
             ReadContext ctx;
             ctx.format = format;
             ctx.state = &state;
-            ctx.two_threads_from = 0;  // KML and GPX on two threads
+            ctx.tuning = &two_threads;
             return read_image(format, file.out, ctx, sink);
         };
         DocumentFormatState kept_state;

@@ -13,7 +13,7 @@
 
 #include "base/string_ids.h"
 #include "formats/gpi.h"
-#include "formats/kml_gpx.h"
+#include "formats/gpx.h"
 #include "base/text_codec.h"
 #include "table/coord_text.h"
 #include "temp_dir.h"

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "base/string_ids.h"
-#include "formats/kml_gpx.h"
+#include "formats/gpx.h"
+#include "formats/kml.h"
+#include "formats/xml_elements.h"
 #include "base/text_codec.h"
 #include "table/coord_text.h"
 #include "table/field_setters.h"
@@ -56,12 +58,11 @@ ReadResult read(Fmt fmt, std::string_view image, DocumentFormatState* state = nu
 }
 
 ReadResult read_with(Fmt fmt, std::string_view image, bool shortcuts, std::size_t two_threads_from,
-                     std::size_t part_bytes = ReadContext().part_bytes) {
+                     std::size_t part_bytes = ReadTuning().part_bytes) {
     VectorSink sink;
+    const ReadTuning tuning{two_threads_from, part_bytes, shortcuts};
     ReadContext ctx;
-    ctx.markup_shortcuts = shortcuts;
-    ctx.two_threads_from = two_threads_from;
-    ctx.part_bytes = part_bytes;
+    ctx.tuning = &tuning;
     ReadResult r;
     r.rc = fmt == Fmt::Kml ? read_kml(image, ctx, sink) : read_gpx(image, ctx, sink);
     r.rows = std::move(sink.rows);
