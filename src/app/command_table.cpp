@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 
 #include "app/commands.h"
 #include "app/recent_files.h"
@@ -340,12 +341,15 @@ bool command_implemented(int id) {
 
 namespace {
 
-// The rule of each command, before asking whether it is implemented.
-CommandState rule(const AppState& app, int id) {
-    const auto& t = app.table();
-    const auto& doc = app.doc();
-    const Settings& settings = app.settings();
-    const HostState& host = app.host;
+// What the rules look at, read once per question.
+struct Facts {
+    explicit Facts(const AppState& app)
+        : app(app), t(app.table()), doc(app.doc()), settings(app.settings()), host(app.host) {}
+    const AppState& app;
+    const table::PoiTable& t;
+    const table::Document& doc;
+    const Settings& settings;
+    const HostState& host;
     const int n = t.size();
     const int s = t.selected_count();
     const int f = t.first_selected();
@@ -357,15 +361,15 @@ CommandState rule(const AppState& app, int id) {
     const int current = doc.current_column();
     const bool toolbar = settings.flag(Flag::ShowToolbar);
     const bool background = settings.font.use_bkgnd && !settings.font.bkgnd.empty();
-    auto on = [](bool enabled, bool checked = false) { return CommandState{enabled, checked}; };
+};
 
-    if (id >= cmd::kOpenRecentFirst && id <= cmd::kOpenRecentLast) {
-        const auto i = static_cast<std::size_t>(id - cmd::kOpenRecentFirst);
-        return on(i < settings.recent.size() &&
-                  app::recent_entry_available(settings.recent[i]));
-    }
+using Rule = std::optional<CommandState>;
+
+CommandState on(bool enabled, bool checked = false) { return CommandState{enabled, checked}; }
+
+// File, Help and the commands of the program itself; nullopt for the commands of other groups.
+Rule file_rule(const Facts& x, int id) {
     switch (id) {
-        // File
         case cmd::kNew:
         case cmd::kOpen:
         case cmd::kOpenFavorites:
@@ -376,144 +380,177 @@ CommandState rule(const AppState& app, int id) {
         case cmd::kExit:
             return on(true);
         case cmd::kOpenDevice:
-            return on(host.device_present);
+            return on(x.host.device_present);
         case cmd::kDumpDevice:
-            return on(host.device_can_dump);
+            return on(x.host.device_can_dump);
         case cmd::kSave:
-            return on(app.dirty() && real_rows);
+            return on(x.app.dirty() && x.real_rows);
         case cmd::kSaveAs:
-            return on(real_rows);
+            return on(x.real_rows);
         case cmd::kSaveDevice:
-            return on(host.device_present && !phonebook && real_rows);
+            return on(x.host.device_present && !x.phonebook && x.real_rows);
         case cmd::kExport:
-            return on(s > 0);
-
-        // POI
-        case cmd::kUndo:
-            return on(doc.can_undo());
-        case cmd::kRedo:
-            return on(doc.can_redo());
-        case cmd::kAddPoi:
-            return on(true);
-        case cmd::kInsertPoi:
-        case cmd::kEditPoi:
-            return on(one);
-        case cmd::kMergeFields:
-            return on(ordinary && n > 0);
-        case cmd::kDeletePoi:
-        case cmd::kCut:
-        case cmd::kCopy:
-            return on(s > 0);
-        case cmd::kClearFields:
-        case cmd::kFind:
-        case cmd::kReplace:
-            return on(n > 0);
-        case cmd::kCheckPois:
-            return on(n > 0, host.check_window_open);
-        case cmd::kPaste:
-            return on(app.clipboard() != nullptr && table::can_paste(t.kind(), *app.clipboard()));
-        case cmd::kCopyCoordinates:
-            return on(one && !phonebook);
-        case cmd::kPasteCoordinates:
-            return on(s > 0 && !phonebook && app.clipboard() != nullptr &&
-                      table::can_paste_coordinates(*app.clipboard()));
-        case cmd::kQueryCoordinates:
-        case cmd::kQueryAddress:
-            return on(ordinary && !t.favourites() && n > 0);
-        case cmd::kFindNext:
-        case cmd::kReplaceNext:
-            return on(host.find_text && n > 0);
-        case cmd::kAdjustCoordinates:
-            return on(!phonebook && n > 0);
-        case cmd::kAddFavorite:
-            return on(host.tomtom_home && one && t.row(f).has_coords());
-        case cmd::kAddRoute:
-            return on(s > 0 && ordinary && host.sibling_window);
-        case cmd::kSelectAll:
-        case cmd::kInvertSelection:
-            return on(n > 0);
-
-        // Position
-        case cmd::kMoveUp:
-            return on(doc.can_move_up());
-        case cmd::kMoveDown:
-            return on(doc.can_move_down());
-        case cmd::kSetBasePoint:
-            return on(t.show_distance() && one && !(pinned && f == 0) && t.row(f).has_coords());
-        case cmd::kMyBasePoints:
-            return on(t.show_distance());
-        case cmd::kSortAscending:
-        case cmd::kSortDescending:
-            return on(doc.can_sort());
-        case cmd::kGoogleMaps:
-            return on(!phonebook && host.map_page);
-        case cmd::kGoogleEarth:
-            return on(!phonebook && host.google_earth);
-
-        // Tools
-        case cmd::kUpdateEphemeris:
-        case cmd::kTableFont:
-        case cmd::kPreferences:
-            return on(true);
-        case cmd::kShowMenuBar:
-            return on(true, settings.flag(Flag::ShowMenuBar));
-        case cmd::kShowToolbar:
-            return on(true, toolbar);
-        case cmd::kLargeToolbar:
-            return on(toolbar, settings.flag(Flag::LargeToolbar));
-        case cmd::kWrapToolbar:
-            return on(toolbar, settings.flag(Flag::WrapToolbar));
-        case cmd::kToolbarBackground:
-        case cmd::kCustomizeToolbar:
-            return on(toolbar);
-        case cmd::kTableBackground:
-            return on(true, background);
-        case cmd::kShowStatusBar:
-            return on(true, settings.flag(Flag::ShowStatusBar));
-
-        // Help
+            return on(x.s > 0);
         case cmd::kLinkTomTomHome:
         case cmd::kLinkForum:
         case cmd::kLinkProgramHome:
         case cmd::kLinkContactAuthor:
         case cmd::kAbout:
             return on(true);
-
-        // Internal
         case cmd::kOpenCommandLine:
         case cmd::kRelayout:
         case cmd::kAfterEdit:
         case cmd::kContextMenuKey:
             return on(true);
+        default:
+            return std::nullopt;
+    }
+}
 
-        // Header menu
+// The POI menu; nullopt for the commands of other groups.
+Rule poi_rule(const Facts& x, int id) {
+    switch (id) {
+        case cmd::kUndo:
+            return on(x.doc.can_undo());
+        case cmd::kRedo:
+            return on(x.doc.can_redo());
+        case cmd::kAddPoi:
+            return on(true);
+        case cmd::kInsertPoi:
+        case cmd::kEditPoi:
+            return on(x.one);
+        case cmd::kMergeFields:
+            return on(x.ordinary && x.n > 0);
+        case cmd::kDeletePoi:
+        case cmd::kCut:
+        case cmd::kCopy:
+            return on(x.s > 0);
+        case cmd::kClearFields:
+        case cmd::kFind:
+        case cmd::kReplace:
+            return on(x.n > 0);
+        case cmd::kCheckPois:
+            return on(x.n > 0, x.host.check_window_open);
+        case cmd::kPaste:
+            return on(x.app.clipboard() != nullptr && table::can_paste(x.t.kind(), *x.app.clipboard()));
+        case cmd::kCopyCoordinates:
+            return on(x.one && !x.phonebook);
+        case cmd::kPasteCoordinates:
+            return on(x.s > 0 && !x.phonebook && x.app.clipboard() != nullptr &&
+                      table::can_paste_coordinates(*x.app.clipboard()));
+        case cmd::kQueryCoordinates:
+        case cmd::kQueryAddress:
+            return on(x.ordinary && !x.t.favourites() && x.n > 0);
+        case cmd::kFindNext:
+        case cmd::kReplaceNext:
+            return on(x.host.find_text && x.n > 0);
+        case cmd::kAdjustCoordinates:
+            return on(!x.phonebook && x.n > 0);
+        case cmd::kAddFavorite:
+            return on(x.host.tomtom_home && x.one && x.t.row(x.f).has_coords());
+        case cmd::kAddRoute:
+            return on(x.s > 0 && x.ordinary && x.host.sibling_window);
+        case cmd::kSelectAll:
+        case cmd::kInvertSelection:
+            return on(x.n > 0);
+        default:
+            return std::nullopt;
+    }
+}
+
+// The position menu; nullopt for the commands of other groups.
+Rule position_rule(const Facts& x, int id) {
+    switch (id) {
+        case cmd::kMoveUp:
+            return on(x.doc.can_move_up());
+        case cmd::kMoveDown:
+            return on(x.doc.can_move_down());
+        case cmd::kSetBasePoint:
+            return on(x.t.show_distance() && x.one && !(x.pinned && x.f == 0) && x.t.row(x.f).has_coords());
+        case cmd::kMyBasePoints:
+            return on(x.t.show_distance());
+        case cmd::kSortAscending:
+        case cmd::kSortDescending:
+            return on(x.doc.can_sort());
+        case cmd::kGoogleMaps:
+            return on(!x.phonebook && x.host.map_page);
+        case cmd::kGoogleEarth:
+            return on(!x.phonebook && x.host.google_earth);
+        default:
+            return std::nullopt;
+    }
+}
+
+// The tools menu and the bars; nullopt for the commands of other groups.
+Rule tools_rule(const Facts& x, int id) {
+    switch (id) {
+        case cmd::kUpdateEphemeris:
+        case cmd::kTableFont:
+        case cmd::kPreferences:
+            return on(true);
+        case cmd::kShowMenuBar:
+            return on(true, x.settings.flag(Flag::ShowMenuBar));
+        case cmd::kShowToolbar:
+            return on(true, x.toolbar);
+        case cmd::kLargeToolbar:
+            return on(x.toolbar, x.settings.flag(Flag::LargeToolbar));
+        case cmd::kWrapToolbar:
+            return on(x.toolbar, x.settings.flag(Flag::WrapToolbar));
+        case cmd::kToolbarBackground:
+        case cmd::kCustomizeToolbar:
+            return on(x.toolbar);
+        case cmd::kTableBackground:
+            return on(true, x.background);
+        case cmd::kShowStatusBar:
+            return on(true, x.settings.flag(Flag::ShowStatusBar));
+        default:
+            return std::nullopt;
+    }
+}
+
+// The column header menu; nullopt for the commands of other groups.
+Rule header_rule(const Facts& x, int id) {
+    switch (id) {
         case cmd::kLngFirst:
-            return on(!phonebook, app.lng_first());
+            return on(!x.phonebook, x.app.lng_first());
         case cmd::kDmsFormat:
-            return on(!phonebook, settings.flag(Flag::DmsFormat));
+            return on(!x.phonebook, x.settings.flag(Flag::DmsFormat));
         case cmd::kCompassDirection:
-            return on(true, settings.flag(Flag::CompassDirection));
+            return on(true, x.settings.flag(Flag::CompassDirection));
         case cmd::kFitColumns:
             return on(true);
         case cmd::kClearColumn:
-            return on(current >= 1 && current <= 4 && n > 0);
+            return on(x.current >= 1 && x.current <= 4 && x.n > 0);
         case cmd::kClearMemoColumn:
-            return on(current == 4 && ordinary && !t.favourites() && n > 0);
+            return on(x.current == 4 && x.ordinary && !x.t.favourites() && x.n > 0);
         case cmd::kShowDistance:
-            return on(!phonebook, t.show_distance());
+            return on(!x.phonebook, x.t.show_distance());
         case cmd::kMetricUnit:
-            return on(!phonebook, app.metric());
+            return on(!x.phonebook, x.app.metric());
         case cmd::kAdjacentDistance:
-            return on(t.show_distance(), t.adjacent());
+            return on(x.t.show_distance(), x.t.adjacent());
         case cmd::kBaseDistance:
-            return on(t.show_distance(), !t.adjacent());
+            return on(x.t.show_distance(), !x.t.adjacent());
         case cmd::kSortColumnAscending:
         case cmd::kSortColumnDescending:
-            return on(doc.can_sort() && current >= 0 &&
-                      !(current == table::kColDistance && t.base_index() < 0));
+            return on(x.doc.can_sort() && x.current >= 0 &&
+                      !(x.current == table::kColDistance && x.t.base_index() < 0));
         default:
-            return on(false);
+            return std::nullopt;
     }
+}
+
+// The rule of each command, before asking whether it is implemented.
+CommandState rule(const AppState& app, int id) {
+    const Facts facts(app);
+    if (id >= cmd::kOpenRecentFirst && id <= cmd::kOpenRecentLast) {
+        const auto i = static_cast<std::size_t>(id - cmd::kOpenRecentFirst);
+        return on(i < facts.settings.recent.size() && app::recent_entry_available(facts.settings.recent[i]));
+    }
+    for (auto group : {file_rule, poi_rule, position_rule, tools_rule, header_rule}) {
+        if (const Rule r = group(facts, id)) return *r;
+    }
+    return on(false);
 }
 
 }  // namespace
