@@ -88,6 +88,51 @@ class FirstRowsProbe : public QObject {
     std::function<void()> refresh_;
     bool done_ = false;
 };
+// The program's own options; what remains names the file to open.
+struct CommandLine {
+    QString screenshot;
+    QSize screenshot_size;
+    bool timing = false;
+    QList<int> commands;
+    std::string path;  // one path, taken whole even when it holds blanks
+};
+
+CommandLine parse_command_line(const QStringList& args) {
+    CommandLine c;
+    QStringList rest;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size()) {
+            c.screenshot = args[++i];
+        } else if (args[i] == QLatin1String("--command") && i + 1 < args.size()) {
+            c.commands << args[++i].toInt();
+        } else if (args[i] == QLatin1String("--timing")) {
+            c.timing = true;
+        } else if (args[i] == QLatin1String("--size") && i + 1 < args.size()) {
+            const QStringList wh = args[++i].split(QLatin1Char('x'));
+            if (wh.size() == 2) c.screenshot_size = QSize(wh[0].toInt(), wh[1].toInt());
+        } else {
+            rest << args[i];
+        }
+    }
+    c.path = rest.join(QLatin1Char(' ')).toStdString();
+    return c;
+}
+
+// The settings file, with the program's profile written into it, read into
+// settings; the interface language follows them.
+app::Settings load_settings(const std::filesystem::path& ini_path) {
+    base::IniStore store;
+    store.load_file(ini_path);
+    app::write_profile(store, {strings::text(str::kProgramTitle), ORVANE_VERSION,
+                               "The Orvane developers", "The Orvane developers"});
+    store.save_file(ini_path);
+    const std::string locale = strings::environment_locale();
+    app::Settings settings;
+    settings.read(store, locale);
+    strings::set_language(strings::resolve_language(settings.language, locale));
+    return settings;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,42 +142,13 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
 
-    QString screenshot;
-    QSize screenshot_size;
-    bool timing = false;
-    QList<int> commands;
-    QStringList rest;
-    const QStringList args = QApplication::arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size()) {
-            screenshot = args[++i];
-        } else if (args[i] == QLatin1String("--command") && i + 1 < args.size()) {
-            commands << args[++i].toInt();
-        } else if (args[i] == QLatin1String("--timing")) {
-            timing = true;
-        } else if (args[i] == QLatin1String("--size") && i + 1 < args.size()) {
-            const QStringList wh = args[++i].split(QLatin1Char('x'));
-            if (wh.size() == 2) screenshot_size = QSize(wh[0].toInt(), wh[1].toInt());
-        } else {
-            rest << args[i];
-        }
-    }
-    // One path, taken whole even when it holds blanks.
-    const std::string command_line_path = rest.join(QLatin1Char(' ')).toStdString();
-
+    const CommandLine cl = parse_command_line(QApplication::arguments());
+    const QString& screenshot = cl.screenshot;
+    const std::string& command_line_path = cl.path;
     const std::filesystem::path exe_dir =
         std::filesystem::path(QCoreApplication::applicationDirPath().toStdString());
     const std::filesystem::path ini_path = app::settings_path(exe_dir);
-    base::IniStore store;
-    store.load_file(ini_path);
-    app::write_profile(store, {strings::text(str::kProgramTitle), ORVANE_VERSION,
-                               "The Orvane developers", "The Orvane developers"});
-    store.save_file(ini_path);
-
-    const std::string locale = strings::environment_locale();
-    app::Settings settings;
-    settings.read(store, locale);
-    strings::set_language(strings::resolve_language(settings.language, locale));
+    app::Settings settings = load_settings(ini_path);
     gui::init_icons();
 
     app::AppState state(settings);
@@ -142,7 +158,7 @@ int main(int argc, char** argv) {
     const app::WorkArea work{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
     const app::Placement place = app::place_main_window(state.settings().window, work, 1);
     window.setGeometry(place.left, place.top, place.width, place.height);
-    if (screenshot_size.isValid()) window.resize(screenshot_size);
+    if (cl.screenshot_size.isValid()) window.resize(cl.screenshot_size);
     // Faded in to fully opaque when windows fade (the screenshot never waits for it).
     if (screenshot.isEmpty()) gui::start_fade_in(&window, gui::kMainWindowAlpha);
     if (place.show == 3 && screenshot.isEmpty()) {
@@ -155,7 +171,7 @@ int main(int argc, char** argv) {
         window.update_command_states();
         window.refresh_now();
     });
-    if (timing) window.table_view()->viewport()->installEventFilter(&probe);
+    if (cl.timing) window.table_view()->viewport()->installEventFilter(&probe);
 
     const int open_command = app::startup_open_command(command_line_path, state.settings());
     QTimer::singleShot(0, &window, [&] {
@@ -164,7 +180,7 @@ int main(int argc, char** argv) {
         } else if (open_command != 0) {
             window.run_command(open_command);
         }
-        for (int id : commands) window.run_command(id);
+        for (int id : cl.commands) window.run_command(id);
         if (!screenshot.isEmpty()) {
             QTimer::singleShot(700, &window, [&] {
                 window.refresh_now();

@@ -122,7 +122,18 @@ MainWindow::MainWindow(app::AppState& app, Options options, QWidget* parent)
     apply_table_font();
     apply_table_background();
     apply_view_settings();
+    connect_view();
+    connect_model_and_panes();
 
+    refresh_timer_.start(kRefreshMs, this);
+    restart_auto_save();
+    status_->set_text(qs(app::ready_text()));
+    view_->setFocus();
+    refresh_now();
+}
+
+// The table view's requests.
+void MainWindow::connect_view() {
     view_->commit_edit = [this] { return commit_edit(); };
     view_->editing = [this] { return editor_->active(); };
     connect(view_, &PoiView::addRequested, this, [this] { run_command(cmd::kAddPoi); });
@@ -145,7 +156,10 @@ MainWindow::MainWindow(app::AppState& app, Options options, QWidget* parent)
     connect(view_, &PoiView::dropRequested, this, &MainWindow::on_drop);
     connect(editor_, &CellEditor::prompt, status_, &StatusBar::set_text);
     connect(editor_, &CellEditor::finished, this, [this] { after_command(); });
+}
 
+// The model's notifications, the clipboard and the map pane's splitter.
+void MainWindow::connect_model_and_panes() {
     connect(model_, &PoiModel::documentChanged, this, [this] {
         states_dirty_ = true;
         counters_dirty_ = true;
@@ -174,12 +188,6 @@ MainWindow::MainWindow(app::AppState& app, Options options, QWidget* parent)
     });
     connect(splitter_, &PaneSplitter::closeRequested, this,
             [this] { set_map_pane_visible(false); });
-
-    refresh_timer_.start(kRefreshMs, this);
-    restart_auto_save();
-    status_->set_text(qs(app::ready_text()));
-    view_->setFocus();
-    refresh_now();
 }
 
 MainWindow::~MainWindow() {

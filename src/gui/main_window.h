@@ -87,6 +87,8 @@ class MainWindow : public QMainWindow {
 
   private:
     void build_actions();
+    void connect_view();
+    void connect_model_and_panes();
     void build_menus();
     void fill_menu(QMenu* menu, std::span<const int> items);
     void build_window_menu();
