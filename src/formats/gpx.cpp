@@ -255,10 +255,7 @@ class GpxReader final : public ElementReader {
 }  // namespace
 
 int read_gpx(std::string_view image, ReadContext& ctx, RowSink& sink) {
-    const table::FieldCleaner rules = field_cleaner(ctx);
-    return for_each_element(image, "wpt", ctx, sink, [&rules](RowSink& to) {
-        return std::unique_ptr<ElementReader>(std::make_unique<GpxReader>(to, rules));
-    });
+    return read_elements_with<GpxReader>(image, "wpt", ctx, sink);
 }
 
 int write_gpx(const RowList& rows, WriteContext& ctx, base::ByteSink& sink) {

@@ -113,10 +113,7 @@ class KmlReader final : public ElementReader {
 }  // namespace
 
 int read_kml(std::string_view image, ReadContext& ctx, RowSink& sink) {
-    const table::FieldCleaner rules = field_cleaner(ctx);
-    return for_each_element(image, "placemark", ctx, sink, [&rules](RowSink& to) {
-        return std::unique_ptr<ElementReader>(std::make_unique<KmlReader>(to, rules));
-    });
+    return read_elements_with<KmlReader>(image, "placemark", ctx, sink);
 }
 
 int write_kml(const RowList& rows, WriteContext& ctx, base::ByteSink& sink) {

@@ -5,12 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/byte_sink.h"
 #include "formats/codec.h"
+#include "formats/xml_elements.h"
 #include "table/field_cleaner.h"
 
 namespace orv::formats::xml {
@@ -24,6 +26,17 @@ constexpr std::size_t kTextCap = 3 * kMaxDescriptionChars + 16;
 
 // The cleaning rules of the list being read into.
 table::FieldCleaner field_cleaner(const ReadContext& ctx);
+
+// Reads every element named `want` with a Reader (an ElementReader built
+// from a sink and the list's cleaning rules) for each sink the engine reads
+// into: the main one and its helpers'.
+template <class Reader>
+int read_elements_with(std::string_view image, std::string_view want, const ReadContext& ctx, RowSink& sink) {
+    const table::FieldCleaner rules = field_cleaner(ctx);
+    return for_each_element(image, want, ctx, sink, [&rules](RowSink& to) {
+        return std::unique_ptr<ElementReader>(std::make_unique<Reader>(to, rules));
+    });
+}
 
 // The coordinate setter's value of ASCII text on one axis.
 std::int32_t coord_from(std::string_view text, int axis);
