@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "base/string_ids.h"
+#include "base/ascii.h"
 
 namespace orv::base {
 
@@ -29,9 +30,7 @@ const struct timespec g_process_start = [] {
 bool is_temp_suffix(std::string_view s) {
     if (s.size() != 6) return false;
     for (char c : s) {
-        const bool alnum =
-            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!alnum) return false;
+        if (!is_ascii_alnum(c)) return false;
     }
     return true;
 }

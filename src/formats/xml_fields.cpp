@@ -6,6 +6,7 @@
 #include "base/strings.h"
 #include "table/coord_text.h"
 #include "table/field_setters.h"
+#include "base/ascii.h"
 
 namespace orv::formats::xml {
 
@@ -21,7 +22,7 @@ table::FieldCleaner field_cleaner(const ReadContext& ctx) {
 // digits after the fifth decimal are within a hair of one half: those values,
 // and every other spelling, go through the setter itself.
 std::int32_t coord_from(std::string_view text, int axis) {
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto digit = [](char c) { return base::is_digit(c); };
     std::size_t i = 0;
     const bool negative = !text.empty() && text[0] == '-';
     if (negative) ++i;

@@ -9,6 +9,7 @@
 #include "base/strings.h"
 #include "table/field_setters.h"
 #include "table/text_norm.h"
+#include "base/ascii.h"
 
 namespace orv::table {
 
@@ -16,9 +17,7 @@ namespace {
 
 constexpr int kSpeedLimitDefault = 5;  // "60"
 
-bool is_digit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
+using base::is_digit;
 
 bool is_phone_char(char16_t c) {
     return is_digit(c) || c == u' ' || c == u'#' || c == u'*' || c == u'+' || c == u'-';

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
+
 namespace orv::table {
 
-namespace {
-bool is_digit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
-}  // namespace
+using base::is_digit;
 
 char16_t fold_case_slow(char16_t c) {
     // Latin-1 capitals except the multiplication sign.
