@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     ctx.state = &state;
     ctx.options.optimise = true;
     const auto w = orv::base::write_file_atomic(
-        argv[1], [&](orv::base::ByteSink& out) { return orv::formats::write_ov2(list, ctx, out); });
+        argv[1], [&](orv::base::ByteSink& out) { return orv::formats::write_ov2(list, ctx, out).message_id(); });
     if (w.message != 0) {
         std::fprintf(stderr, "make_ov2: write failed (%d)\n", w.message);
         return 1;
