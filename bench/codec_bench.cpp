@@ -57,7 +57,8 @@ class Discard : public base::ByteSink {
 };
 
 // Writes the rows with `write` (OV2 with skippers, GPX) to nowhere.
-template <formats::Status (*Write)(const formats::RowList&, formats::WriteContext&, base::ByteSink&)>
+template <formats::Status (*Write)(const formats::RowList&, formats::WriteContext&,
+                                   base::ByteSink&)>
 void BM_Write(benchmark::State& state) {
     const Data& d = data();
     for (auto _ : state) {
@@ -81,7 +82,8 @@ BENCHMARK(BM_Write<formats::write_gpx>)
 
 // Reads the GPX or the OV2 image with `Read` into rows kept as orvane-cli
 // keeps them.
-template <formats::Status (*Read)(std::string_view, formats::ReadContext&, formats::RowSink&), bool Gpx>
+template <formats::Status (*Read)(std::string_view, formats::ReadContext&, formats::RowSink&),
+          bool Gpx>
 void BM_Read(benchmark::State& state) {
     const Data& d = data();
     for (auto _ : state) {

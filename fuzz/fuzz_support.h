@@ -175,7 +175,8 @@ void check_two_threads(std::string_view image, formats::Format format, Read read
     table::PoiTable parsed, one, two, parts;
     formats::DocumentFormatState parsed_state, one_state, two_state, parts_state;
     const auto never = static_cast<std::size_t>(-1);
-    const base::Status parsed_rc = read_once(image, format, read, parsed, parsed_state, never, false);
+    const base::Status parsed_rc =
+        read_once(image, format, read, parsed, parsed_state, never, false);
     const base::Status one_rc = read_once(image, format, read, one, one_state, never);
     const base::Status two_rc = read_once(image, format, read, two, two_state, 0, true, never);
     const base::Status parts_rc = read_once(image, format, read, parts, parts_state, 0, true,

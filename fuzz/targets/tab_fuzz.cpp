@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w.format = refined;
     base::StringSink out;
     const formats::Status rc = refined == formats::kPhonebook
-                       ? formats::write_phonebook(fuzz::row_list(table), w, out)
-                       : formats::write_tab(fuzz::row_list(table), w, out);
+                                   ? formats::write_phonebook(fuzz::row_list(table), w, out)
+                                   : formats::write_tab(fuzz::row_list(table), w, out);
     FUZZ_CHECK(rc.ok());
     return 0;
 }

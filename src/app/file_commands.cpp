@@ -279,8 +279,9 @@ bool AppState::write_document(Mode mode, const std::string& requested, formats::
     ctx.options = format_options();
     Progress progress(*ui_, progress_string(mode, format), auto_save_running);
     ctx.progress = [&](std::uint64_t done, std::uint64_t total) { progress(done, total); };
-    const base::AtomicWriteResult w = base::write_file_atomic(
-        path, [&](base::ByteSink& out) { return formats::write_rows(format, rows, ctx, out).message_id(); });
+    const base::AtomicWriteResult w = base::write_file_atomic(path, [&](base::ByteSink& out) {
+        return formats::write_rows(format, rows, ctx, out).message_id();
+    });
     last_left_out_ = ctx.left_out;
     if (w.message != 0) {
         ui_->message(w.message, shown, true);

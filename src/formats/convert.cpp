@@ -160,7 +160,7 @@ class StreamingSink : public RowSink {
     std::vector<Batch> spare_;  // written batches, for reuse
     bool failed_ = false;
     bool first_ = true;  // the writer's: the next batch starts the file
-    Status error_;  // the writer's; read by the reader only after join
+    Status error_;       // the writer's; read by the reader only after join
     RowList list_;       // the reading thread's, when it writes itself
     bool threaded_ = false;
     bool finished_ = false;
@@ -182,7 +182,7 @@ ReadContext open_context(Format format, const FormatOptions& options, DocumentFo
 
 template <class Sink>
 Status read_into(const fs::path& path, Format format, const FormatOptions& options,
-                   DocumentFormatState& state, FileReadSink<Sink>& sink, Format* found) {
+                 DocumentFormatState& state, FileReadSink<Sink>& sink, Format* found) {
     MappedInput input;
     if (int m = input.open(path); m != 0) return Status::message(m);
     sink.release = [&input](std::uint64_t done) { input.release_before(done); };
@@ -258,8 +258,9 @@ ConvertResult convert_to_ov2_records(const fs::path& in, Format in_format, const
     if (Status m = read_into(in, in_format, options.format, state, records, nullptr); !m.ok())
         return failed(r, m, true);
     r.rows_read = records.size();
-    return write_out(r, out, options, ctx,
-                     [&](base::ByteSink& sink) { return write_ov2_records(records, ctx, sink).message_id(); });
+    return write_out(r, out, options, ctx, [&](base::ByteSink& sink) {
+        return write_ov2_records(records, ctx, sink).message_id();
+    });
 }
 
 ConvertResult convert_kept(const fs::path& in, Format in_format, const fs::path& out,
@@ -274,8 +275,9 @@ ConvertResult convert_kept(const fs::path& in, Format in_format, const fs::path&
     RowList list;
     list.reserve(rows.rows.size());
     for (const auto& f : rows.rows) list.push_back(&f);
-    return write_out(r, out, options, ctx,
-                     [&](base::ByteSink& sink) { return write_rows(out_format, list, ctx, sink).message_id(); });
+    return write_out(r, out, options, ctx, [&](base::ByteSink& sink) {
+        return write_rows(out_format, list, ctx, sink).message_id();
+    });
 }
 
 }  // namespace

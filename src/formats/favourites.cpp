@@ -112,7 +112,7 @@ NameHop follow_hops(std::string_view image, std::size_t r) {
 }  // namespace
 
 Status read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink,
-                    const FavouritesOptions& options) {
+                       const FavouritesOptions& options) {
     if (ctx.mode == Mode::Open && ctx.state != nullptr) ctx.state->favourites = true;
 
     const bool include = options.include_home_recent;

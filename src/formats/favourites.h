@@ -28,7 +28,7 @@ struct FavouritesOptions {
 // out. Never fails: a file without entries gives no rows, a cut-off entry ends
 // the scan and keeps the rows before it. Returns 0.
 Status read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink,
-                    const FavouritesOptions& options);
+                       const FavouritesOptions& options);
 // The reader with favourites only.
 Status read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink);
 

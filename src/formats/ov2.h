@@ -55,7 +55,8 @@ class Ov2RecordSink : public RowSink {
 
   private:
     class Helper;
-    friend Status write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx, base::ByteSink& out);
+    friend Status write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx,
+                                    base::ByteSink& out);
     std::unique_ptr<Impl> impl_;
 };
 

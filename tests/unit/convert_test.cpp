@@ -43,8 +43,10 @@ void write_as(const fs::path& path, Format format, const std::vector<table::PoiF
     ctx.format = format;
     ctx.state = &state;
     const RowList list = list_of(rows);
-    ASSERT_EQ(base::write_file_atomic(
-                  path, [&](base::ByteSink& out) { return write_rows(format, list, ctx, out).message_id(); })
+    ASSERT_EQ(base::write_file_atomic(path,
+                                      [&](base::ByteSink& out) {
+                                          return write_rows(format, list, ctx, out).message_id();
+                                      })
                   .message,
               0);
 }
