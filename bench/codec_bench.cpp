@@ -33,13 +33,13 @@ const Data& data() {
         formats::WriteContext w;
         w.options.optimise = true;
         base::StringSink ov2;
-        formats::write_ov2(list, w, ov2);
+        (void)formats::write_ov2(list, w, ov2);
         d.ov2 = std::move(ov2.out);
         formats::ReadContext r;
-        formats::read_ov2(d.ov2, r, d.rows);
+        (void)formats::read_ov2(d.ov2, r, d.rows);
         for (const auto& f : d.rows.rows) d.list.push_back(&f);
         base::StringSink gpx;
-        formats::write_gpx(d.list, w, gpx);
+        (void)formats::write_gpx(d.list, w, gpx);
         d.gpx = std::move(gpx.out);
         return d;
     }();
@@ -57,7 +57,8 @@ class Discard : public base::ByteSink {
 };
 
 // Writes the rows with `write` (OV2 with skippers, GPX) to nowhere.
-template <int (*Write)(const formats::RowList&, formats::WriteContext&, base::ByteSink&)>
+template <formats::Status (*Write)(const formats::RowList&, formats::WriteContext&,
+                                   base::ByteSink&)>
 void BM_Write(benchmark::State& state) {
     const Data& d = data();
     for (auto _ : state) {
@@ -81,7 +82,8 @@ BENCHMARK(BM_Write<formats::write_gpx>)
 
 // Reads the GPX or the OV2 image with `Read` into rows kept as orvane-cli
 // keeps them.
-template <int (*Read)(std::string_view, formats::ReadContext&, formats::RowSink&), bool Gpx>
+template <formats::Status (*Read)(std::string_view, formats::ReadContext&, formats::RowSink&),
+          bool Gpx>
 void BM_Read(benchmark::State& state) {
     const Data& d = data();
     for (auto _ : state) {

@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
     orv::formats::WriteContext ctx;
     ctx.state = &state;
     ctx.options.optimise = true;
-    const auto w = orv::base::write_file_atomic(
-        argv[1], [&](orv::base::ByteSink& out) { return orv::formats::write_ov2(list, ctx, out); });
+    const auto w = orv::base::write_file_atomic(argv[1], [&](orv::base::ByteSink& out) {
+        return orv::formats::write_ov2(list, ctx, out).message_id();
+    });
     if (w.message != 0) {
         std::fprintf(stderr, "make_ov2: write failed (%d)\n", w.message);
         return 1;

@@ -103,8 +103,9 @@ class KeepSink : public formats::RowSink {
 };
 
 // The message ids a reader may answer with.
-inline bool reader_result_ok(int rc) {
-    return rc == 0 || rc == 14219 || rc == 14224 || rc == 14330;
+inline bool reader_result_ok(base::Status rc) {
+    const int id = rc.message_id();
+    return id == 0 || id == 14219 || id == 14224 || id == 14330;
 }
 
 // Runs `read(image, ctx, sink)` with Mode Open into a fresh table and state,
@@ -128,7 +129,7 @@ int open_then_import(std::string_view image, formats::Format format, Read read, 
         prepare(ctx);
         {
             KeepSink sink(table, mode, &state);
-            const int rc = read(image, ctx, sink);
+            const base::Status rc = read(image, ctx, sink);
             FUZZ_CHECK(reader_result_ok(rc));
         }
         if (mode == formats::Mode::Open) table.finish_bulk();
@@ -145,17 +146,17 @@ int open_then_import(std::string_view image, formats::Format format, Read read) 
 // One read with Mode Open into `table`, checking every row; returns the
 // reader's result.
 template <class Read>
-int read_once(std::string_view image, formats::Format format, Read read, table::PoiTable& table,
-              formats::DocumentFormatState& state,
-              std::size_t two_threads_from = formats::ReadTuning().two_threads_from,
-              bool shortcuts = true,
-              std::size_t part_bytes = formats::ReadTuning().part_bytes) {
+base::Status read_once(std::string_view image, formats::Format format, Read read,
+                       table::PoiTable& table, formats::DocumentFormatState& state,
+                       std::size_t two_threads_from = formats::ReadTuning().two_threads_from,
+                       bool shortcuts = true,
+                       std::size_t part_bytes = formats::ReadTuning().part_bytes) {
     const formats::ReadTuning tuning{two_threads_from, part_bytes, shortcuts};
     formats::ReadContext ctx;
     ctx.format = format;
     ctx.state = &state;
     ctx.tuning = &tuning;
-    int rc;
+    base::Status rc;
     {
         KeepSink sink(table, formats::Mode::Open, &state);
         rc = read(image, ctx, sink);
@@ -174,11 +175,12 @@ void check_two_threads(std::string_view image, formats::Format format, Read read
     table::PoiTable parsed, one, two, parts;
     formats::DocumentFormatState parsed_state, one_state, two_state, parts_state;
     const auto never = static_cast<std::size_t>(-1);
-    const int parsed_rc = read_once(image, format, read, parsed, parsed_state, never, false);
-    const int one_rc = read_once(image, format, read, one, one_state, never);
-    const int two_rc = read_once(image, format, read, two, two_state, 0, true, never);
-    const int parts_rc = read_once(image, format, read, parts, parts_state, 0, true,
-                                   std::max<std::size_t>(image.size() / 5, 1));
+    const base::Status parsed_rc =
+        read_once(image, format, read, parsed, parsed_state, never, false);
+    const base::Status one_rc = read_once(image, format, read, one, one_state, never);
+    const base::Status two_rc = read_once(image, format, read, two, two_state, 0, true, never);
+    const base::Status parts_rc = read_once(image, format, read, parts, parts_state, 0, true,
+                                            std::max<std::size_t>(image.size() / 5, 1));
     FUZZ_CHECK(parsed_rc == one_rc);
     FUZZ_CHECK(one_rc == two_rc);
     FUZZ_CHECK(one_rc == parts_rc);

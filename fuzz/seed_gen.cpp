@@ -103,7 +103,7 @@ template <class Write>
 std::string written(Write write, const std::vector<table::PoiFields>& rows,
                     formats::WriteContext& ctx) {
     base::StringSink out;
-    write(list(rows), ctx, out);
+    (void)write(list(rows), ctx, out);
     return out.out;
 }
 

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::open_then_import(
         image, format,
         [&](std::string_view img, formats::ReadContext& ctx, formats::RowSink& sink) {
-            const int rc = formats::read_comma(img, ctx, sink);
+            const formats::Status rc = formats::read_comma(img, ctx, sink);
             FUZZ_CHECK(ctx.format.delimited_output() && ctx.format.codec != formats::Codec::Tab);
             refined = ctx.format;
             return rc;
@@ -34,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w.format = refined;
     w.options.ansi_code_page = code_page;
     base::StringSink out;
-    FUZZ_CHECK(formats::write_comma(fuzz::row_list(table), w, out) == 0);
+    FUZZ_CHECK(formats::write_comma(fuzz::row_list(table), w, out).ok());
     return 0;
 }

@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::open_then_import(
         image, formats::kFavourites,
         [&](std::string_view img, formats::ReadContext& ctx, formats::RowSink& sink) {
-            const int rc = formats::read_favourites(img, ctx, sink, options);
-            FUZZ_CHECK(rc == 0);
+            const formats::Status rc = formats::read_favourites(img, ctx, sink, options);
+            FUZZ_CHECK(rc.ok());
             FUZZ_CHECK(ctx.mode != formats::Mode::Open || ctx.state->favourites);
             return rc;
         });

@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     formats::WriteContext w;
     w.format = formats::kGpx;
     base::StringSink out;
-    FUZZ_CHECK(formats::write_gpx(fuzz::row_list(table), w, out) == 0);
+    FUZZ_CHECK(formats::write_gpx(fuzz::row_list(table), w, out).ok());
     table::PoiTable again;
     formats::DocumentFormatState state;
-    FUZZ_CHECK(fuzz::read_once(out.out, formats::kGpx, formats::read_gpx, again, state) == 0);
+    FUZZ_CHECK(fuzz::read_once(out.out, formats::kGpx, formats::read_gpx, again, state).ok());
     FUZZ_CHECK(again.size() == fuzz::rows_with_coords(table));
     return 0;
 }

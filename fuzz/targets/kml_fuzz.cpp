@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     formats::WriteContext w;
     w.format = formats::kKml;
     base::StringSink out;
-    FUZZ_CHECK(formats::write_kml(fuzz::row_list(table), w, out) == 0);
+    FUZZ_CHECK(formats::write_kml(fuzz::row_list(table), w, out).ok());
     table::PoiTable again;
     formats::DocumentFormatState state;
-    FUZZ_CHECK(fuzz::read_once(out.out, formats::kKml, formats::read_kml, again, state) == 0);
+    FUZZ_CHECK(fuzz::read_once(out.out, formats::kKml, formats::read_kml, again, state).ok());
     FUZZ_CHECK(again.size() == fuzz::rows_with_coords(table));
     return 0;
 }

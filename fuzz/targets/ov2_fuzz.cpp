@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w.options.signal_mark = (size & 2) != 0;
     w.random_byte = [] { return std::uint8_t{120}; };
     base::StringSink out;
-    FUZZ_CHECK(formats::write_ov2(fuzz::row_list(table), w, out) == 0);
+    FUZZ_CHECK(formats::write_ov2(fuzz::row_list(table), w, out).ok());
     table::PoiTable again;
     formats::DocumentFormatState again_state;
-    FUZZ_CHECK(fuzz::read_once(out.out, formats::kOv2, formats::read_ov2, again, again_state) == 0);
+    FUZZ_CHECK(fuzz::read_once(out.out, formats::kOv2, formats::read_ov2, again, again_state).ok());
     FUZZ_CHECK(again.size() == table.size());
 
     // The packed text decoder on its own.

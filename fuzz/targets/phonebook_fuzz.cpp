@@ -13,11 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     formats::WriteContext w;
     w.format = formats::kPhonebook;
     base::StringSink out;
-    FUZZ_CHECK(formats::write_phonebook(fuzz::row_list(table), w, out) == 0);
+    FUZZ_CHECK(formats::write_phonebook(fuzz::row_list(table), w, out).ok());
     table::PoiTable again;
     formats::DocumentFormatState state;
     FUZZ_CHECK(
-        fuzz::read_once(out.out, formats::kPhonebook, formats::read_phonebook, again, state) == 0);
+        fuzz::read_once(out.out, formats::kPhonebook, formats::read_phonebook, again, state).ok());
     int with_phone = 0;
     for (const table::PoiRow& r : table.rows()) with_phone += r.phone().empty() ? 0 : 1;
     FUZZ_CHECK(again.size() == with_phone);

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::open_then_import(
         image, formats::kTabAny,
         [&](std::string_view img, formats::ReadContext& ctx, formats::RowSink& sink) {
-            const int rc = formats::read_tab(img, ctx, sink);
+            const formats::Status rc = formats::read_tab(img, ctx, sink);
             FUZZ_CHECK(ctx.format == formats::kPhonebook ||
                        (ctx.format.codec == formats::Codec::Tab && ctx.format.delimited_output()));
             refined = ctx.format;
@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     formats::WriteContext w;
     w.format = refined;
     base::StringSink out;
-    const int rc = refined == formats::kPhonebook
-                       ? formats::write_phonebook(fuzz::row_list(table), w, out)
-                       : formats::write_tab(fuzz::row_list(table), w, out);
-    FUZZ_CHECK(rc == 0);
+    const formats::Status rc = refined == formats::kPhonebook
+                                   ? formats::write_phonebook(fuzz::row_list(table), w, out)
+                                   : formats::write_tab(fuzz::row_list(table), w, out);
+    FUZZ_CHECK(rc.ok());
     return 0;
 }

@@ -202,7 +202,7 @@ bool AppState::read_document(Mode mode, const std::string& path, formats::Format
     ctx.options = format_options();
     Progress progress(*ui_, progress_string(mode, format), auto_save_running);
     DocumentSink sink(doc_, mode, settings_.flag(Flag::CheckName), *ui_, progress);
-    const int m = formats::read_image(format, image, ctx, sink);
+    const base::Status m = formats::read_image(format, image, ctx, sink);
     image.clear();
     image.shrink_to_fit();
     if (mode == Mode::Open) {
@@ -213,11 +213,11 @@ bool AppState::read_document(Mode mode, const std::string& path, formats::Format
         file_.coded_records = state.coded_records;
         file_.stamp = state.stamp;
     }
-    if (m != 0 || sink.stopped()) {
+    if (!m.ok() || sink.stopped()) {
         // Stopped by Esc: no message. An Open ends as if it had failed (an
         // empty untitled document, never a part of the file under its name,
         // which a save would cut short).
-        if (m != 0) ui_->message(m, shown, true);
+        if (!m.ok()) ui_->message(m.message_id(), shown, true);
         if (mode == Mode::Import) {
             // Rows read before the error or the stop stay; they form the
             // import's step.
@@ -279,8 +279,9 @@ bool AppState::write_document(Mode mode, const std::string& requested, formats::
     ctx.options = format_options();
     Progress progress(*ui_, progress_string(mode, format), auto_save_running);
     ctx.progress = [&](std::uint64_t done, std::uint64_t total) { progress(done, total); };
-    const base::AtomicWriteResult w = base::write_file_atomic(
-        path, [&](base::ByteSink& out) { return formats::write_rows(format, rows, ctx, out); });
+    const base::AtomicWriteResult w = base::write_file_atomic(path, [&](base::ByteSink& out) {
+        return formats::write_rows(format, rows, ctx, out).message_id();
+    });
     last_left_out_ = ctx.left_out;
     if (w.message != 0) {
         ui_->message(w.message, shown, true);

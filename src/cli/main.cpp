@@ -171,7 +171,8 @@ int cmd_convert(const Options& o) {
     const formats::ConvertResult r =
         formats::convert_file(in, in_format, out, out_format, options, ui);
     ui.done();
-    if (r.message != 0) fail(message_text(r.message, file_label(r.input_error ? in : out)));
+    if (!r.message.ok())
+        fail(message_text(r.message.message_id(), file_label(r.input_error ? in : out)));
     report_left_out(r.left_out, out_format, out);
     return 0;
 }
@@ -226,8 +227,9 @@ int cmd_info(const Options& o) {
     formats::DocumentFormatState state;
     formats::FileRows rows(nullptr);
     formats::Format refined = format;
-    if (int m = formats::read_file(in, format, o.format, state, rows, &refined); m != 0)
-        fail(message_text(m, file_label(in)));
+    if (const base::Status m = formats::read_file(in, format, o.format, state, rows, &refined);
+        !m.ok())
+        fail(message_text(m.message_id(), file_label(in)));
     std::int64_t missing = 0;
     std::int32_t west = INT32_MAX, east = INT32_MIN, south = INT32_MAX, north = INT32_MIN;
     for (const auto& f : rows.rows) {

@@ -1,6 +1,7 @@
 // The shape every file codec has: a reader takes the whole file image and
 // hands rows to a RowSink; a writer takes the rows to write and hands bytes to
-// a base::ByteSink. Codecs know no paths, show nothing and return 0 or a message id.
+// a base::ByteSink. Codecs know no paths, show nothing and return a
+// base::Status: done or the message id of what went wrong.
 #pragma once
 
 #include <array>
@@ -16,11 +17,14 @@
 #include <vector>
 
 #include "base/byte_sink.h"
+#include "base/status.h"
 #include "formats/format.h"
 #include "table/poi_row.h"
 #include "table/poi_table.h"
 
 namespace orv::formats {
+
+using base::Status;
 
 // The file operation a codec runs in.
 enum class Mode : int { Open = 0, Save = 1, Import = 2, Export = 3 };

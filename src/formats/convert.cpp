@@ -57,8 +57,8 @@ class StreamingSink : public RowSink {
     }
     void progress(std::uint64_t done, std::uint64_t) override { in_.release_before(done); }
     // Writes what is left, with the end of the file, and waits for the
-    // writer; returns its message (0 when everything was written).
-    int finish() {
+    // writer; returns what the writing ended with.
+    Status finish() {
         hand_over(true);
         writer_.join();
         finished_ = true;
@@ -79,7 +79,7 @@ class StreamingSink : public RowSink {
     void hand_over(bool last) {
         if (!threaded_) {
             batch_.last = last;
-            if (error_ == 0) write_batch(batch_, list_);
+            if (error_.ok()) write_batch(batch_, list_);
             batch_.rows.clear();
             batch_.text.clear();
             return;
@@ -135,11 +135,11 @@ class StreamingSink : public RowSink {
                 ready_.pop_front();
             }
             space_.notify_one();
-            if (error_ == 0) write_batch(b, list);
+            if (error_.ok()) write_batch(b, list);
             const bool last = b.last;
             {
                 std::lock_guard lock(mutex_);
-                if (error_ != 0) failed_ = true;
+                if (!error_.ok()) failed_ = true;
                 spare_.push_back(std::move(b));
             }
             if (last) return;
@@ -160,7 +160,7 @@ class StreamingSink : public RowSink {
     std::vector<Batch> spare_;  // written batches, for reuse
     bool failed_ = false;
     bool first_ = true;  // the writer's: the next batch starts the file
-    int error_ = 0;      // the writer's; read by the reader only after join
+    Status error_;       // the writer's; read by the reader only after join
     RowList list_;       // the reading thread's, when it writes itself
     bool threaded_ = false;
     bool finished_ = false;
@@ -181,22 +181,22 @@ ReadContext open_context(Format format, const FormatOptions& options, DocumentFo
 }
 
 template <class Sink>
-int read_into(const fs::path& path, Format format, const FormatOptions& options,
-              DocumentFormatState& state, FileReadSink<Sink>& sink, Format* found) {
+Status read_into(const fs::path& path, Format format, const FormatOptions& options,
+                 DocumentFormatState& state, FileReadSink<Sink>& sink, Format* found) {
     MappedInput input;
-    if (int m = input.open(path); m != 0) return m;
+    if (int m = input.open(path); m != 0) return Status::message(m);
     sink.release = [&input](std::uint64_t done) { input.release_before(done); };
     // Room for the rows a file of this size is likely to hold: only address
     // space until used, and growing the array would copy it.
     sink.expect_rows(std::min<std::size_t>(input.bytes().size() / 64, std::size_t{1} << 24));
     ReadContext ctx = open_context(format, options, state, input);
-    const int m = read_image(format, input.bytes(), ctx, sink);
+    const Status m = read_image(format, input.bytes(), ctx, sink);
     sink.release = nullptr;
     if (found) *found = ctx.format;
     return m;
 }
 
-ConvertResult failed(ConvertResult r, int message, bool input) {
+ConvertResult failed(ConvertResult r, Status message, bool input) {
     r.message = message;
     r.input_error = input;
     return r;
@@ -219,7 +219,7 @@ ConvertResult write_out(ConvertResult r, const fs::path& out, const ConvertOptio
     if (options.skip_empty && r.rows_read == 0) return r;
     const base::AtomicWriteResult w = base::write_file_atomic(out, produce);
     r.left_out = ctx.left_out;
-    if (w.message != 0) return failed(r, w.message, false);
+    if (w.message != 0) return failed(r, Status::message(w.message), false);
     return written(r, options);
 }
 
@@ -229,20 +229,20 @@ ConvertResult convert_streamed(const fs::path& in, Format in_format, const fs::p
     ConvertResult r;
     r.strategy = Strategy::Stream;
     MappedInput input;
-    if (int m = input.open(in); m != 0) return failed(r, m, true);
-    int read_error = 0;
+    if (int m = input.open(in); m != 0) return failed(r, Status::message(m), true);
+    Status read_error;
     const base::AtomicWriteResult w = base::write_file_atomic(out, [&](base::ByteSink& sink) {
         StreamingSink stream(out_format, ctx, sink, input, options.batch_rows,
                              options.writer_thread);
         ReadContext rctx = open_context(in_format, options.format, state, input);
         read_error = read_image(in_format, input.bytes(), rctx, stream);
         r.rows_read = stream.rows();
-        if (read_error != 0) return read_error;
-        return stream.finish();
+        if (!read_error.ok()) return read_error.message_id();
+        return stream.finish().message_id();
     });
     r.left_out = ctx.left_out;
-    if (read_error != 0) return failed(r, read_error, true);
-    if (w.message != 0) return failed(r, w.message, false);
+    if (!read_error.ok()) return failed(r, read_error, true);
+    if (w.message != 0) return failed(r, Status::message(w.message), false);
     return written(r, options);
 }
 
@@ -255,11 +255,12 @@ ConvertResult convert_to_ov2_records(const fs::path& in, Format in_format, const
     // flag that choose the record type as they are, so the records are made
     // for the state as it is now.
     FileReadSink<Ov2RecordSink> records(options.show_progress ? &ui : nullptr, state);
-    if (int m = read_into(in, in_format, options.format, state, records, nullptr); m != 0)
+    if (Status m = read_into(in, in_format, options.format, state, records, nullptr); !m.ok())
         return failed(r, m, true);
     r.rows_read = records.size();
-    return write_out(r, out, options, ctx,
-                     [&](base::ByteSink& sink) { return write_ov2_records(records, ctx, sink); });
+    return write_out(r, out, options, ctx, [&](base::ByteSink& sink) {
+        return write_ov2_records(records, ctx, sink).message_id();
+    });
 }
 
 ConvertResult convert_kept(const fs::path& in, Format in_format, const fs::path& out,
@@ -268,14 +269,15 @@ ConvertResult convert_kept(const fs::path& in, Format in_format, const fs::path&
     ConvertResult r;
     r.strategy = Strategy::KeepAll;
     FileRows rows(options.show_progress ? &ui : nullptr);
-    if (int m = read_into(in, in_format, options.format, state, rows, nullptr); m != 0)
+    if (Status m = read_into(in, in_format, options.format, state, rows, nullptr); !m.ok())
         return failed(r, m, true);
     r.rows_read = rows.rows.size();
     RowList list;
     list.reserve(rows.rows.size());
     for (const auto& f : rows.rows) list.push_back(&f);
-    return write_out(r, out, options, ctx,
-                     [&](base::ByteSink& sink) { return write_rows(out_format, list, ctx, sink); });
+    return write_out(r, out, options, ctx, [&](base::ByteSink& sink) {
+        return write_rows(out_format, list, ctx, sink).message_id();
+    });
 }
 
 }  // namespace
@@ -297,8 +299,8 @@ ConvertResult convert_file(const fs::path& in, Format in_format, const fs::path&
     return convert_kept(in, in_format, out, out_format, options, state, ctx, ui);
 }
 
-int read_file(const fs::path& path, Format format, const FormatOptions& options,
-              DocumentFormatState& state, FileRows& rows, Format* found) {
+Status read_file(const fs::path& path, Format format, const FormatOptions& options,
+                 DocumentFormatState& state, FileRows& rows, Format* found) {
     return read_into(path, format, options, state, rows, found);
 }
 

@@ -30,7 +30,7 @@ namespace orv::formats {
 enum class Strategy { Stream, Ov2Records, KeepAll };
 
 struct ConvertResult {
-    int message = 0;           // 0, or the message id of what went wrong
+    Status message;            // done, or the message of what went wrong
     bool input_error = false;  // the message concerns the input (else the output)
     bool written = false;      // the output was written
     Strategy strategy = Strategy::KeepAll;
@@ -92,9 +92,9 @@ using FileRows = FileReadSink<KeepAllSink>;
 
 // Reads the file at `path` as `format` into `rows` (Open mode, the document
 // state in `state`). `found`, when given, receives the format the reader
-// settled on (the encoding of a text file, a phonebook). Returns 0 or a
-// message id.
-int read_file(const std::filesystem::path& path, Format format, const FormatOptions& options,
-              DocumentFormatState& state, FileRows& rows, Format* found = nullptr);
+// settled on (the encoding of a text file, a phonebook). Returns done or
+// the message of what went wrong.
+Status read_file(const std::filesystem::path& path, Format format, const FormatOptions& options,
+                 DocumentFormatState& state, FileRows& rows, Format* found = nullptr);
 
 }  // namespace orv::formats

@@ -15,27 +15,27 @@ namespace orv::formats {
 // Comma-separated text. ctx.format picks the flavour: csv, asc or poi (any
 // other format reads as csv). On return it names the flavour and the encoding
 // found, so that a later Save writes the same variant.
-int read_comma(std::string_view image, ReadContext& ctx, RowSink& sink);
+Status read_comma(std::string_view image, ReadContext& ctx, RowSink& sink);
 
 // Tab-separated text. A file whose first byte is a double quote and whose
 // first line holds no tab is a phonebook: ctx.format becomes kPhonebook and
 // read_phonebook runs. Otherwise ctx.format becomes tab-separated text in the
 // encoding found.
-int read_tab(std::string_view image, ReadContext& ctx, RowSink& sink);
+Status read_tab(std::string_view image, ReadContext& ctx, RowSink& sink);
 
 // The TomTom phonebook. During Open the table kind becomes Phonebook.
-int read_phonebook(std::string_view image, ReadContext& ctx, RowSink& sink);
+Status read_phonebook(std::string_view image, ReadContext& ctx, RowSink& sink);
 
 // Comma-separated text; flavour and encoding from ctx.format (text in any
 // encoding writes UTF-8).
-int write_comma(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
+Status write_comma(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
 
 // Tab-separated text, in the encoding of ctx.format (UTF-8 when it names
 // none); the coordinate order follows ctx.options.lng_first.
-int write_tab(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
+Status write_tab(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
 
 // The TomTom phonebook. Rows without a phone cannot be carried: they are left
 // out and counted in ctx.left_out.
-int write_phonebook(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
+Status write_phonebook(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
 
 }  // namespace orv::formats

@@ -451,7 +451,7 @@ std::size_t parse_phonebook_line(std::string_view b, std::size_t i,
 
 }  // namespace
 
-int read_comma(std::string_view image, ReadContext& ctx, RowSink& sink) {
+Status read_comma(std::string_view image, ReadContext& ctx, RowSink& sink) {
     const Flavour flavour = flavour_of(ctx.format, Flavour::Csv);
     const DecodedText decoded = decode_text(image, ctx.options.ansi_code_page);
     ctx.format = output_format(flavour == Flavour::Tab ? Flavour::Csv : flavour, decoded.encoding);
@@ -509,10 +509,10 @@ int read_comma(std::string_view image, ReadContext& ctx, RowSink& sink) {
         add_row(sink, name, lon, lat, phone_text, memo_text, setup, buffers);
     });
     if (whole) progress.finish();
-    return 0;
+    return Status();
 }
 
-int read_tab(std::string_view image, ReadContext& ctx, RowSink& sink) {
+Status read_tab(std::string_view image, ReadContext& ctx, RowSink& sink) {
     if (!image.empty() && image[0] == '"') {
         // A phonebook line is quoted fields and commas; a tab-separated file
         // can also start with a quote (a name beginning with one), but then its
@@ -543,10 +543,10 @@ int read_tab(std::string_view image, ReadContext& ctx, RowSink& sink) {
                 plain_coord(lat_text, table::kAxisLatitude), f.get(3), f.get(4), setup, buffers);
     });
     if (whole) progress.finish();
-    return 0;
+    return Status();
 }
 
-int read_phonebook(std::string_view image, ReadContext& ctx, RowSink& sink) {
+Status read_phonebook(std::string_view image, ReadContext& ctx, RowSink& sink) {
     if (ctx.state != nullptr && ctx.mode == Mode::Open) ctx.state->kind = TableKind::Phonebook;
     ReaderSetup setup = reader_setup(ctx);
     if (ctx.state == nullptr) setup.kind = TableKind::Phonebook;
@@ -558,7 +558,7 @@ int read_phonebook(std::string_view image, ReadContext& ctx, RowSink& sink) {
     const std::size_t n = image.size();
     std::size_t i = 0;
     while (i < n) {
-        if (!progress.at(i)) return 0;
+        if (!progress.at(i)) return Status();
         if (image[i] == '\r' || image[i] == '\n') {
             ++i;
             continue;
@@ -590,7 +590,7 @@ int read_phonebook(std::string_view image, ReadContext& ctx, RowSink& sink) {
         add_row(sink, name, kNoCoord, kNoCoord, phone, memo, setup, buffers);
     }
     progress.finish();
-    return 0;
+    return Status();
 }
 
 }  // namespace orv::formats

@@ -211,7 +211,7 @@ void put_quoted(Lines& lines, std::u16string_view v) {
 // Writes one line per row, put_row(lines, row) giving its fields, in the
 // encoding of the context's format, with the mark when asked and progress.
 template <class PutRow>
-int write_lines(const RowList& rows, WriteContext& ctx, base::ByteSink& out, PutRow put_row) {
+Status write_lines(const RowList& rows, WriteContext& ctx, base::ByteSink& out, PutRow put_row) {
     auto run = [&](auto& lines) {
         WriteProgress progress(ctx, rows.size());
         if (ctx.write_head && !lines.write_mark()) return kWriteFailed;
@@ -228,10 +228,10 @@ int write_lines(const RowList& rows, WriteContext& ctx, base::ByteSink& out, Put
     const TextEnc enc = write_encoding_of(ctx.format);
     if (enc == TextEnc::Utf8) {
         Utf8Lines lines(out);
-        return run(lines);
+        return Status::message(run(lines));
     }
     WideLines lines(out, enc, ctx.options.ansi_code_page);
-    return run(lines);
+    return Status::message(run(lines));
 }
 
 bool needs_quotes(std::u16string_view v) {
@@ -243,7 +243,7 @@ bool needs_quotes(std::u16string_view v) {
 
 }  // namespace
 
-int write_comma(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
+Status write_comma(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
     const Flavour flavour = flavour_of(ctx.format, Flavour::Csv);
     return write_lines(rows, ctx, out, [&](auto& lines, const table::PoiFields& row) {
         const std::u16string_view name = cell(row.text.name());
@@ -294,7 +294,7 @@ int write_comma(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
     });
 }
 
-int write_tab(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
+Status write_tab(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
     const bool lng_first = ctx.options.lng_first;
     return write_lines(rows, ctx, out, [&](auto& lines, const table::PoiFields& row) {
         const std::int32_t second = lng_first ? row.lon : row.lat;
@@ -332,7 +332,7 @@ int write_tab(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
     });
 }
 
-int write_phonebook(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
+Status write_phonebook(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
     WriteProgress progress(ctx, rows.size());
     std::string chunk;
     std::u16string name;
@@ -363,13 +363,13 @@ int write_phonebook(const RowList& rows, WriteContext& ctx, base::ByteSink& out)
         chunk += strings::text(str::kPhoneKeywordDefault + std::max(type, 0));
         chunk += "\"\r\n";
         if (chunk.size() >= kChunkUnits) {
-            if (!out.write(chunk)) return kWriteFailed;
+            if (!out.write(chunk)) return Status::message(kWriteFailed);
             chunk.clear();
         }
     }
-    if (!chunk.empty() && !out.write(chunk)) return kWriteFailed;
+    if (!chunk.empty() && !out.write(chunk)) return Status::message(kWriteFailed);
     progress.finish();
-    return 0;
+    return Status();
 }
 
 }  // namespace orv::formats

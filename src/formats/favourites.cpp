@@ -111,8 +111,8 @@ NameHop follow_hops(std::string_view image, std::size_t r) {
 
 }  // namespace
 
-int read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink,
-                    const FavouritesOptions& options) {
+Status read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink,
+                       const FavouritesOptions& options) {
     if (ctx.mode == Mode::Open && ctx.state != nullptr) ctx.state->favourites = true;
 
     const bool include = options.include_home_recent;
@@ -123,7 +123,7 @@ int read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink,
     }
 
     const std::size_t size = image.size();
-    if (size < kFavEntrySpan) return 0;
+    if (size < kFavEntrySpan) return Status();
     const std::size_t last = size - kFavEntrySpan;
 
     std::unordered_map<std::u16string, FirstRow> first_rows;
@@ -133,7 +133,7 @@ int read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink,
         if (r >= next_report) {
             sink.progress(r, size);
             next_report = r + kProgressStep;
-            if (sink.stop_requested()) return 0;
+            if (sink.stop_requested()) return Status();
         }
         const int kind = byte_at(image, r + 2);
         if (!fixed_fields_match(image, r) || (!include && kind != kFavKindFavourite)) {
@@ -186,10 +186,10 @@ int read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink,
         }
         advance_to(p2 + n + 1);
     }
-    return 0;
+    return Status();
 }
 
-int read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink) {
+Status read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink) {
     return read_favourites(image, ctx, sink, FavouritesOptions{});
 }
 

@@ -27,10 +27,10 @@ struct FavouritesOptions {
 // equals that of the first row this read produced with the same name is left
 // out. Never fails: a file without entries gives no rows, a cut-off entry ends
 // the scan and keeps the rows before it. Returns 0.
-int read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink,
-                    const FavouritesOptions& options);
+Status read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink,
+                       const FavouritesOptions& options);
 // The reader with favourites only.
-int read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink);
+Status read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink);
 
 // The file the favourites of a device folder are read from: the folder's
 // "MapSettings.cfg", or an entry of the folder that matches that name ignoring

@@ -88,7 +88,7 @@ FolderConversionResult convert_folder(const fs::path& folder, const FolderConver
         options.format = how.options;
         options.skip_empty = true;
         const ConvertResult r = convert_file(entry.path(), input, out_path, target, options, ui);
-        if (r.message != 0) return finish(r.message, r.input_error ? name : out_name);
+        if (!r.message.ok()) return finish(r.message.message_id(), r.input_error ? name : out_name);
         if (!r.written) continue;
         result.left_out += r.left_out;
         ++result.converted;

@@ -171,15 +171,15 @@ std::optional<Format> format_for_name(std::string_view name, bool for_writing) {
     return std::nullopt;
 }
 
-int read_image(Format format, std::string_view image, ReadContext& ctx, RowSink& sink) {
+Status read_image(Format format, std::string_view image, ReadContext& ctx, RowSink& sink) {
     const FormatInfo& f = format_info(format);
-    if (!f.reader) return str::kMsgFileUnreadable;
+    if (!f.reader) return Status::message(str::kMsgFileUnreadable);
     return f.reader(image, ctx, sink);
 }
 
-int write_rows(Format format, const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
+Status write_rows(Format format, const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
     const FormatInfo& f = format_info(format);
-    if (!f.writer) return str::kMsgCannotSaveFile;
+    if (!f.writer) return Status::message(str::kMsgCannotSaveFile);
     return f.writer(rows, ctx, out);
 }
 

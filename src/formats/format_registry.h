@@ -48,8 +48,8 @@ inline constexpr int kFormatCount = 22;
 int format_index(Format format);
 std::optional<Format> format_from_index(int index);  // nullopt outside 0..21
 
-using Reader = int (*)(std::string_view image, ReadContext& ctx, RowSink& sink);
-using Writer = int (*)(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
+using Reader = Status (*)(std::string_view image, ReadContext& ctx, RowSink& sink);
+using Writer = Status (*)(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
 
 struct FormatInfo {
     Format format;
@@ -106,7 +106,7 @@ std::optional<Format> format_for_name(std::string_view name, bool for_writing);
 
 // Runs the reader or writer of a format. A missing codec gives 14219 (read)
 // or 14220 (write).
-int read_image(Format format, std::string_view image, ReadContext& ctx, RowSink& sink);
-int write_rows(Format format, const RowList& rows, WriteContext& ctx, base::ByteSink& out);
+Status read_image(Format format, std::string_view image, ReadContext& ctx, RowSink& sink);
+Status write_rows(Format format, const RowList& rows, WriteContext& ctx, base::ByteSink& out);
 
 }  // namespace orv::formats

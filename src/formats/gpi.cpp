@@ -269,23 +269,23 @@ class GpiReader {
 
 }  // namespace
 
-int read_gpi(std::string_view image, ReadContext& ctx, RowSink& sink) {
+Status read_gpi(std::string_view image, ReadContext& ctx, RowSink& sink) {
     const Image img(image);
-    if (img.size() < kMinImage) return str::kMsgFileCorrupt;
-    if (!img.has(kSignatureAt, kSignature)) return str::kMsgFileUnreadable;
+    if (img.size() < kMinImage) return Status::message(str::kMsgFileCorrupt);
+    if (!img.has(kSignatureAt, kSignature)) return Status::message(str::kMsgFileUnreadable);
     const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(img.u16(kShiftLengthAt)) - 6;
     // shift >= -6, so every header offset below stays positive.
     const auto at = [shift](std::ptrdiff_t offset) {
         return static_cast<std::size_t>(offset + shift);
     };
-    if (!img.has(at(kPoiMarkAt), "POI")) return str::kMsgFileUnreadable;
-    if (at(kFirstRecordAt) > img.size()) return str::kMsgFileCorrupt;
+    if (!img.has(at(kPoiMarkAt), "POI")) return Status::message(str::kMsgFileUnreadable);
+    if (at(kFirstRecordAt) > img.size()) return Status::message(str::kMsgFileCorrupt);
     const int code_page = static_cast<int>(img.u32(at(kCodePageAt)));
     std::size_t first = at(kFirstRecordAt);
     if (img.has(at(kTextMarkAt), "EN")) first += img.u16(at(kTextMarkAt) + 2);
-    if (first > img.size()) return str::kMsgFileCorrupt;
+    if (first > img.size()) return Status::message(str::kMsgFileCorrupt);
     GpiReader reader(img, ctx, sink, code_page);
-    return reader.run(first);
+    return Status::message(reader.run(first));
 }
 
 }  // namespace orv::formats

@@ -12,6 +12,6 @@ namespace orv::formats {
 // 0; 14224 for an image too short for its header or a waypoint record whose
 // length points past the end of the image (rows read before it stay); 14219
 // when the header does not mark a GPI POI file.
-int read_gpi(std::string_view image, ReadContext& ctx, RowSink& sink);
+Status read_gpi(std::string_view image, ReadContext& ctx, RowSink& sink);
 
 }  // namespace orv::formats

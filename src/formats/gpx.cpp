@@ -254,11 +254,11 @@ class GpxReader final : public ElementReader {
 
 }  // namespace
 
-int read_gpx(std::string_view image, ReadContext& ctx, RowSink& sink) {
+Status read_gpx(std::string_view image, ReadContext& ctx, RowSink& sink) {
     return read_elements_with<GpxReader>(image, "wpt", ctx, sink);
 }
 
-int write_gpx(const RowList& rows, WriteContext& ctx, base::ByteSink& sink) {
+Status write_gpx(const RowList& rows, WriteContext& ctx, base::ByteSink& sink) {
     Output out(sink);
     std::string& b = out.buf();
     if (ctx.write_head) b.append(strings::text(str::kGpxHeader));
@@ -295,11 +295,11 @@ int write_gpx(const RowList& rows, WriteContext& ctx, base::ByteSink& sink) {
             b.append(desc.piece(1));
         }
         b.append(end);
-        if (!out.maybe_flush()) return str::kMsgDiskError;
+        if (!out.maybe_flush()) return Status::message(str::kMsgDiskError);
         report(ctx, done, total);
     }
     if (ctx.write_tail) b.append(strings::text(str::kGpxTrailer));
-    return out.flush() ? 0 : str::kMsgDiskError;
+    return out.flush() ? Status() : Status::message(str::kMsgDiskError);
 }
 
 }  // namespace orv::formats

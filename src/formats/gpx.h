@@ -26,10 +26,10 @@ namespace orv::formats {
 
 // 0, or 14224 when the image is not XML or a waypoint is damaged (rows
 // handed to the sink before the fault stay there).
-int read_gpx(std::string_view image, ReadContext& ctx, RowSink& sink);
+Status read_gpx(std::string_view image, ReadContext& ctx, RowSink& sink);
 
 // 0, or 14221 at the first failed write. Rows without a longitude or
 // latitude cannot be written; they are left out and counted in ctx.left_out.
-int write_gpx(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
+Status write_gpx(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
 
 }  // namespace orv::formats

@@ -112,11 +112,11 @@ class KmlReader final : public ElementReader {
 
 }  // namespace
 
-int read_kml(std::string_view image, ReadContext& ctx, RowSink& sink) {
+Status read_kml(std::string_view image, ReadContext& ctx, RowSink& sink) {
     return read_elements_with<KmlReader>(image, "placemark", ctx, sink);
 }
 
-int write_kml(const RowList& rows, WriteContext& ctx, base::ByteSink& sink) {
+Status write_kml(const RowList& rows, WriteContext& ctx, base::ByteSink& sink) {
     Output out(sink);
     std::string& b = out.buf();
     if (ctx.write_head) b.append(strings::text(str::kKmlHeader));
@@ -152,11 +152,11 @@ int write_kml(const RowList& rows, WriteContext& ctx, base::ByteSink& sink) {
         b.append(row.piece(7));
         append_degrees(b, f->lat);
         b.append(row.piece(8));
-        if (!out.maybe_flush()) return str::kMsgDiskError;
+        if (!out.maybe_flush()) return Status::message(str::kMsgDiskError);
         report(ctx, done, total);
     }
     if (ctx.write_tail) b.append(strings::text(str::kKmlTrailer));
-    return out.flush() ? 0 : str::kMsgDiskError;
+    return out.flush() ? Status() : Status::message(str::kMsgDiskError);
 }
 
 }  // namespace orv::formats

@@ -23,13 +23,13 @@ namespace orv::formats {
 // during Import it only checks against them. Returns 0 or a message id
 // (14219 unreadable, 14224 corrupt, 14330 incompatible); rows decoded
 // before an error have been handed to the sink.
-int read_ov2(std::string_view image, ReadContext& ctx, RowSink& sink);
+Status read_ov2(std::string_view image, ReadContext& ctx, RowSink& sink);
 
 // Writes the rows as OV2: speed-camera records for a speed-camera table,
 // coded records when the opened file held them, simple POI records
 // otherwise; grouped under skipper records when ctx.options.optimise is on
 // and every row has both coordinates. Returns 0 or 14221 (failed write).
-int write_ov2(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
+Status write_ov2(const RowList& rows, WriteContext& ctx, base::ByteSink& out);
 
 // The OV2 records of rows, made as a reader hands the rows over, for writing
 // an OV2 file from rows that are kept nowhere else (orvane-cli): the records
@@ -55,13 +55,14 @@ class Ov2RecordSink : public RowSink {
 
   private:
     class Helper;
-    friend int write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx, base::ByteSink& out);
+    friend Status write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx,
+                                    base::ByteSink& out);
     std::unique_ptr<Impl> impl_;
 };
 
 // Writes the records as write_ov2() writes rows (skippers, stamp, progress,
 // result); the rows are in the order they were added.
-int write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx, base::ByteSink& out);
+Status write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx, base::ByteSink& out);
 
 // ---- pieces of the format, exposed for tests and other device code ----
 

@@ -373,8 +373,8 @@ class Ov2Reader {
 
 }  // namespace
 
-int read_ov2(std::string_view image, ReadContext& ctx, RowSink& sink) {
-    return Ov2Reader(image, ctx, sink).run();
+Status read_ov2(std::string_view image, ReadContext& ctx, RowSink& sink) {
+    return Status::message(Ov2Reader(image, ctx, sink).run());
 }
 
 }  // namespace orv::formats

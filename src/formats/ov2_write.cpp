@@ -495,16 +495,18 @@ class Ov2Writer {
 
 }  // namespace
 
-int write_ov2(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
+Status write_ov2(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
     const DocumentFormatState state;
     const TableRows table_rows(rows);
-    return Ov2Writer<TableRows>(table_rows, record_kind(ctx.state ? *ctx.state : state), ctx, out)
-        .run();
+    return Status::message(
+        Ov2Writer<TableRows>(table_rows, record_kind(ctx.state ? *ctx.state : state), ctx, out)
+            .run());
 }
 
-int write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx, base::ByteSink& out) {
+Status write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx, base::ByteSink& out) {
     const BuiltRows rows(*records.impl_);
-    return Ov2Writer<BuiltRows>(rows, records.impl_->builder.kind(), ctx, out).run();
+    return Status::message(
+        Ov2Writer<BuiltRows>(rows, records.impl_->builder.kind(), ctx, out).run());
 }
 
 }  // namespace orv::formats

@@ -466,15 +466,15 @@ int PartsReader::finish_last() {
 
 }  // namespace
 
-int for_each_element(std::string_view image, std::string_view want, const ReadContext& ctx,
-                     RowSink& sink, const MakeReader& make) {
+Status for_each_element(std::string_view image, std::string_view want, const ReadContext& ctx,
+                        RowSink& sink, const MakeReader& make) {
     std::string converted;
     to_utf8(image, converted);
     const std::string_view text = converted.empty() ? image : std::string_view(converted);
     const ReadTuning& tuning = ctx.tuning != nullptr ? *ctx.tuning : kDefaultTuning;
     const bool gives_back = converted.empty() && ctx.done_with;
     const int rc = PartsReader(text, want, tuning, ctx, gives_back, sink, make).read();
-    return rc == kStopped ? 0 : rc;
+    return rc == kStopped ? Status() : Status::message(rc);
 }
 
 }  // namespace orv::formats::xml

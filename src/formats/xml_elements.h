@@ -60,10 +60,10 @@ using MakeReader = std::function<std::unique_ptr<ElementReader>(RowSink&)>;
 // Hands every element named `want` (its local name, in any case) in the
 // image to a reader make() gives, in document order. The image is converted
 // to UTF-8 first when it is UTF-16 or declares a legacy code page.
-// Returns the readers' first non-zero result, 14224 for damaged markup (the
-// elements before the fault have been read), else 0 (also after a stop).
-int for_each_element(std::string_view image, std::string_view want, const ReadContext& ctx,
-                     RowSink& sink, const MakeReader& make);
+// Returns the readers' first message, 14224 for damaged markup (the elements
+// before the fault have been read), else done (also after a stop).
+Status for_each_element(std::string_view image, std::string_view want, const ReadContext& ctx,
+                        RowSink& sink, const MakeReader& make);
 
 }  // namespace xml
 }  // namespace orv::formats

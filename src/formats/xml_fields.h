@@ -31,7 +31,8 @@ table::FieldCleaner field_cleaner(const ReadContext& ctx);
 // from a sink and the list's cleaning rules) for each sink the engine reads
 // into: the main one and its helpers'.
 template <class Reader>
-int read_elements_with(std::string_view image, std::string_view want, const ReadContext& ctx, RowSink& sink) {
+Status read_elements_with(std::string_view image, std::string_view want, const ReadContext& ctx,
+                          RowSink& sink) {
     const table::FieldCleaner rules = field_cleaner(ctx);
     return for_each_element(image, want, ctx, sink, [&rules](RowSink& to) {
         return std::unique_ptr<ElementReader>(std::make_unique<Reader>(to, rules));

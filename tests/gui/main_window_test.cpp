@@ -474,7 +474,7 @@ class MainWindowTest : public QObject {
             formats::WriteContext ctx;
             ctx.state = &state;
             base::StringSink out;
-            QCOMPARE(formats::write_rows(formats::kOv2, list, ctx, out), 0);
+            QVERIFY(formats::write_rows(formats::kOv2, list, ctx, out).ok());
             QFile f(big);
             QVERIFY(f.open(QIODevice::WriteOnly));
             QCOMPARE(f.write(out.out.data(), static_cast<qint64>(out.out.size())),

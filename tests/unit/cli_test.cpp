@@ -51,8 +51,10 @@ void write_sample_ov2(const fs::path& path) {
     formats::DocumentFormatState state;
     formats::WriteContext ctx;
     ctx.state = &state;
-    ASSERT_EQ(base::write_file_atomic(
-                  path, [&](base::ByteSink& out) { return formats::write_ov2(list, ctx, out); })
+    ASSERT_EQ(base::write_file_atomic(path,
+                                      [&](base::ByteSink& out) {
+                                          return formats::write_ov2(list, ctx, out).message_id();
+                                      })
                   .message,
               0);
 }
@@ -179,9 +181,9 @@ TEST(Cli, StreamedConversionOfManyRows) {
     ctx.state = &state;
     ctx.options.optimise = false;
     ASSERT_EQ(base::write_file_atomic(dir / "in.ov2",
-                                         [&](base::ByteSink& out) {
-                                             return formats::write_ov2(list, ctx, out);
-                                         })
+                                      [&](base::ByteSink& out) {
+                                          return formats::write_ov2(list, ctx, out).message_id();
+                                      })
                   .message,
               0);
     for (const char* flavour : {"csv-utf8", "gpx"}) {
@@ -190,7 +192,7 @@ TEST(Cli, StreamedConversionOfManyRows) {
         w.state = &state;
         w.format = *formats::format_for_name(flavour, true);
         base::StringSink expected;
-        ASSERT_EQ(formats::write_rows(w.format, list, w, expected), 0);
+        ASSERT_TRUE(formats::write_rows(w.format, list, w, expected).ok());
 
         const fs::path out = dir / (std::string("out.") + flavour);
         const CliRun r = cli("convert " + q(dir / "in.ov2") + " " + q(out) + " --to " + flavour);

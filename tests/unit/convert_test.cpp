@@ -43,8 +43,10 @@ void write_as(const fs::path& path, Format format, const std::vector<table::PoiF
     ctx.format = format;
     ctx.state = &state;
     const RowList list = list_of(rows);
-    ASSERT_EQ(base::write_file_atomic(
-                  path, [&](base::ByteSink& out) { return write_rows(format, list, ctx, out); })
+    ASSERT_EQ(base::write_file_atomic(path,
+                                      [&](base::ByteSink& out) {
+                                          return write_rows(format, list, ctx, out).message_id();
+                                      })
                   .message,
               0);
 }
@@ -64,12 +66,12 @@ Plain plain_conversion(const fs::path& in, Format in_format, Format out_format) 
     r.format = in_format;
     r.state = &state;
     KeepAllSink rows;
-    EXPECT_EQ(read_image(in_format, image, r, rows), 0);
+    EXPECT_TRUE(read_image(in_format, image, r, rows).ok());
     WriteContext w;
     w.format = out_format;
     w.state = &state;
     base::StringSink out;
-    EXPECT_EQ(write_rows(out_format, list_of(rows.rows), w, out), 0);
+    EXPECT_TRUE(write_rows(out_format, list_of(rows.rows), w, out).ok());
     p.bytes = std::move(out.out);
     p.rows = rows.rows.size();
     p.left_out = w.left_out;
@@ -137,7 +139,7 @@ TEST(ConvertFile, EveryStrategyGivesThePlainBytes) {
                 base::FileUi ui;
                 const ConvertResult r =
                     convert_file(c.in, c.in_format, dir / "out", c.out_format, options, ui);
-                ASSERT_EQ(r.message, 0);
+                ASSERT_TRUE(r.message.ok()) << r.message;
                 EXPECT_EQ(r.strategy, c.strategy);
                 EXPECT_TRUE(r.written);
                 EXPECT_EQ(called, 1);
@@ -185,7 +187,7 @@ TEST(ConvertFile, FailuresNameTheFileAndKeepTheTarget) {
         base::FileUi ui;
         const ConvertResult r =
             convert_file(dir / c.in, c.in_format, c.out, c.out_format, options, ui);
-        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(r.message, Status::message(c.message));
         EXPECT_EQ(r.input_error, c.input_error);
         EXPECT_FALSE(r.written);
         EXPECT_FALSE(called);
@@ -203,7 +205,7 @@ TEST(ConvertFile, EmptyInputsCanBeSkipped) {
     for (const Format to : {kKml, kOv2}) {
         SCOPED_TRACE(testing::Message() << to);
         const ConvertResult r = convert_file(dir / "empty.ov2", kOv2, dir / "out", to, options, ui);
-        EXPECT_EQ(r.message, 0);
+        EXPECT_TRUE(r.message.ok()) << r.message;
         EXPECT_FALSE(r.written);
         EXPECT_EQ(r.rows_read, 0u);
         EXPECT_FALSE(fs::exists(dir / "out"));
@@ -222,7 +224,7 @@ TEST(ConvertFile, ReadFileKeepsTheRowsAndTheFormatFound) {
     DocumentFormatState state;
     FileRows kept(nullptr);
     Format found = kCsvAny;
-    ASSERT_EQ(read_file(dir / "s.csv", kCsvAny, FormatOptions{}, state, kept, &found), 0);
+    ASSERT_TRUE(read_file(dir / "s.csv", kCsvAny, FormatOptions{}, state, kept, &found).ok());
     EXPECT_EQ(found, kCsvUtf16);
     ASSERT_EQ(kept.rows.size(), rows.size());
     EXPECT_EQ(kept.rows[1].text.name(), rows[1].text.name());
@@ -230,5 +232,5 @@ TEST(ConvertFile, ReadFileKeepsTheRowsAndTheFormatFound) {
 
     FileRows none(nullptr);
     EXPECT_EQ(read_file(dir / "missing.csv", kCsvAny, FormatOptions{}, state, none),
-              str::kMsgCannotOpenFile);
+              Status::message(str::kMsgCannotOpenFile));
 }

@@ -61,8 +61,8 @@ class FailingSink : public base::ByteSink {
     std::size_t budget_;
 };
 
-using ReadFn = int (*)(std::string_view, ReadContext&, RowSink&);
-using WriteFn = int (*)(const RowList&, WriteContext&, base::ByteSink&);
+using ReadFn = Status (*)(std::string_view, ReadContext&, RowSink&);
+using WriteFn = Status (*)(const RowList&, WriteContext&, base::ByteSink&);
 
 struct ReadResult {
     int rc = -1;
@@ -81,7 +81,7 @@ ReadResult read_with(ReadFn reader, std::string_view bytes, int index, bool lng_
     ctx.state = &r.state;
     ctx.options.lng_first = lng_first;
     CollectSink sink;
-    r.rc = reader(bytes, ctx, sink);
+    r.rc = reader(bytes, ctx, sink).message_id();
     r.index = format_index(ctx.format);
     r.rows = std::move(sink.rows);
     return r;
@@ -108,7 +108,7 @@ std::string write_with(WriteFn writer, const std::vector<PoiFields>& rows, int i
     ctx.format = *format_from_index(index);
     ctx.options.lng_first = lng_first;
     base::StringSink out;
-    EXPECT_EQ(writer(pointers(rows), ctx, out), 0);
+    EXPECT_TRUE(writer(pointers(rows), ctx, out).ok());
     if (left_out) *left_out = ctx.left_out;
     return out.out;
 }
@@ -547,7 +547,7 @@ TEST(DelimitedWrite, FailedWriteGives14221) {
                          : writer == write_comma ? kCsvUtf8
                                                  : kPhonebook;
             FailingSink out(budget);
-            EXPECT_EQ(writer(pointers(with_phone), ctx, out), str::kMsgDiskError);
+            EXPECT_EQ(writer(pointers(with_phone), ctx, out), Status::message(str::kMsgDiskError));
             EXPECT_LE(out.out.size(), budget);
         }
     }
@@ -564,7 +564,7 @@ TEST(DelimitedWrite, ProgressIsReportedSparingly) {
             seen.push_back(done);
         };
         base::StringSink out;
-        ASSERT_EQ(writer(pointers(rows), ctx, out), 0);
+        ASSERT_EQ(writer(pointers(rows), ctx, out), Status());
         ASSERT_FALSE(seen.empty());
         EXPECT_LE(seen.size(), 102u);
         EXPECT_EQ(seen.back(), rows.size());

@@ -110,7 +110,7 @@ void read(Read& out, std::string_view image, bool include, Mode mode = Mode::Ope
     ctx.mode = mode;
     ctx.format = Format{Codec::Favourites};
     ctx.state = &out.state;
-    EXPECT_EQ(read_favourites(image, ctx, out.sink, FavouritesOptions{include}), 0);
+    EXPECT_TRUE(read_favourites(image, ctx, out.sink, FavouritesOptions{include}).ok());
     out.rows = out.sink.rows;
 }
 

@@ -148,7 +148,7 @@ TEST(FormatRegistry, RecordsMadeWhileReadingMatchForEveryInput) {
         wctx.format = format;
         wctx.state = &write_state;
         base::StringSink file;
-        ASSERT_EQ(write_rows(format, list, wctx, file), 0);
+        ASSERT_TRUE(write_rows(format, list, wctx, file).ok());
 
         const ReadTuning two_threads{.two_threads_from = 0};  // KML and GPX on two threads
         auto read_into = [&](RowSink& sink, DocumentFormatState& state) {
@@ -160,11 +160,11 @@ TEST(FormatRegistry, RecordsMadeWhileReadingMatchForEveryInput) {
         };
         DocumentFormatState kept_state;
         KeepAllSink kept;
-        ASSERT_EQ(read_into(kept, kept_state), 0);
+        ASSERT_TRUE(read_into(kept, kept_state).ok());
         ASSERT_FALSE(kept.rows.empty());
         DocumentFormatState record_state;
         Ov2RecordSink records(record_state);
-        ASSERT_EQ(read_into(records, record_state), 0);
+        ASSERT_TRUE(read_into(records, record_state).ok());
 
         RowList kept_list;
         for (const auto& r : kept.rows) kept_list.push_back(&r);
@@ -172,8 +172,8 @@ TEST(FormatRegistry, RecordsMadeWhileReadingMatchForEveryInput) {
         a.state = &kept_state;
         b.state = &record_state;
         base::StringSink from_rows, from_records;
-        ASSERT_EQ(write_ov2(kept_list, a, from_rows), 0);
-        ASSERT_EQ(write_ov2_records(records, b, from_records), 0);
+        ASSERT_TRUE(write_ov2(kept_list, a, from_rows).ok());
+        ASSERT_TRUE(write_ov2_records(records, b, from_records).ok());
         EXPECT_TRUE(from_rows.out == from_records.out) << "the files differ";
     }
 }

@@ -47,7 +47,7 @@ ReadResult read(std::string_view image, DocumentFormatState* state = nullptr,
     ReadContext ctx;
     ctx.state = state;
     ReadResult r;
-    r.rc = read_gpi(image, ctx, sink);
+    r.rc = read_gpi(image, ctx, sink).message_id();
     r.rows = std::move(sink.rows);
     return r;
 }
@@ -377,7 +377,7 @@ TEST(GpiInterop, EachFileMatchesItsCompanionGpx) {
         EXPECT_EQ(gpi.rows.size(), c.rows);
         VectorSink sink;
         ReadContext ctx;
-        ASSERT_EQ(read_gpx(test::read_file(kInterop + c.base + ".gpx"), ctx, sink), 0);
+        ASSERT_TRUE(read_gpx(test::read_file(kInterop + c.base + ".gpx"), ctx, sink).ok());
         EXPECT_EQ(names_and_positions(gpi.rows), names_and_positions(sink.rows));
     }
     // Windows-1252 texts: the euro sign as name, the trade mark as comment.

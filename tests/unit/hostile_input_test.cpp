@@ -52,7 +52,7 @@ class CollectSink : public RowSink {
     std::vector<PoiFields> rows;
 };
 
-using Reader = std::function<int(std::string_view, ReadContext&, RowSink&)>;
+using Reader = std::function<Status(std::string_view, ReadContext&, RowSink&)>;
 
 struct Read {
     int rc = -1;
@@ -68,7 +68,7 @@ Read read(const Reader& reader, std::string_view image, Codec codec = Codec::Ov2
     ctx.state = &state;
     CollectSink sink;
     Read r;
-    r.rc = reader(image, ctx, sink);
+    r.rc = reader(image, ctx, sink).message_id();
     r.rows = std::move(sink.rows);
     return r;
 }

@@ -52,7 +52,7 @@ ReadResult read(Fmt fmt, std::string_view image, DocumentFormatState* state = nu
     ReadContext ctx;
     ctx.state = state;
     ReadResult r;
-    r.rc = fmt == Fmt::Kml ? read_kml(image, ctx, sink) : read_gpx(image, ctx, sink);
+    r.rc = (fmt == Fmt::Kml ? read_kml(image, ctx, sink) : read_gpx(image, ctx, sink)).message_id();
     r.rows = std::move(sink.rows);
     return r;
 }
@@ -64,7 +64,7 @@ ReadResult read_with(Fmt fmt, std::string_view image, bool shortcuts, std::size_
     ReadContext ctx;
     ctx.tuning = &tuning;
     ReadResult r;
-    r.rc = fmt == Fmt::Kml ? read_kml(image, ctx, sink) : read_gpx(image, ctx, sink);
+    r.rc = (fmt == Fmt::Kml ? read_kml(image, ctx, sink) : read_gpx(image, ctx, sink)).message_id();
     r.rows = std::move(sink.rows);
     return r;
 }
@@ -75,8 +75,8 @@ std::string write(Fmt fmt, const std::vector<table::PoiFields>& rows,
     for (const auto& r : rows) list.push_back(&r);
     WriteContext ctx;
     base::StringSink sink;
-    const int rc = fmt == Fmt::Kml ? write_kml(list, ctx, sink) : write_gpx(list, ctx, sink);
-    EXPECT_EQ(rc, 0);
+    const Status rc = fmt == Fmt::Kml ? write_kml(list, ctx, sink) : write_gpx(list, ctx, sink);
+    EXPECT_TRUE(rc.ok()) << rc;
     if (left_out) *left_out = ctx.left_out;
     return sink.out;
 }
@@ -218,8 +218,8 @@ TEST(KmlGpx, FailedWriteGives14221) {
     const table::PoiFields r = row(u"x", 1, 1);
     RowList list = {&r};
     WriteContext ctx;
-    EXPECT_EQ(write_kml(list, ctx, sink), str::kMsgDiskError);
-    EXPECT_EQ(write_gpx(list, ctx, sink), str::kMsgDiskError);
+    EXPECT_EQ(write_kml(list, ctx, sink), Status::message(str::kMsgDiskError));
+    EXPECT_EQ(write_gpx(list, ctx, sink), Status::message(str::kMsgDiskError));
 }
 
 // Well-formed files in every spelling XML allows read the same.
@@ -469,7 +469,7 @@ TEST(KmlGpx, DuplicateCheckDropsRows) {
     const std::string gpx = wrap_gpx(
         "<wpt lat=\"1\" lon=\"2\"><name>A</name></wpt><wpt lat=\"1\" lon=\"2\"><name>B</name>"
         "</wpt><wpt lat=\"3\" lon=\"4\"><name>C</name></wpt>");
-    EXPECT_EQ(read_gpx(gpx, ctx, sink), 0);
+    EXPECT_TRUE(read_gpx(gpx, ctx, sink).ok());
     EXPECT_EQ(dump(sink.rows), "A|2.00000|1.00000||\nC|4.00000|3.00000||\n");
 }
 
@@ -787,7 +787,7 @@ TEST(KmlGpx, LargeFilesReadOnTwoThreadsInOrder) {
             return fmt == Fmt::Kml ? read_kml(text, ctx, sink) : read_gpx(text, ctx, sink);
         };
         OrderSink all;
-        ASSERT_EQ(run(all, image), 0);
+        ASSERT_TRUE(run(all, image).ok());
         EXPECT_TRUE(dump(all.rows) == dump(rows)) << "the rows differ";
         EXPECT_TRUE(all.progress_ok);
         // The last report is at the end of the last element.
@@ -795,7 +795,7 @@ TEST(KmlGpx, LargeFilesReadOnTwoThreadsInOrder) {
 
         OrderSink unique;
         unique.dedupe = true;
-        ASSERT_EQ(run(unique, image), 0);
+        ASSERT_TRUE(run(unique, image).ok());
         std::vector<table::PoiFields> expected;
         for (int i = 0; i < n; ++i) {
             if (i % 997 != 996) expected.push_back(rows[static_cast<std::size_t>(i)]);
@@ -814,7 +814,7 @@ TEST(KmlGpx, LargeFilesReadOnTwoThreadsInOrder) {
             damaged.replace(at, fmt == Fmt::Gpx ? 5 : 13,
                             fmt == Fmt::Gpx ? "<wpt x" : "<coordinatez>");
             OrderSink cut;
-            EXPECT_EQ(run(cut, damaged), str::kMsgFileCorrupt);
+            EXPECT_EQ(run(cut, damaged), Status::message(str::kMsgFileCorrupt));
             ASSERT_EQ(cut.rows.size(), static_cast<std::size_t>(bad));
             EXPECT_TRUE(dump(cut.rows) ==
                         dump(std::vector<table::PoiFields>(rows.begin(), rows.begin() + bad)));
@@ -823,7 +823,7 @@ TEST(KmlGpx, LargeFilesReadOnTwoThreadsInOrder) {
         // A stop: rows from the start, some but not all, and no error.
         OrderSink stopped;
         stopped.stop_after = 20000;
-        EXPECT_EQ(run(stopped, image), 0);
+        EXPECT_TRUE(run(stopped, image).ok());
         EXPECT_GE(stopped.rows.size(), 20000u);
         EXPECT_LT(stopped.rows.size(), static_cast<std::size_t>(n));
         EXPECT_TRUE(dump(stopped.rows) ==

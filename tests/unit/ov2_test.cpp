@@ -138,7 +138,7 @@ ReadResult read(const std::string& image, DocumentFormatState& state, Mode mode 
     ctx.mode = mode;
     ctx.state = &state;
     ReadResult r;
-    r.rc = read_ov2(image, ctx, sink);
+    r.rc = read_ov2(image, ctx, sink).message_id();
     r.rows = std::move(sink.rows);
     return r;
 }
@@ -214,7 +214,7 @@ WriteResult write(const std::vector<PoiFields>& rows, DocumentFormatState& state
     if (random) ctx.random_byte = std::move(random);
     base::StringSink sink;
     WriteResult w;
-    w.rc = write_ov2(list, ctx, sink);
+    w.rc = write_ov2(list, ctx, sink).message_id();
     w.bytes = std::move(sink.out);
     return w;
 }
@@ -464,7 +464,7 @@ TEST(Ov2Read, DuplicateCheckAndProgress) {
     DocumentFormatState state;
     ReadContext ctx;
     ctx.state = &state;
-    EXPECT_EQ(read_ov2(image, ctx, sink), 0);
+    EXPECT_EQ(read_ov2(image, ctx, sink), Status());
     // Camera rows all share one name: they never go to the duplicate check.
     EXPECT_EQ(sink.asked, (std::vector<std::u16string>{u"Keep", u"Drop"}));
     ASSERT_EQ(sink.rows.size(), 2u);
@@ -657,7 +657,7 @@ TEST(Ov2Read, TruncationsNeverReadPastTheImage) {
         CollectSink sink;
         ReadContext ctx;
         ctx.state = &state;
-        const int rc = read_ov2(std::string_view(exact.get(), n), ctx, sink);
+        const int rc = read_ov2(std::string_view(exact.get(), n), ctx, sink).message_id();
         EXPECT_TRUE(rc == 0 || rc == str::kMsgFileCorrupt) << n;
     }
 }
@@ -1240,7 +1240,7 @@ TEST(Ov2Write, RecordsMadeWhileReadingWriteTheSameFile) {
                     ctx.state = &record_state;
                     ctx.options.optimise = optimise;
                     base::StringSink out;
-                    EXPECT_EQ(write_ov2_records(records, ctx, out), 0);
+                    EXPECT_EQ(write_ov2_records(records, ctx, out), Status());
                     EXPECT_TRUE(out.out == expected.bytes) << "the files differ";
                 }
             }
@@ -1268,13 +1268,13 @@ TEST(Ov2Write, FailedWriteAndProgress) {
         std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
         ctx.progress = [&](std::uint64_t d, std::uint64_t t) { calls.emplace_back(d, t); };
         base::StringSink sink;
-        EXPECT_EQ(write_ov2(list, ctx, sink), 0);
+        EXPECT_EQ(write_ov2(list, ctx, sink), Status());
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.back(), (std::pair<std::uint64_t, std::uint64_t>(50000, 50000)));
         EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end()));
         // The first write failing ends the save with the disk error.
         FailingSink first(1);
-        EXPECT_EQ(write_ov2(list, ctx, first), str::kMsgDiskError);
+        EXPECT_EQ(write_ov2(list, ctx, first), Status::message(str::kMsgDiskError));
         EXPECT_EQ(first.calls, 1);
     }
     // The plain writer writes in chunks and stops at the first failure.
@@ -1283,7 +1283,7 @@ TEST(Ov2Write, FailedWriteAndProgress) {
     ctx.state = &state;
     ctx.options.optimise = false;
     FailingSink second(2);
-    EXPECT_EQ(write_ov2(list, ctx, second), str::kMsgDiskError);
+    EXPECT_EQ(write_ov2(list, ctx, second), Status::message(str::kMsgDiskError));
     EXPECT_EQ(second.calls, 2);
     EXPECT_FALSE(second.out.empty());
 }

@@ -64,8 +64,8 @@ Read read_items(std::string_view image, const ReadTuning& tuning) {
     ctx.tuning = &tuning;
     Read r;
     r.rc = xml::for_each_element(image, "item", ctx, sink, [](RowSink& to) {
-        return std::unique_ptr<xml::ElementReader>(std::make_unique<ItemReader>(to));
-    });
+               return std::unique_ptr<xml::ElementReader>(std::make_unique<ItemReader>(to));
+           }).message_id();
     for (const table::PoiFields& f : sink.rows) r.names.push_back(base::utf16_to_utf8(f.text.name()));
     return r;
 }
