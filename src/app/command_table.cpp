@@ -271,11 +271,6 @@ std::span<const int> context_menu(ContextMenu menu) {
     return {};
 }
 
-std::span<const int> window_menu_commands() {
-    const auto separator = std::find(kWindowMenu.begin(), kWindowMenu.end(), kMenuSeparator);
-    return std::span<const int>(kWindowMenu.begin(), separator);
-}
-
 // ---- toolbar ----
 
 std::span<const ToolbarButton> default_toolbar() {

@@ -77,9 +77,6 @@ std::span<const int> menu_items(Menu menu);
 // bar, the menu bar and Alt+Space.
 enum class ContextMenu { Toolbar, Header, ListView, Window };
 std::span<const int> context_menu(ContextMenu menu);
-// The items at the top of the window menu, before its separator: show the
-// menu bar, the toolbar, the status bar.
-std::span<const int> window_menu_commands();
 
 // ---- toolbar ----
 

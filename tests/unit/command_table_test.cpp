@@ -525,7 +525,8 @@ TEST(CommandTable, PlainMenuTexts) {
     }
     // The window menu: show menu bar, toolbar and status bar, each with a
     // menu item of its own.
-    const std::vector<int> items(window_menu_commands().begin(), window_menu_commands().end());
+    const std::span<const int> window = context_menu(ContextMenu::Window);
+    const std::vector<int> items(window.begin(), std::find(window.begin(), window.end(), kMenuSeparator));
     EXPECT_EQ(items, (std::vector<int>{cmd::kShowMenuBar, cmd::kShowToolbar, cmd::kShowStatusBar}));
     for (int id : items) EXPECT_NE(find_command(id), nullptr);
 }
