@@ -219,7 +219,7 @@ AppState::Ran AppState::run_edit_command(int id) {
                 m = id == cmd::kCut ? table::cut_rows(doc_, lng_first(), *clipboard_)
                                     : table::copy_rows(t, lng_first(), *clipboard_);
             }
-            if (m != 0) ui_->message(m, {}, false);
+            if (m != 0) ui_->message(m, std::string(), false);
             return Ran::Done;
         }
         case cmd::kPaste: {
@@ -234,7 +234,7 @@ AppState::Ran AppState::run_edit_command(int id) {
         case cmd::kCopyCoordinates: {
             int m = str::kMsgClipboardBusy;
             if (clipboard_ != nullptr) m = table::copy_coordinates(t, notation(), *clipboard_);
-            if (m != 0) ui_->message(m, {}, false);
+            if (m != 0) ui_->message(m, std::string(), false);
             return Ran::Done;
         }
         case cmd::kPasteCoordinates: {

@@ -229,6 +229,8 @@ bool AppState::read_document(Mode mode, const std::string& path, formats::Format
     if (t.show_distance() && t.kind() != TableKind::Phonebook) t.set_base_point(t.base_index());
     if (sink.dropped() > 0)
         ui_->message(str::kMsgDuplicatesDropped, std::to_string(sink.dropped()), false);
+    if (ctx.nameless > 0)
+        ui_->message(str::kMsgNamelessSkipped, {std::to_string(ctx.nameless), shown}, false);
 
     if (mode == Mode::Open) {
         file_.format = ctx.format;  // the reader may have refined it
@@ -299,8 +301,10 @@ bool AppState::write_document(Mode mode, const std::string& requested, formats::
     if (ctx.left_out > 0) {
         const int id =
             format == formats::kPhonebook ? str::kMsgLeftOutNoPhone : str::kMsgLeftOutNoCoordinates;
-        ui_->message(id, std::to_string(ctx.left_out) + "\n" + shown, false);
+        ui_->message(id, {std::to_string(ctx.left_out), shown}, false);
     }
+    if (ctx.replaced > 0)
+        ui_->message(str::kMsgCharactersReplaced, {std::to_string(ctx.replaced), shown}, false);
     if (mode == Mode::Save) {
         doc_.set_modified(false);
         if (path != requested && file_.path == requested) file_.path = path;

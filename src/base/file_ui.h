@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv::base {
 
@@ -30,9 +31,13 @@ public:
         (void)path;
         return OverwriteChoice::No;
     }
-    // A message box: the string id formatted with one argument.
-    virtual void message(int string_id, const std::string& arg, bool error) {
-        (void)string_id, (void)arg, (void)error;
+    // A message box: the string id formatted with its arguments, in order.
+    virtual void message(int string_id, const std::vector<std::string>& args, bool error) {
+        (void)string_id, (void)args, (void)error;
+    }
+    // The same with one argument.
+    void message(int string_id, const std::string& arg, bool error) {
+        message(string_id, std::vector<std::string>{arg}, error);
     }
     // Status text with a percentage (progress of a file operation), or plain
     // status text (percent < 0).

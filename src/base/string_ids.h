@@ -575,9 +575,13 @@ inline constexpr int kTargetTxtUtf8 = 14556;
 inline constexpr int kMsgFilesConverted = 14557;
 inline constexpr int kLabelToolbarSpacing = 14558;
 
-// Messages of our own: rows a format cannot carry were left out of the file.
+// Messages of our own: rows a format cannot carry were left out of the file;
+// rows whose texts hold characters the format cannot carry were written with
+// a replacement; rows without a name were skipped while reading.
 inline constexpr int kMsgLeftOutNoCoordinates = 14600;
 inline constexpr int kMsgLeftOutNoPhone = 14601;
+inline constexpr int kMsgCharactersReplaced = 14602;
+inline constexpr int kMsgNamelessSkipped = 14603;
 
 // The status help of a command is the string with the command id; its toolbar
 // tooltip (and its name in the customise dialog) is the string 13000 + command id.

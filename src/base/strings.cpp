@@ -184,7 +184,16 @@ std::string format(int id, std::initializer_list<std::string_view> args) {
     return format_text(text(id), args);
 }
 
+std::string format(int id, std::span<const std::string> args) {
+    std::vector<std::string_view> views(args.begin(), args.end());
+    return format_text(text(id), views);
+}
+
 std::string format_text(std::string_view pattern, std::initializer_list<std::string_view> args) {
+    return format_text(pattern, std::span<const std::string_view>(args.begin(), args.size()));
+}
+
+std::string format_text(std::string_view pattern, std::span<const std::string_view> args) {
     std::string out;
     out.reserve(pattern.size());
     auto next_arg = args.begin();

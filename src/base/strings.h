@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,7 @@ std::vector<int> ids(Language lang);
 
 // printf-style formatting of a string with "%d" / "%s" (and "%%") arguments.
 std::string format(int id, std::initializer_list<std::string_view> args);
+std::string format(int id, std::span<const std::string> args);
 
 // The same formatting for any pattern. Every conversion ("%d", "%s", "%u", "%c",
 // "%.2u", "%5d", ...) takes the next argument as it is given; flags, width and
@@ -39,6 +41,7 @@ std::string format(int id, std::initializer_list<std::string_view> args);
 // of "%s", in characters). A missing argument counts as empty, extra arguments are
 // ignored, and "%" before any other character ("%%", "%:") gives that character.
 std::string format_text(std::string_view pattern, std::initializer_list<std::string_view> args);
+std::string format_text(std::string_view pattern, std::span<const std::string_view> args);
 
 // UTF-8 to UTF-16; an invalid byte sequence becomes U+FFFD.
 std::u16string to_utf16(std::string_view utf8);

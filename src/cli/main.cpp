@@ -141,13 +141,23 @@ std::string file_label(const std::string& path) {
     return fs::path(path).filename().string();
 }
 
-void report_left_out(std::uint64_t left_out, formats::Format out_format, const std::string& out) {
-    if (left_out == 0) return;
-    const int id =
-        out_format == formats::kPhonebook ? str::kMsgLeftOutNoPhone : str::kMsgLeftOutNoCoordinates;
-    std::string text = strings::format(id, {std::to_string(left_out), file_label(out)});
+// A warning line on stderr: message `id` with a count and a file name, its
+// line breaks made blanks.
+void warn_count(int id, std::uint64_t count, const std::string& file) {
+    if (count == 0) return;
+    std::string text = strings::format(id, {std::to_string(count), file_label(file)});
     for (char& c : text) c = c == '\n' ? ' ' : c;
     std::fprintf(stderr, "orvane-cli: warning: %s\n", text.c_str());
+}
+
+// The rows a conversion skipped, left out or wrote with replaced characters.
+void report_counts(const formats::ConvertResult& r, formats::Format out_format,
+                   const std::string& in, const std::string& out) {
+    warn_count(str::kMsgNamelessSkipped, r.nameless, in);
+    warn_count(out_format == formats::kPhonebook ? str::kMsgLeftOutNoPhone
+                                                  : str::kMsgLeftOutNoCoordinates,
+               r.left_out, out);
+    warn_count(str::kMsgCharactersReplaced, r.replaced, out);
 }
 
 int cmd_convert(const Options& o) {
@@ -164,7 +174,7 @@ int cmd_convert(const Options& o) {
     // freeing a million rows one by one would only make it end later.
     options.when_written = [&](const formats::ConvertResult& r) {
         ui.done();
-        report_left_out(r.left_out, out_format, out);
+        report_counts(r, out_format, in, out);
         std::fflush(nullptr);
         std::_Exit(0);
     };
@@ -173,7 +183,7 @@ int cmd_convert(const Options& o) {
     ui.done();
     if (!r.message.ok())
         fail(message_text(r.message.message_id(), file_label(r.input_error ? in : out)));
-    report_left_out(r.left_out, out_format, out);
+    report_counts(r, out_format, in, out);
     return 0;
 }
 
@@ -206,6 +216,16 @@ int cmd_convert_folder(const Options& o) {
         std::fprintf(stderr, "orvane-cli: warning: %llu rows without coordinates were left out\n",
                      static_cast<unsigned long long>(r.left_out));
     }
+    if (r.replaced > 0) {
+        std::fprintf(stderr,
+                     "orvane-cli: warning: %llu rows held characters the target format cannot "
+                     "carry; they were written as \"?\"\n",
+                     static_cast<unsigned long long>(r.replaced));
+    }
+    if (r.nameless > 0) {
+        std::fprintf(stderr, "orvane-cli: warning: %llu rows without a name were skipped\n",
+                     static_cast<unsigned long long>(r.nameless));
+    }
     return 0;
 }
 
@@ -226,10 +246,12 @@ int cmd_info(const Options& o) {
     const formats::Format format = pick_format(o.from, in, false);
     formats::DocumentFormatState state;
     formats::FileRows rows(nullptr);
-    formats::Format refined = format;
-    if (const base::Status m = formats::read_file(in, format, o.format, state, rows, &refined);
+    formats::ReadOutcome found{format};
+    if (const base::Status m = formats::read_file(in, format, o.format, state, rows, &found);
         !m.ok())
         fail(message_text(m.message_id(), file_label(in)));
+    const formats::Format refined = found.format;
+    warn_count(str::kMsgNamelessSkipped, found.nameless, in);
     std::int64_t missing = 0;
     std::int32_t west = INT32_MAX, east = INT32_MIN, south = INT32_MAX, north = INT32_MIN;
     for (const auto& f : rows.rows) {

@@ -197,6 +197,8 @@ struct ReadContext {
     // image that the reader is done with, so that their pages can be given
     // back.
     std::function<void(std::uint64_t from, std::uint64_t to)> done_with;
+    // Out: rows skipped because they have no name (GPX waypoints, text rows).
+    std::uint64_t nameless = 0;
 };
 
 // The rows a writer writes, in order.
@@ -215,6 +217,9 @@ struct WriteContext {
     // Out: rows the format cannot carry and that were left out (KML/GPX rows
     // without a coordinate, phonebook rows without a phone).
     std::uint64_t left_out = 0;
+    // Out: rows written whose texts held characters that the format cannot
+    // carry (they are written as '?').
+    std::uint64_t replaced = 0;
     // Progress per row written.
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
     // A file may be written in several calls of a writer, each with the next

@@ -182,7 +182,7 @@ ReadContext open_context(Format format, const FormatOptions& options, DocumentFo
 
 template <class Sink>
 Status read_into(const fs::path& path, Format format, const FormatOptions& options,
-                 DocumentFormatState& state, FileReadSink<Sink>& sink, Format* found) {
+                 DocumentFormatState& state, FileReadSink<Sink>& sink, ReadOutcome* outcome) {
     MappedInput input;
     if (int m = input.open(path); m != 0) return Status::message(m);
     sink.release = [&input](std::uint64_t done) { input.release_before(done); };
@@ -192,7 +192,7 @@ Status read_into(const fs::path& path, Format format, const FormatOptions& optio
     ReadContext ctx = open_context(format, options, state, input);
     const Status m = read_image(format, input.bytes(), ctx, sink);
     sink.release = nullptr;
-    if (found) *found = ctx.format;
+    if (outcome) *outcome = ReadOutcome{ctx.format, ctx.nameless};
     return m;
 }
 
@@ -219,6 +219,7 @@ ConvertResult write_out(ConvertResult r, const fs::path& out, const ConvertOptio
     if (options.skip_empty && r.rows_read == 0) return r;
     const base::AtomicWriteResult w = base::write_file_atomic(out, produce);
     r.left_out = ctx.left_out;
+    r.replaced = ctx.replaced;
     if (w.message != 0) return failed(r, Status::message(w.message), false);
     return written(r, options);
 }
@@ -237,10 +238,12 @@ ConvertResult convert_streamed(const fs::path& in, Format in_format, const fs::p
         ReadContext rctx = open_context(in_format, options.format, state, input);
         read_error = read_image(in_format, input.bytes(), rctx, stream);
         r.rows_read = stream.rows();
+        r.nameless = rctx.nameless;
         if (!read_error.ok()) return read_error.message_id();
         return stream.finish().message_id();
     });
     r.left_out = ctx.left_out;
+    r.replaced = ctx.replaced;
     if (!read_error.ok()) return failed(r, read_error, true);
     if (w.message != 0) return failed(r, Status::message(w.message), false);
     return written(r, options);
@@ -255,9 +258,11 @@ ConvertResult convert_to_ov2_records(const fs::path& in, Format in_format, const
     // flag that choose the record type as they are, so the records are made
     // for the state as it is now.
     FileReadSink<Ov2RecordSink> records(options.show_progress ? &ui : nullptr, state);
-    if (Status m = read_into(in, in_format, options.format, state, records, nullptr); !m.ok())
+    ReadOutcome found;
+    if (Status m = read_into(in, in_format, options.format, state, records, &found); !m.ok())
         return failed(r, m, true);
     r.rows_read = records.size();
+    r.nameless = found.nameless;
     return write_out(r, out, options, ctx, [&](base::ByteSink& sink) {
         return write_ov2_records(records, ctx, sink).message_id();
     });
@@ -269,9 +274,11 @@ ConvertResult convert_kept(const fs::path& in, Format in_format, const fs::path&
     ConvertResult r;
     r.strategy = Strategy::KeepAll;
     FileRows rows(options.show_progress ? &ui : nullptr);
-    if (Status m = read_into(in, in_format, options.format, state, rows, nullptr); !m.ok())
+    ReadOutcome found;
+    if (Status m = read_into(in, in_format, options.format, state, rows, &found); !m.ok())
         return failed(r, m, true);
     r.rows_read = rows.rows.size();
+    r.nameless = found.nameless;
     RowList list;
     list.reserve(rows.rows.size());
     for (const auto& f : rows.rows) list.push_back(&f);
@@ -300,8 +307,8 @@ ConvertResult convert_file(const fs::path& in, Format in_format, const fs::path&
 }
 
 Status read_file(const fs::path& path, Format format, const FormatOptions& options,
-                 DocumentFormatState& state, FileRows& rows, Format* found) {
-    return read_into(path, format, options, state, rows, found);
+                 DocumentFormatState& state, FileRows& rows, ReadOutcome* outcome) {
+    return read_into(path, format, options, state, rows, outcome);
 }
 
 }  // namespace orv::formats

@@ -37,6 +37,8 @@ struct ConvertResult {
     std::uint64_t rows_read = 0;
     std::uint64_t rows_written = 0;
     std::uint64_t left_out = 0;  // rows the output format cannot carry
+    std::uint64_t replaced = 0;  // rows written with characters replaced
+    std::uint64_t nameless = 0;  // input rows skipped for want of a name
 };
 
 struct ConvertOptions {
@@ -90,11 +92,16 @@ class FileReadSink : public Sink {
 // Every row of a file, kept as it comes.
 using FileRows = FileReadSink<KeepAllSink>;
 
+// What a read found besides its rows.
+struct ReadOutcome {
+    Format format;              // the format the reader settled on (encoding, phonebook)
+    std::uint64_t nameless = 0;  // rows skipped for want of a name
+};
+
 // Reads the file at `path` as `format` into `rows` (Open mode, the document
-// state in `state`). `found`, when given, receives the format the reader
-// settled on (the encoding of a text file, a phonebook). Returns done or
-// the message of what went wrong.
+// state in `state`); `outcome`, when given, receives what the read found.
+// Returns done or the message of what went wrong.
 Status read_file(const std::filesystem::path& path, Format format, const FormatOptions& options,
-                 DocumentFormatState& state, FileRows& rows, Format* found = nullptr);
+                 DocumentFormatState& state, FileRows& rows, ReadOutcome* outcome = nullptr);
 
 }  // namespace orv::formats

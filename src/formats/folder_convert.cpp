@@ -91,6 +91,8 @@ FolderConversionResult convert_folder(const fs::path& folder, const FolderConver
         if (!r.message.ok()) return finish(r.message.message_id(), r.input_error ? name : out_name);
         if (!r.written) continue;
         result.left_out += r.left_out;
+        result.replaced += r.replaced;
+        result.nameless += r.nameless;
         ++result.converted;
     }
     return finish(str::kMsgFilesConverted, std::to_string(result.converted));

@@ -25,6 +25,8 @@ struct FolderConversionResult {
     int message = 0;       // the final message: 14557 with the count, or an error id
     std::string argument;  // the message's argument (file name or count)
     std::uint64_t left_out = 0;  // rows the target format could not carry
+    std::uint64_t replaced = 0;  // rows written with characters replaced
+    std::uint64_t nameless = 0;  // input rows skipped for want of a name
 };
 
 FolderConversionResult convert_folder(const std::filesystem::path& folder, const FolderConversion& how,

@@ -31,8 +31,8 @@ bool GuiUi::ask_read_only_retry(const std::string& display_name) {
                         PromptButtons::OkCancel, PromptAnswer::Cancel) == PromptAnswer::Ok;
 }
 
-void GuiUi::message(int string_id, const std::string& arg, bool error) {
-    show_message(owner_, string_id, qs(arg), error ? PromptIcon::Warning : PromptIcon::Information);
+void GuiUi::message(int string_id, const std::vector<std::string>& args, bool error) {
+    show_message(owner_, string_id, args, error ? PromptIcon::Warning : PromptIcon::Information);
 }
 
 void GuiUi::progress(int string_id, int percent) {

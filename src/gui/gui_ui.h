@@ -23,7 +23,8 @@ class GuiUi : public app::Ui {
 
     base::DuplicateChoice ask_duplicate(std::u16string_view name) override;
     bool ask_read_only_retry(const std::string& display_name) override;
-    void message(int string_id, const std::string& arg, bool error) override;
+    using base::FileUi::message;
+    void message(int string_id, const std::vector<std::string>& args, bool error) override;
     void progress(int string_id, int percent) override;
     void status(const std::string& text) override;
     // Between items of a long loop: the window keeps painting; Esc stops.

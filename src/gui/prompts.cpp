@@ -169,10 +169,15 @@ PromptAnswer ask(QWidget* parent, const Prompt& prompt) {
 
 PromptAnswer show_message(QWidget* parent, int string_id, const QString& arg, PromptIcon icon,
                           PromptButtons buttons, PromptAnswer default_answer) {
+    return show_message(parent, string_id, std::vector<std::string>{arg.toStdString()}, icon,
+                        buttons, default_answer);
+}
+
+PromptAnswer show_message(QWidget* parent, int string_id, const std::vector<std::string>& args,
+                          PromptIcon icon, PromptButtons buttons, PromptAnswer default_answer) {
     Prompt p;
     p.string_id = string_id;
-    const std::string a = arg.toStdString();
-    p.text = qs(strings::format(string_id, {a}));
+    p.text = qs(strings::format(string_id, args));
     p.icon = icon;
     p.buttons = buttons;
     p.default_answer = default_answer;

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -34,6 +36,10 @@ PromptAnswer ask(QWidget* parent, const Prompt& prompt);
 // A message of a string id formatted with one argument.
 PromptAnswer show_message(QWidget* parent, int string_id, const QString& arg, PromptIcon icon,
                           PromptButtons buttons = PromptButtons::Ok,
+                          PromptAnswer default_answer = PromptAnswer::Ok);
+// The same with the string's arguments in order.
+PromptAnswer show_message(QWidget* parent, int string_id, const std::vector<std::string>& args,
+                          PromptIcon icon, PromptButtons buttons = PromptButtons::Ok,
                           PromptAnswer default_answer = PromptAnswer::Ok);
 // The duplicate-name dialog: keep, keep all, drop or drop all.
 PromptAnswer ask_duplicate(QWidget* parent, const QString& name);

@@ -49,7 +49,10 @@ struct ScriptedUi : Ui {
     std::vector<Message> messages;
     base::DuplicateChoice answer = base::DuplicateChoice::Keep;
     int asked = 0;
-    void message(int id, const std::string& arg, bool) override { messages.push_back({id, arg}); }
+    using orv::base::FileUi::message;
+    void message(int id, const std::vector<std::string>& args, bool) override {
+        messages.push_back({id, args.empty() ? std::string() : args[0]});
+    }
     base::DuplicateChoice ask_duplicate(std::u16string_view) override {
         ++asked;
         return answer;

@@ -223,9 +223,9 @@ TEST(ConvertFile, ReadFileKeepsTheRowsAndTheFormatFound) {
     write_as(dir / "s.csv", kCsvUtf16, rows);
     DocumentFormatState state;
     FileRows kept(nullptr);
-    Format found = kCsvAny;
+    ReadOutcome found{kCsvAny};
     ASSERT_TRUE(read_file(dir / "s.csv", kCsvAny, FormatOptions{}, state, kept, &found).ok());
-    EXPECT_EQ(found, kCsvUtf16);
+    EXPECT_EQ(found.format, kCsvUtf16);
     ASSERT_EQ(kept.rows.size(), rows.size());
     EXPECT_EQ(kept.rows[1].text.name(), rows[1].text.name());
     EXPECT_EQ(kept.rows[3].text.memo(), u"memo");

@@ -28,6 +28,7 @@ struct ScriptedUi : Ui {
     bool read_only_answer = false;
     std::vector<int> messages;
     std::vector<std::string> message_args;
+    std::vector<std::vector<std::string>> all_args;
     int duplicate_questions = 0, read_only_questions = 0;
     int save_as_calls = 0;
     std::function<bool()> save_as;  // what the Save As dialog does
@@ -55,9 +56,11 @@ struct ScriptedUi : Ui {
         if (!unsaved.empty()) unsaved.pop_front();
         return c;
     }
-    void message(int id, const std::string& arg, bool) override {
+    using orv::base::FileUi::message;
+    void message(int id, const std::vector<std::string>& args, bool) override {
         messages.push_back(id);
-        message_args.push_back(arg);
+        message_args.push_back(args.empty() ? std::string() : args[0]);
+        all_args.push_back(args);
     }
 };
 
@@ -122,9 +125,14 @@ TEST(FileCommands, SaveAsThenOpenEveryWritableFormat) {
         if (c.rows_back < before.size()) {
             // The row without a coordinate was left out and the user was told.
             EXPECT_EQ(app.last_left_out(), 1u);
-            EXPECT_NE(
-                std::find(ui.messages.begin(), ui.messages.end(), str::kMsgLeftOutNoCoordinates),
-                ui.messages.end());
+            const auto it =
+                std::find(ui.messages.begin(), ui.messages.end(), str::kMsgLeftOutNoCoordinates);
+            ASSERT_NE(it, ui.messages.end());
+            // The count and the file name fill the message's two places.
+            const auto& args = ui.all_args[it - ui.messages.begin()];
+            ASSERT_EQ(args.size(), 2u);
+            EXPECT_EQ(args[0], "1");
+            EXPECT_EQ(args[1], app.display_name((dir / c.file).string()));
         }
     }
 }
