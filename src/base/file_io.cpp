@@ -2,12 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <ctime>
 #include <new>
+#include <string_view>
 #include <system_error>
 
 #include "base/string_ids.h"
@@ -27,12 +30,85 @@ const struct timespec g_process_start = [] {
     return now;
 }();
 
+// Temporaries are named ".<target name>" + kTempMarker + "<pid>-<six letters
+// or digits>": a name no user would choose, that tells whose save it was.
+constexpr std::string_view kTempMarker = ".orvane-tmp-";
+constexpr std::size_t kTempRandom = 6;
+
 bool is_temp_suffix(std::string_view s) {
-    if (s.size() != 6) return false;
+    if (s.size() != kTempRandom) return false;
     for (char c : s) {
         if (!is_ascii_alnum(c)) return false;
     }
     return true;
+}
+
+// The process id in the name of one of our temporaries of the file `name`,
+// or 0 when `entry` is not such a name.
+pid_t temporary_owner(std::string_view entry, std::string_view name) {
+    const std::size_t head = 1 + name.size() + kTempMarker.size();
+    if (entry.size() <= head || entry[0] != '.' || entry.substr(1, name.size()) != name ||
+        entry.substr(1 + name.size(), kTempMarker.size()) != kTempMarker) {
+        return 0;
+    }
+    const std::string_view rest = entry.substr(head);
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash > 9 ||
+        !is_temp_suffix(rest.substr(dash + 1))) {
+        return 0;
+    }
+    pid_t pid = 0;
+    for (char c : rest.substr(0, dash)) {
+        if (c < '0' || c > '9') return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
+
+// A fresh temporary name for a save of the file `name` by this process.
+std::string temporary_name(std::string_view name) {
+    static std::atomic<std::uint64_t> counter{0};
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    // splitmix64 over the time and a counter: names differ between tries and
+    // between threads; O_EXCL settles any clash.
+    std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^
+                      (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                      (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string out = "." + std::string(name) + std::string(kTempMarker) +
+                      std::to_string(::getpid()) + "-";
+    for (std::size_t i = 0; i < kTempRandom; ++i, x /= 62) out += kChars[x % 62];
+    return out;
+}
+
+// The file a save of `path` replaces: `path` itself, or the file at the end
+// of its chain of symbolic links (which need not exist yet). False for a
+// loop or a chain too long to follow.
+bool save_target(const fs::path& path, fs::path& out) {
+    fs::path p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            out = p;
+            return true;
+        }
+        std::error_code ec;
+        const fs::path link = fs::read_symlink(p, ec);
+        if (ec) return false;
+        p = link.is_absolute() ? link : p.parent_path() / link;
+    }
+    return false;
+}
+
+// Whether an existing file may be replaced: its owner's write bit is set and
+// this user may write it.
+bool may_replace(const fs::path& path, const struct stat& st) {
+    return (st.st_mode & S_IWUSR) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace
@@ -42,22 +118,20 @@ int remove_stale_temporaries(const fs::path& target) {
     if (name.empty()) return 0;
     fs::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
-    const std::string prefix = "." + name + ".";
     // Written at least two seconds before this process started.
     const time_t limit = g_process_start.tv_sec - 2;
     int removed = 0;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0 ||
-            !is_temp_suffix(std::string_view(entry).substr(prefix.size()))) {
-            continue;
-        }
+        const pid_t pid = temporary_owner(it->path().filename().native(), name);
+        if (pid <= 0 || pid == ::getpid()) continue;
         struct stat st {};
         if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
             st.st_uid != ::geteuid() || st.st_mtim.tv_sec >= limit) {
             continue;
         }
+        // Its process is gone (not merely out of reach: EPERM means it lives).
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
         if (::unlink(it->path().c_str()) == 0) ++removed;
     }
     return removed;
@@ -170,44 +244,50 @@ bool clear_read_only(const fs::path& path) {
     return ::chmod(path.c_str(), st.st_mode | S_IWUSR) == 0;
 }
 
-AtomicWriteResult write_file_atomic(const fs::path& path,
+AtomicWriteResult write_file_atomic(const fs::path& requested,
                                     const std::function<int(ByteSink&)>& produce) {
     AtomicWriteResult result;
+    result.message = str::kMsgCannotSaveFile;
+    fs::path path;
+    if (!save_target(requested, path)) return result;
     struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
-    if (existed && S_ISDIR(st.st_mode)) {
-        result.message = str::kMsgCannotSaveFile;
+    // Only a regular file is replaced, and only one that may be written.
+    if (existed && !S_ISREG(st.st_mode)) return result;
+    if (existed && !may_replace(path, st)) {
+        result.read_only = true;
         return result;
     }
     fs::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
     remove_stale_temporaries(path);
-    std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        result.message = str::kMsgCannotSaveFile;
-        return result;
+    // A new file is made with 0666, which the umask (and a default ACL of
+    // the folder) narrows as for any new file.
+    fs::path tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+        tmp = dir / temporary_name(path.filename().native());
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
     }
-    const fs::path tmp = tmpl;
-    ::fchmod(fd, existed ? (st.st_mode & 07777) | S_IWUSR : 0644);
+    if (fd < 0) return result;
     int message;
     {
         FdSink sink(fd);
         message = produce(sink);
         if (message == 0 && (!sink.flush() || sink.failed())) message = str::kMsgDiskError;
     }
+    // Keep the target's permission bits, as they were.
+    if (message == 0 && existed) ::fchmod(fd, st.st_mode & 07777);
     if (message == 0 && ::fsync(fd) != 0) message = str::kMsgDiskError;
     if (::close(fd) != 0 && message == 0) message = str::kMsgDiskError;
-    if (message == 0 && existed) {
-        // Keep the target's permission bits, as they were.
-        ::chmod(tmp.c_str(), st.st_mode & 07777);
-    }
     if (message == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) message = str::kMsgCannotSaveFile;
     if (message != 0) {
         ::unlink(tmp.c_str());
         result.message = message;
         return result;
     }
+    result.message = 0;
     // Make the rename itself durable.
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {

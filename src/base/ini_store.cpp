@@ -1,10 +1,7 @@
 #include "base/ini_store.h"
 #include "base/ascii.h"
 #include "base/file_io.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "base/string_ids.h"
 
 #include <cerrno>
 #include <charconv>
@@ -35,28 +32,6 @@ std::string one_line(std::string_view value) {
         if (c == '\r' || c == '\n') c = ' ';
     }
     return out;
-}
-
-bool write_all(int fd, const std::string& data) {
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-void sync_folder(const std::filesystem::path& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace
@@ -194,44 +169,23 @@ std::string IniStore::serialize() const {
 bool IniStore::save_file(const std::filesystem::path& path) const {
     namespace fs = std::filesystem;
     std::error_code ec;
-
-    // Write through a symbolic link rather than replacing the link itself.
-    fs::path target = path;
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec) target = resolved;
+    if (path.filename().empty()) return false;
+    // The folder is made when missing (the first save after installation).
+    // A symbolic link is written through, not replaced (write_file_atomic).
+    if (!fs::is_symlink(path, ec)) {
+        const fs::path dir = path.parent_path();
+        if (!dir.empty() && !fs::is_directory(dir, ec)) {
+            fs::create_directories(dir, ec);
+            if (ec || !fs::is_directory(dir, ec)) return false;
+        }
     }
-    if (target.filename().empty()) return false;
-
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    if (!fs::is_directory(dir, ec)) {
-        fs::create_directories(dir, ec);
-        if (ec || !fs::is_directory(dir, ec)) return false;
-    }
-
-    // Temporary files of saves that a killed process left behind go first.
-    base::remove_stale_temporaries(target);
-    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    const fs::path temp(pattern);
-
-    // Keep the permissions of the file being replaced; a new file gets the
-    // usual mode of a configuration file.
-    struct stat st {};
-    mode_t mode = 0644;
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
-
-    bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, serialize()) && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    sync_folder(dir);
-    return true;
+    // The same safe write as the documents': a temporary beside the file,
+    // renamed over it once complete; the file's mode kept; a read-only
+    // settings file left alone; leftovers of killed saves removed.
+    const std::string text = serialize();
+    const base::AtomicWriteResult w = base::write_file_atomic(
+        path, [&](base::ByteSink& out) { return out.write(text) ? 0 : str::kMsgDiskError; });
+    return w.message == 0;
 }
 
 const IniStore::Section* IniStore::find_section(std::string_view name) const {

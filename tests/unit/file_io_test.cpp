@@ -115,9 +115,9 @@ TEST(FileIo, ReadOnlyTargets) {
 // The process is killed (SIGKILL) in the middle of a large save: the child
 // writes 4 MiB into the save, tells the parent through a pipe and blocks; the
 // parent kills it. The previous file is intact. The killed process could not
-// remove its temporary file: a later save leaves it alone while it may still
-// belong to a save in progress (it was written after this process started)
-// and removes it once it is older than the saving process.
+// remove its temporary file (named with its process id): a later save leaves
+// it alone while it was written after the saving process started, and
+// removes it once it is older, as its process is gone.
 TEST(FileIo, KilledDuringSaveKeepsThePreviousFile) {
     test::TempDir dir;
     const fs::path target = dir / "big.ov2";
@@ -150,9 +150,10 @@ TEST(FileIo, KilledDuringSaveKeepsThePreviousFile) {
     // Mid-way: the temporary beside the target holds what was written so far.
     std::vector<std::string> names = entries(dir.path());
     ASSERT_EQ(names.size(), 2u);
-    const std::string temp = names[0];  // ".big.ov2.XXXXXX" sorts before "big.ov2"
-    EXPECT_EQ(temp.rfind(".big.ov2.", 0), 0u);
-    EXPECT_EQ(temp.size(), std::string(".big.ov2.XXXXXX").size());
+    const std::string temp = names[0];  // ".big.ov2.orvane-tmp-..." sorts before "big.ov2"
+    const std::string ours = ".big.ov2.orvane-tmp-" + std::to_string(pid) + "-";
+    EXPECT_EQ(temp.rfind(ours, 0), 0u) << temp;
+    EXPECT_EQ(temp.size(), ours.size() + 6) << temp;
     EXPECT_GE(fs::file_size(dir / temp), 3u << 20);
 
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
@@ -182,30 +183,184 @@ TEST(FileIo, KilledDuringSaveKeepsThePreviousFile) {
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"big.ov2"});
 }
 
-// Only the target's own leftovers go: other names, other suffixes, folders
-// and files written since this process started stay.
+// Only the target's own leftovers go: temporaries named with this program's
+// marker whose process is gone, that are regular files of this user last
+// written before this process started. A user's own files that merely look
+// like temporaries (".poi.ov2.backup", six letters after the name) stay.
 TEST(FileIo, StaleTemporariesAreRecognisedExactly) {
     test::TempDir dir;
     const fs::path target = dir / "poi.ov2";
     test::write_file(target, "x");
+    // A process id that is certainly gone: a child that ended and was reaped.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child);
+    const std::string gone = ".poi.ov2.orvane-tmp-" + dead + "-Ab12Cd";
+
     const struct timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    auto make_old = [&](const std::string& name) {
+        ASSERT_EQ(::utimensat(AT_FDCWD, (dir / name).c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << name;
+    };
     const std::vector<std::string> keep = {
-        ".poi.ov2.bak",      ".poi.ov2.AB-DEF",  ".poi.ov2.ABCDEFG", "poi.ov2.ABCDEF",
-        ".other.ov2.ABCDEF", "..poi.ov2.ABCDEF", ".poi.ov2ABCDEF"};
+        ".poi.ov2.backup",
+        ".poi.ov2.Old123",  // six letters or digits, but a user's name
+        ".poi.ov2.bak",
+        ".other.ov2.orvane-tmp-" + dead + "-Ab12Cd",
+        "poi.ov2.orvane-tmp-" + dead + "-Ab12Cd",
+        ".poi.ov2.orvane-tmp-" + std::to_string(::getpid()) + "-Ab12Cd",  // this process
+        ".poi.ov2.orvane-tmp-" + std::to_string(::getppid()) + "-Ab12Cd",  // a live one
+        ".poi.ov2.orvane-tmp-x" + dead + "-Ab12Cd",
+        ".poi.ov2.orvane-tmp-" + dead + "-Ab12C",
+        ".poi.ov2.orvane-tmp-" + dead + "-Ab1-Cd",
+        ".poi.ov2.orvane-tmp--Ab12Cd",
+    };
     for (const std::string& name : keep) {
         test::write_file(dir / name, "keep");
-        ASSERT_EQ(::utimensat(AT_FDCWD, (dir / name).c_str(), old, 0), 0);
+        make_old(name);
     }
-    fs::create_directory(dir / ".poi.ov2.Folder");
-    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / ".poi.ov2.Folder").c_str(), old, 0), 0);
-    test::write_file(dir / ".poi.ov2.Fresh1", "a save in progress");
-    test::write_file(dir / ".poi.ov2.Old123", "left over");
-    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / ".poi.ov2.Old123").c_str(), old, 0), 0);
+    // A symbolic link and a folder of the right name are not temporaries.
+    const std::string link = ".poi.ov2.orvane-tmp-" + dead + "-Link00";
+    fs::create_symlink(target, dir / link);
+    make_old(link);
+    const std::string folder = ".poi.ov2.orvane-tmp-" + dead + "-Fold00";
+    fs::create_directory(dir / folder);
+    make_old(folder);
+    // Written since this process started: it may be a save in progress.
+    const std::string fresh = ".poi.ov2.orvane-tmp-" + dead + "-Fresh1";
+    test::write_file(dir / fresh, "a save in progress");
+    test::write_file(dir / gone, "left over");
+    make_old(gone);
 
     EXPECT_EQ(remove_stale_temporaries(target), 1);
-    EXPECT_FALSE(fs::exists(dir / ".poi.ov2.Old123"));
+    EXPECT_FALSE(fs::exists(dir / gone));
     for (const std::string& name : keep) EXPECT_TRUE(fs::exists(dir / name)) << name;
-    EXPECT_TRUE(fs::is_directory(dir / ".poi.ov2.Folder"));
-    EXPECT_TRUE(fs::exists(dir / ".poi.ov2.Fresh1"));
+    EXPECT_TRUE(fs::is_symlink(dir / link));
+    EXPECT_TRUE(fs::is_directory(dir / folder));
+    EXPECT_TRUE(fs::exists(dir / fresh));
+    EXPECT_EQ(test::read_file(target), "x");
     EXPECT_EQ(remove_stale_temporaries(target), 0);
+
+    // Another user's file stays (only root can make one here).
+    if (::geteuid() == 0) {
+        test::write_file(dir / gone, "someone else's");
+        ASSERT_EQ(::chown((dir / gone).c_str(), 65534, 65534), 0);
+        make_old(gone);
+        EXPECT_EQ(remove_stale_temporaries(target), 0);
+        EXPECT_TRUE(fs::exists(dir / gone));
+    }
+}
+
+// Saving the user's file never removes the user's other files beside it.
+TEST(FileIo, SavingKeepsTheUsersFilesThatLookLikeTemporaries) {
+    test::TempDir dir;
+    const fs::path target = dir / "t.ov2";
+    test::write_file(target, "old");
+    const struct timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    for (const char* name : {".t.ov2.backup", ".t.ov2.Copy01"}) {
+        test::write_file(dir / name, "mine");
+        ASSERT_EQ(::utimensat(AT_FDCWD, (dir / name).c_str(), old, 0), 0);
+    }
+    ASSERT_EQ(write_file_atomic(target, [](ByteSink& out) { return out.write("new") ? 0 : 1; })
+                  .message,
+              0);
+    EXPECT_EQ(test::read_file(target), "new");
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{".t.ov2.Copy01", ".t.ov2.backup", "t.ov2"}));
+}
+
+// A file without write permission is not replaced: the save fails with 14220
+// and says why, until the caller gives the permission back. The owner's write
+// bit decides, whoever runs the program; a user who may not write the file
+// for other reasons is refused too.
+TEST(FileIo, ReadOnlyTargetIsNotReplaced) {
+    test::TempDir dir;
+    const fs::path target = dir / "ro.ov2";
+    test::write_file(target, "kept");
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    auto write_new = [&] {
+        return write_file_atomic(target, [](ByteSink& out) { return out.write("new") ? 0 : 1; });
+    };
+    AtomicWriteResult r = write_new();
+    EXPECT_EQ(r.message, str::kMsgCannotSaveFile);
+    EXPECT_TRUE(r.read_only);
+    EXPECT_EQ(test::read_file(target), "kept");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"ro.ov2"});
+
+    ASSERT_TRUE(clear_read_only(target));
+    r = write_new();
+    EXPECT_EQ(r.message, 0);
+    EXPECT_FALSE(r.read_only);
+    EXPECT_EQ(test::read_file(target), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    // Writable by its owner but not by this user (a file of root's, 0644).
+    if (::geteuid() != 0 && ::access("/etc/hostname", F_OK) == 0 &&
+        ::access("/etc/hostname", W_OK) != 0) {
+        r = write_file_atomic("/etc/hostname", [](ByteSink&) { return 0; });
+        EXPECT_EQ(r.message, str::kMsgCannotSaveFile);
+        EXPECT_TRUE(r.read_only);
+    }
+}
+
+// Saving to a symbolic link (or a chain of them, relative or absolute)
+// writes the file at the end of the chain; the links stay links and the
+// temporary goes beside the real file. A link to a file that does not exist
+// yet creates that file; a loop of links cannot be saved.
+TEST(FileIo, SymbolicLinksAreWrittenThrough) {
+    test::TempDir dir;
+    fs::create_directory(dir / "real");
+    fs::create_directory(dir / "links");
+    const fs::path real = dir / "real" / "poi.ov2";
+    test::write_file(real, "old");
+    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+    fs::create_symlink("../real/poi.ov2", dir / "links" / "second.ov2");
+    fs::create_symlink(dir / "links" / "second.ov2", dir / "links" / "first.ov2");
+    auto write = [](const fs::path& p, const std::string& text) {
+        return write_file_atomic(p, [&](ByteSink& out) { return out.write(text) ? 0 : 1; }).message;
+    };
+    ASSERT_EQ(write(dir / "links" / "first.ov2", "new"), 0);
+    EXPECT_EQ(test::read_file(real), "new");
+    EXPECT_TRUE(fs::is_symlink(dir / "links" / "first.ov2"));
+    EXPECT_TRUE(fs::is_symlink(dir / "links" / "second.ov2"));
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(entries(dir / "real"), std::vector<std::string>{"poi.ov2"});
+    EXPECT_EQ(entries(dir / "links"), (std::vector<std::string>{"first.ov2", "second.ov2"}));
+
+    // Dangling: the file the link names is made.
+    fs::create_symlink("made.ov2", dir / "real" / "dangling.ov2");
+    ASSERT_EQ(write(dir / "real" / "dangling.ov2", "made"), 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "real" / "dangling.ov2"));
+    EXPECT_EQ(test::read_file(dir / "real" / "made.ov2"), "made");
+
+    fs::create_symlink("loop2", dir / "links" / "loop1");
+    fs::create_symlink("loop1", dir / "links" / "loop2");
+    EXPECT_EQ(write(dir / "links" / "loop1", "x"), str::kMsgCannotSaveFile);
+    EXPECT_TRUE(fs::is_symlink(dir / "links" / "loop1"));
+}
+
+// A new file gets 0666 less the process's umask, as any program's new file;
+// a replaced file keeps its mode.
+TEST(FileIo, NewFilesFollowTheUmask) {
+    test::TempDir dir;
+    struct Case {
+        mode_t mask;
+        mode_t mode;
+    } cases[] = {{022, 0644}, {027, 0640}, {077, 0600}, {002, 0664}};
+    const mode_t saved = ::umask(022);
+    for (const Case& c : cases) {
+        ::umask(c.mask);
+        const fs::path target = dir / ("new" + std::to_string(c.mask) + ".ov2");
+        const int m = write_file_atomic(target, [](ByteSink& out) { return out.write("x") ? 0 : 1; })
+                          .message;
+        ::umask(saved);
+        ASSERT_EQ(m, 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode) << std::oct << c.mask;
+    }
 }

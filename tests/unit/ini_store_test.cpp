@@ -298,24 +298,45 @@ TEST_F(IniStoreFile, DiskFullDuringSaveKeepsThePreviousFile) {
     EXPECT_EQ(folder_entries(dir_), std::vector<std::string>{"orvane.ini"});
 }
 
-// A process killed while it saved leaves its temporary file ".orvane.ini.XXXXXX"
-// behind (nothing can remove it at that moment; the previous file is intact,
-// as the rename never happened). The next save removes such a file once it is
-// older than the process that saves; a younger one may belong to another
-// instance saving right now and stays.
+// A process killed while it saved leaves its temporary file
+// ".orvane.ini.orvane-tmp-<pid>-XXXXXX" behind (nothing can remove it at
+// that moment; the previous file is intact, as the rename never happened).
+// The next save removes such a file once its process is gone and it is older
+// than the process that saves; a younger one may belong to another instance
+// saving right now and stays. The user's own files beside it always stay.
 TEST_F(IniStoreFile, SaveRemovesTemporariesOfKilledSaves) {
     const fs::path target = dir_ / "orvane.ini";
     write_text(target, "[A]\nk=old\n");
-    write_text(dir_ / ".orvane.ini.Ab12Cd", "[A]\nk=half wri");
-    write_text(dir_ / ".orvane.ini.Live99", "[A]\nk=being written");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = ".orvane.ini.orvane-tmp-" + std::to_string(child);
+    write_text(dir_ / (dead + "-Ab12Cd"), "[A]\nk=half wri");
+    write_text(dir_ / (dead + "-Live99"), "[A]\nk=being written");
+    write_text(dir_ / ".orvane.ini.Ab12Cd", "[A]\nk=the user's copy");
     const struct timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ / ".orvane.ini.Ab12Cd").c_str(), old, 0), 0);
+    for (const std::string name : {dead + "-Ab12Cd", std::string(".orvane.ini.Ab12Cd")})
+        ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ / name).c_str(), old, 0), 0);
 
     IniStore ini;
     ini.write_string("A", "k", "new");
     ASSERT_TRUE(ini.save_file(target));
     EXPECT_EQ(read_text(target), "[A]\nk=new\n");
-    EXPECT_EQ(folder_entries(dir_), (std::vector<std::string>{".orvane.ini.Live99", "orvane.ini"}));
+    EXPECT_EQ(folder_entries(dir_),
+              (std::vector<std::string>{".orvane.ini.Ab12Cd", dead + "-Live99", "orvane.ini"}));
+}
+
+// A settings file without write permission is left as it is.
+TEST_F(IniStoreFile, ReadOnlySettingsFileIsNotReplaced) {
+    const fs::path target = dir_ / "orvane.ini";
+    write_text(target, "[A]\nk=old\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    IniStore ini;
+    ini.write_string("A", "k", "new");
+    EXPECT_FALSE(ini.save_file(target));
+    EXPECT_EQ(read_text(target), "[A]\nk=old\n");
+    EXPECT_EQ(folder_entries(dir_), std::vector<std::string>{"orvane.ini"});
 }
 
 // A line that ends in CR CR LF, or holds a stray CR before its end, reads the
