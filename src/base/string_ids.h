@@ -583,6 +583,15 @@ inline constexpr int kMsgLeftOutNoPhone = 14601;
 inline constexpr int kMsgCharactersReplaced = 14602;
 inline constexpr int kMsgNamelessSkipped = 14603;
 
+// Folder conversion, per file: skipped as not a regular file (a pipe, a
+// device, a link to nothing), skipped as its output exists and was kept,
+// skipped as it holds no POIs, and failed as another input of the run was
+// converted into the same output.
+inline constexpr int kMsgNotRegularFile = 14620;
+inline constexpr int kMsgOutputExists = 14621;
+inline constexpr int kMsgNoPoisInFile = 14622;
+inline constexpr int kMsgOutputConflict = 14623;
+
 // The status help of a command is the string with the command id; its toolbar
 // tooltip (and its name in the customise dialog) is the string 13000 + command id.
 constexpr int help_for_command(int command) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/file_io.h"
 #include "base/ini_store.h"
 #include "app/settings.h"
 #include "base/string_ids.h"
@@ -44,13 +45,19 @@ const char* kUsage =
     "                             on unless changed)\n"
     "  --signal-mark              write the OV2 file stamp record\n"
     "  --code-page N              legacy 8-bit code page of ANSI text (default 1252,\n"
-    "                             950 for a Traditional Chinese locale)\n";
+    "                             950 for a Traditional Chinese locale)\n"
+    "  --overwrite ask|yes|no     existing outputs of convert-folder: ask (needs a\n"
+    "                             terminal), replace or keep them (default: ask on a\n"
+    "                             terminal, else keep)\n"
+    "\n"
+    "convert-folder reports every file it skipped or could not convert, goes on\n"
+    "with the others and exits with 1 when any failed.\n";
 
 struct Options {
     std::vector<std::string> args;
     std::optional<std::string> to, from, from_ov2;
     bool to_ov2 = false;
-    std::string overwrite = "ask";
+    std::string overwrite;  // ask, yes, no; empty: ask on a terminal, else no
     formats::FormatOptions format;
 };
 
@@ -166,6 +173,13 @@ int cmd_convert(const Options& o) {
     const std::string& out = o.args[1];
     const formats::Format in_format = pick_format(o.from, in, false);
     const formats::Format out_format = pick_format(o.to, out, true);
+    // A file that may not be written is not replaced (the write would refuse
+    // it too); say so plainly, as the shell does for "> file".
+    std::error_code ec;
+    if (fs::exists(out, ec) &&
+        (base::is_read_only_file(out) || ::access(out.c_str(), W_OK) != 0)) {
+        fail("cannot write '" + out + "': the file is read-only; it was not replaced");
+    }
     CliUi ui;
     formats::ConvertOptions options;
     options.format = o.format;
@@ -187,6 +201,22 @@ int cmd_convert(const Options& o) {
     return 0;
 }
 
+// A message made one line: its paragraphs joined by ": ", its lines by blanks.
+std::string one_line(std::string text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') {
+            out += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '\n') {
+            out += ": ";
+            ++i;
+        } else {
+            out += ' ';
+        }
+    }
+    return out;
+}
+
 int cmd_convert_folder(const Options& o) {
     if (o.args.size() != 1) fail("convert-folder needs DIR (see --help)", 2);
     if (o.to_ov2 == o.from_ov2.has_value()) fail("give one of --to-ov2 and --from-ov2 FORMAT", 2);
@@ -205,13 +235,24 @@ int cmd_convert_folder(const Options& o) {
                  2);
         how.target_position = position;
     }
-    if (o.overwrite != "ask" && o.overwrite != "yes" && o.overwrite != "no")
+    const bool terminal = ::isatty(STDIN_FILENO) != 0;
+    std::string overwrite = o.overwrite.empty() ? (terminal ? "ask" : "no") : o.overwrite;
+    if (overwrite != "ask" && overwrite != "yes" && overwrite != "no")
         fail("--overwrite takes ask, yes or no", 2);
-    CliUi ui(o.overwrite);
+    // Nobody could answer the questions: refuse before anything is done.
+    if (overwrite == "ask" && !terminal)
+        fail("--overwrite ask needs a terminal to answer on; give --overwrite yes|no", 2);
+    CliUi ui(overwrite);
     const auto r = formats::convert_folder(o.args[0], how, ui);
-    const std::string text = message_text(r.message, r.argument);
-    if (r.message != str::kMsgFilesConverted) fail(text);
-    std::printf("%s\n", text.c_str());
+    ui.done();
+    if (r.message != str::kMsgFilesConverted) fail(one_line(message_text(r.message, r.argument)));
+    // One line per file that was skipped or failed, then the summary.
+    for (const formats::FolderFileResult& f : r.files) {
+        if (f.outcome == formats::FileOutcome::Converted) continue;
+        std::fprintf(stderr, "orvane-cli: %s: %s\n",
+                     f.outcome == formats::FileOutcome::Failed ? "failed" : "skipped",
+                     one_line(strings::format(f.message, f.args)).c_str());
+    }
     if (r.left_out > 0) {
         std::fprintf(stderr, "orvane-cli: warning: %llu rows without coordinates were left out\n",
                      static_cast<unsigned long long>(r.left_out));
@@ -226,7 +267,10 @@ int cmd_convert_folder(const Options& o) {
         std::fprintf(stderr, "orvane-cli: warning: %llu rows without a name were skipped\n",
                      static_cast<unsigned long long>(r.nameless));
     }
-    return 0;
+    std::printf("%s\n", message_text(r.message, r.argument).c_str());
+    std::printf("converted %d, skipped %d, failed %d%s\n", r.converted, r.skipped, r.failed,
+                r.stopped ? " (stopped)" : "");
+    return r.failed > 0 ? 1 : 0;
 }
 
 const char* kind_name(table::TableKind k) {

@@ -1,6 +1,10 @@
 #include "formats/folder_convert.h"
 
+#include <errno.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -24,8 +28,181 @@ Format conversion_target(int position) {
 
 int conversion_target_string(int position) { return str::kTargetKml + std::clamp(position, 0, 13); }
 
-FolderConversionResult convert_folder(const fs::path& folder, const FolderConversion& how, base::FileUi& ui) {
-    FolderConversionResult result;
+namespace {
+
+// The input format of a file the run takes up, or none for a file it leaves
+// alone (other extensions; OV2 files when converting to OV2).
+std::optional<Format> input_format(const std::string& name, bool to_ov2) {
+    if (name.empty() || name[0] == '.') return std::nullopt;
+    const std::string ext = extension_of(name);
+    if (!to_ov2) return base::iequals(ext, "ov2") ? std::optional<Format>(kOv2) : std::nullopt;
+    static const char* known[] = {"kml", "gpx", "gpi", "csv", "asc", "poi", "txt"};
+    if (std::none_of(std::begin(known), std::end(known),
+                     [&](const char* k) { return base::iequals(ext, k); })) {
+        return std::nullopt;
+    }
+    return format_for_extension(ext);
+}
+
+// One run over a folder.
+class FolderRun {
+  public:
+    FolderRun(const fs::path& folder, const FolderConversion& how, base::FileUi& ui)
+        : folder_(folder), how_(how), ui_(ui),
+          target_(how.to_ov2 ? kOv2 : conversion_target(how.target_position)),
+          target_ext_(format_info(target_).extension) {}
+
+    // Takes up one directory entry; false when the user stopped the run.
+    bool take(const fs::directory_entry& entry);
+    FolderConversionResult& result() { return result_; }
+
+  private:
+    // An output this run wrote: the file (a folder that ignores case gives
+    // two names one file) and the input it was made from.
+    struct Written {
+        dev_t dev;
+        ino_t ino;
+        std::string output, input;
+    };
+    const Written* written_as(const fs::path& out_path, const std::string& out_name) const;
+    // The overwrite question for an existing output: true to write it,
+    // false to skip it; sets stop_ on Cancel.
+    bool may_overwrite(const fs::path& out_path);
+    void convert(const fs::path& in_path, Format input, const fs::path& out_path,
+                 FolderFileResult f);
+    void record(FolderFileResult f, FileOutcome outcome, int message,
+                std::vector<std::string> args);
+
+    const fs::path& folder_;
+    const FolderConversion& how_;
+    base::FileUi& ui_;
+    const Format target_;
+    const std::string target_ext_;
+    bool yes_all_ = false, no_all_ = false, stop_ = false;
+    std::vector<Written> written_;
+    FolderConversionResult result_;
+};
+
+void FolderRun::record(FolderFileResult f, FileOutcome outcome, int message,
+                       std::vector<std::string> args) {
+    f.outcome = outcome;
+    f.message = message;
+    f.args = std::move(args);
+    (outcome == FileOutcome::Converted ? result_.converted
+     : outcome == FileOutcome::Skipped ? result_.skipped
+                                       : result_.failed)++;
+    result_.files.push_back(std::move(f));
+}
+
+const FolderRun::Written* FolderRun::written_as(const fs::path& out_path,
+                                                const std::string& out_name) const {
+    struct stat st {};
+    const bool exists = ::stat(out_path.c_str(), &st) == 0;
+    for (const Written& w : written_) {
+        if (w.output == out_name || (exists && w.dev == st.st_dev && w.ino == st.st_ino)) return &w;
+    }
+    return nullptr;
+}
+
+bool FolderRun::may_overwrite(const fs::path& out_path) {
+    if (no_all_) return false;
+    if (!yes_all_) {
+        switch (ui_.ask_overwrite(out_path)) {
+            case base::OverwriteChoice::Cancel:
+                stop_ = true;
+                return false;
+            case base::OverwriteChoice::No:
+                return false;
+            case base::OverwriteChoice::NoAll:
+                no_all_ = true;
+                return false;
+            case base::OverwriteChoice::YesAll:
+                yes_all_ = true;
+                break;
+            case base::OverwriteChoice::Yes:
+                break;
+        }
+    }
+    if (base::is_read_only_file(out_path)) base::clear_read_only(out_path);
+    return true;
+}
+
+void FolderRun::convert(const fs::path& in_path, Format input, const fs::path& out_path,
+                        FolderFileResult f) {
+    ui_.status(strings::format(str::kProgressConvertingFilesCount,
+                               {std::to_string(result_.converted), f.name}));
+    // Files without rows are left out; the rows are read in full before the
+    // output is made, so that none is made for them.
+    ConvertOptions options;
+    options.format = how_.options;
+    options.skip_empty = true;
+    const ConvertResult r = convert_file(in_path, input, out_path, target_, options, ui_);
+    f.left_out = r.left_out;
+    f.replaced = r.replaced;
+    f.nameless = r.nameless;
+    if (!r.message.ok()) {
+        const std::string about = r.input_error ? f.name : f.output;
+        return record(std::move(f), FileOutcome::Failed, r.message.message_id(), {about});
+    }
+    if (!r.written) {
+        const std::string name = f.name;
+        return record(std::move(f), FileOutcome::Skipped, str::kMsgNoPoisInFile, {name});
+    }
+    struct stat st {};
+    if (::stat(out_path.c_str(), &st) == 0) written_.push_back({st.st_dev, st.st_ino, f.output, f.name});
+    else written_.push_back({0, 0, f.output, f.name});
+    result_.left_out += r.left_out;
+    result_.replaced += r.replaced;
+    result_.nameless += r.nameless;
+    record(std::move(f), FileOutcome::Converted, 0, {});
+}
+
+bool FolderRun::take(const fs::directory_entry& entry) {
+    FolderFileResult f;
+    f.name = entry.path().filename().string();
+    const std::optional<Format> input = input_format(f.name, how_.to_ov2);
+    if (!input) return true;
+    // Only regular files are read (a link to one counts): reading a pipe or
+    // a device could wait for ever. Folders are not candidates at all.
+    struct stat st {};
+    if (::stat(entry.path().c_str(), &st) != 0 && errno != ENOENT && errno != ELOOP) {
+        const std::string name = f.name;
+        record(std::move(f), FileOutcome::Failed, str::kMsgCannotOpenFile, {name});
+        return true;
+    }
+    if (S_ISDIR(st.st_mode)) return true;
+    // The output name: the input's extension replaced.
+    const std::string ext = extension_of(f.name);
+    f.output = f.name.substr(0, f.name.size() - ext.size()) + target_ext_;
+    if (!S_ISREG(st.st_mode)) {
+        const std::string name = f.name;
+        record(std::move(f), FileOutcome::Skipped, str::kMsgNotRegularFile, {name});
+        return true;
+    }
+    const fs::path out_path = folder_ / f.output;
+    // An output this run made is never replaced by another input's.
+    if (const Written* w = written_as(out_path, f.output)) {
+        std::vector<std::string> args = {f.name, w->input, f.output};
+        record(std::move(f), FileOutcome::Failed, str::kMsgOutputConflict, std::move(args));
+        return true;
+    }
+    std::error_code ec;
+    if (fs::exists(out_path, ec) && !may_overwrite(out_path)) {
+        if (stop_) return false;
+        const std::string output = f.output;
+        record(std::move(f), FileOutcome::Skipped, str::kMsgOutputExists, {output});
+        return true;
+    }
+    convert(entry.path(), *input, out_path, std::move(f));
+    return true;
+}
+
+}  // namespace
+
+FolderConversionResult convert_folder(const fs::path& folder, const FolderConversion& how,
+                                      base::FileUi& ui) {
+    FolderRun run(folder, how, ui);
+    FolderConversionResult& result = run.result();
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) {
@@ -33,69 +210,22 @@ FolderConversionResult convert_folder(const fs::path& folder, const FolderConver
         return result;
     }
     ui.progress(str::kProgressConvertingFiles, -1);
-    const Format target = how.to_ov2 ? kOv2 : conversion_target(how.target_position);
-    const std::string target_ext(format_info(target).extension);
-    bool yes_all = false, no_all = false;
-
-    auto finish = [&](int message, std::string arg) {
-        result.message = message;
-        result.argument = std::move(arg);
-        return result;
-    };
-
+    result.message = str::kMsgFilesConverted;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) return finish(str::kMsgDiskStructure, {});
-        if (ui.cancel_requested()) break;
-        const fs::directory_entry& entry = *it;
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name[0] == '.' || entry.is_directory(ec)) continue;
-        const std::string ext = extension_of(name);
-        Format input;
-        if (how.to_ov2) {
-            if (base::iequals(ext, "ov2")) continue;
-            static const char* known[] = {"kml", "gpx", "gpi", "csv", "asc", "poi", "txt"};
-            if (std::none_of(std::begin(known), std::end(known),
-                             [&](const char* k) { return base::iequals(ext, k); })) {
-                continue;
-            }
-            input = format_for_extension(ext);
-        } else {
-            if (!base::iequals(ext, "ov2")) continue;
-            input = kOv2;
+        if (ec) {
+            result.message = str::kMsgDiskStructure;
+            break;
         }
-        // The output name: the input's extension replaced.
-        const std::string out_name = name.substr(0, name.size() - ext.size()) + target_ext;
-        const fs::path out_path = folder / out_name;
-        if (fs::exists(out_path, ec)) {
-            if (no_all) continue;
-            if (!yes_all) {
-                const base::OverwriteChoice c = ui.ask_overwrite(out_path);
-                if (c == base::OverwriteChoice::Cancel) break;
-                if (c == base::OverwriteChoice::No) continue;
-                if (c == base::OverwriteChoice::NoAll) {
-                    no_all = true;
-                    continue;
-                }
-                if (c == base::OverwriteChoice::YesAll) yes_all = true;
-            }
-            if (base::is_read_only_file(out_path)) base::clear_read_only(out_path);
+        if (ui.cancel_requested() || !run.take(*it)) {
+            result.stopped = true;
+            break;
         }
-        ui.status(strings::format(str::kProgressConvertingFilesCount, {std::to_string(result.converted), name}));
-
-        // Files without rows are left out; the rows are read in full before
-        // the output is made, so that none is made for them.
-        ConvertOptions options;
-        options.format = how.options;
-        options.skip_empty = true;
-        const ConvertResult r = convert_file(entry.path(), input, out_path, target, options, ui);
-        if (!r.message.ok()) return finish(r.message.message_id(), r.input_error ? name : out_name);
-        if (!r.written) continue;
-        result.left_out += r.left_out;
-        result.replaced += r.replaced;
-        result.nameless += r.nameless;
-        ++result.converted;
     }
-    return finish(str::kMsgFilesConverted, std::to_string(result.converted));
+    // A failure to go on listing the folder also ends the loop above with
+    // the end iterator and ec set.
+    if (ec) result.message = str::kMsgDiskStructure;
+    if (result.message == str::kMsgFilesConverted) result.argument = std::to_string(result.converted);
+    return result;
 }
 
 }  // namespace orv::formats

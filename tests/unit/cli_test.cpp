@@ -1,5 +1,6 @@
 // The real orvane-cli binary on real files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -135,6 +136,19 @@ TEST(Cli, ErrorsInTheUsersLanguage) {
     EXPECT_EQ(cli("--help").code, 0);
 }
 
+// An output without write permission is not replaced: a clear error, the
+// file as it was.
+TEST(Cli, ReadOnlyOutputIsRefused) {
+    test::TempDir dir;
+    write_sample_ov2(dir / "in.ov2");
+    test::write_file(dir / "out.gpx", "keep");
+    ASSERT_EQ(::chmod((dir / "out.gpx").c_str(), 0444), 0);
+    const CliRun r = cli("convert " + q(dir / "in.ov2") + " " + q(dir / "out.gpx"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("out.gpx': the file is read-only"), std::string::npos) << r.err;
+    EXPECT_EQ(test::read_file(dir / "out.gpx"), "keep");
+}
+
 TEST(Cli, ConvertFolder) {
     test::TempDir dir;
     write_sample_ov2(dir / "c.ov2");
@@ -158,6 +172,48 @@ TEST(Cli, ConvertFolder) {
     r = cli("convert-folder " + q(dir.path()) + " --from-ov2 csv-utf8 --overwrite yes");
     EXPECT_NE(test::read_file(dir / "a.csv"), "keep me");
     EXPECT_EQ(cli("convert-folder " + q(dir.path())).code, 2);
+}
+
+// A folder with a file that fails, a link to nothing, a named pipe and two
+// inputs with one output name: every problem gets its line on stderr naming
+// the file, the rest is converted, the summary follows and the exit code is 1.
+TEST(Cli, ConvertFolderReportsEveryProblemAndGoesOn) {
+    test::TempDir dir;
+    write_sample_ov2(dir / "c.ov2");
+    ASSERT_EQ(cli("convert " + q(dir / "c.ov2") + " " + q(dir / "a.kml")).code, 0);
+    ASSERT_EQ(cli("convert " + q(dir / "c.ov2") + " " + q(dir / "a.gpx")).code, 0);
+    ASSERT_EQ(cli("convert " + q(dir / "c.ov2") + " " + q(dir / "b.gpx")).code, 0);
+    test::write_file(dir / "bad.gpx", "this is not xml");
+    fs::create_symlink(dir / "nothing.kml", dir / "gone.kml");
+    ASSERT_EQ(::mkfifo((dir / "pipe.txt").c_str(), 0644), 0);
+    const CliRun r = cli("convert-folder " + q(dir.path()) + " --to-ov2");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "a.ov2"));
+    EXPECT_TRUE(fs::exists(dir / "b.ov2"));
+    EXPECT_NE(r.out.find("Finished converting 2 files\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("converted 2, skipped 2, failed 2\n"), std::string::npos) << r.out;
+    // One line each, naming the file.
+    const std::string second = r.err.find("a.gpx was not converted") != std::string::npos
+                                    ? "a.gpx was not converted: a.kml"
+                                    : "a.kml was not converted: a.gpx";
+    for (const std::string& line : std::vector<std::string>{
+             "failed: The content of the file is damaged: bad.gpx\n",
+          "skipped: Not a regular file: it was skipped: gone.kml\n",
+          "skipped: Not a regular file: it was skipped: pipe.txt\n",
+          "failed: " + second + " was already converted into the same file: a.ov2\n"}) {
+        EXPECT_NE(r.err.find("orvane-cli: " + line), std::string::npos) << line << r.err;
+    }
+}
+
+// Without a terminal nobody can answer the overwrite question: an explicit
+// "ask" is refused before anything is done, naming the choices.
+TEST(Cli, ConvertFolderAskNeedsATerminal) {
+    test::TempDir dir;
+    write_sample_ov2(dir / "c.ov2");
+    const CliRun r = cli("convert-folder " + q(dir.path()) + " --from-ov2 kml --overwrite ask");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("--overwrite yes|no"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "c.kml"));
 }
 
 // Large inputs stream through the converter in batches written by a second
