@@ -326,14 +326,18 @@ bool AppState::load_save(Mode mode, const std::string& path, formats::Format for
     return ok;
 }
 
-bool AppState::open_file(const std::string& path, formats::Format format) {
+// Every path that comes in is made absolute first (absolute_path): the
+// document's path and the recent list must not depend on the current folder.
+bool AppState::open_file(const std::string& requested, formats::Format format) {
+    const std::string path = absolute_path(requested);
     if (!load_save(Mode::Open, path, format)) return false;
     file_.path = path;
     add_recent(path);
     return true;
 }
 
-bool AppState::import_file(const std::string& path, formats::Format format) {
+bool AppState::import_file(const std::string& requested, formats::Format format) {
+    const std::string path = absolute_path(requested);
     const bool ok = load_save(Mode::Import, path, format);
     if (ok) add_recent(path);
     return ok;
@@ -342,8 +346,9 @@ bool AppState::import_file(const std::string& path, formats::Format format) {
 namespace {
 // The format and the file a save dialog's answer writes: a gpi name becomes
 // OV2 under the .ov2 extension.
-std::pair<formats::Format, std::string> write_target(const std::string& path,
+std::pair<formats::Format, std::string> write_target(const std::string& requested,
                                                      formats::Format chosen) {
+    const std::string path = absolute_path(requested);
     bool gpi = false;
     const formats::Format format = formats::save_format(chosen, formats::extension_of(path), &gpi);
     return {format, gpi ? fs::path(path).replace_extension(".ov2").string() : path};

@@ -65,6 +65,22 @@ std::string user_folder(std::string_view text, std::string_view key, const std::
 
 }  // namespace
 
+// ---- Paths ----
+
+std::string absolute_path(std::string_view path) {
+    if (path.empty() || path.front() == '/') return std::string(path);
+    std::error_code ec;
+    fs::path out = fs::current_path(ec);
+    if (ec) return std::string(path);
+    for (const fs::path& part : fs::path(path)) {
+        if (part.empty() || part == ".") continue;
+        out /= part;
+    }
+    // A trailing slash stays (it says the path names a folder).
+    if (path.back() == '/') out /= "";
+    return out.string();
+}
+
 // ---- Recent list ----
 
 int recent_capacity(int file_count) {
@@ -83,7 +99,7 @@ void add_recent(std::vector<std::string>& list, std::string_view path, int file_
 
 void add_recent(app::Settings& settings, std::string_view path) {
     if (!settings.flag(app::Flag::RecentFile)) return;
-    add_recent(settings.recent, path, settings.file_count);
+    add_recent(settings.recent, absolute_path(path), settings.file_count);
 }
 
 bool recent_entry_available(const fs::path& path) {

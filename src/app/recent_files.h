@@ -16,6 +16,16 @@
 
 namespace orv::app {
 
+// ---- Paths ----
+
+// `path` made absolute against the current folder, lexically: "." steps are
+// dropped, ".." steps and symbolic links are kept as they are (a link
+// followed by ".." need not lead to the link's folder). Paths enter the
+// program through here (command line, dialogs, drops, the recent list), so
+// that a document's path and the recent list never depend on the folder the
+// program was started from. Empty stays empty.
+std::string absolute_path(std::string_view path);
+
 // ---- Recent list ----
 
 // The list length in use: File Count when it lies in 1..9, else 7.
@@ -26,7 +36,8 @@ int recent_capacity(int file_count);
 // length stays; a new path pushes every entry down and the list is cut to
 // `file_count` entries (the oldest go). Empty paths are ignored.
 void add_recent(std::vector<std::string>& list, std::string_view path, int file_count);
-// The same on the settings' list; does nothing while "Recent File" is off.
+// The same on the settings' list, with the path made absolute; does nothing
+// while "Recent File" is off.
 void add_recent(app::Settings& settings, std::string_view path);
 
 // Whether a recent entry can be chosen: its path names an existing file that

@@ -94,7 +94,7 @@ struct CommandLine {
     QSize screenshot_size;
     bool timing = false;
     QList<int> commands;
-    std::string path;  // one path, taken whole even when it holds blanks
+    std::string path;  // one path, taken whole even when it holds blanks; absolute
 };
 
 CommandLine parse_command_line(const QStringList& args) {
@@ -114,7 +114,9 @@ CommandLine parse_command_line(const QStringList& args) {
             rest << args[i];
         }
     }
-    c.path = rest.join(QLatin1Char(' ')).toStdString();
+    // Made absolute now: the document's path and the recent list must name
+    // this file whatever folder the program is later run from.
+    c.path = app::absolute_path(rest.join(QLatin1Char(' ')).toStdString());
     return c;
 }
 

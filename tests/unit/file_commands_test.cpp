@@ -265,6 +265,61 @@ TEST(FileCommands, ReadOnlyTargetAsksBeforeOverwriting) {
     EXPECT_NE(test::read_file(path), "old");
 }
 
+// A file named by a relative path (as on the command line, "orvane
+// sample.ov2") is kept and listed under its absolute path, so that changing
+// the current folder later does not change which file the document and the
+// recent list name.
+TEST(FileCommands, RelativePathsAreKeptAbsolute) {
+    test::TempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const std::string abs = (std::filesystem::current_path() / "sample.ov2").string();
+    ScriptedUi ui;
+    AppState app;
+    app.set_ui(&ui);
+    app.settings().set_flag(Flag::RecentFile, true);
+    fill(app, sample());
+    const bool saved = app.save_as("./sample.ov2", formats::kOv2);
+    AppState back;
+    back.set_ui(&ui);
+    back.settings().set_flag(Flag::RecentFile, true);
+    const bool opened = back.open_by_name("sample.ov2");
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(app.file().path, abs);
+    EXPECT_EQ(back.file().path, abs);
+    ASSERT_FALSE(app.settings().recent.empty());
+    EXPECT_EQ(app.settings().recent.front(), abs);
+    ASSERT_FALSE(back.settings().recent.empty());
+    EXPECT_EQ(back.settings().recent.front(), abs);
+}
+
+// Save on a document opened through a symbolic link updates the file the
+// link names; the link stays a link.
+TEST(FileCommands, SaveThroughASymbolicLinkUpdatesTheRealFile) {
+    test::TempDir dir;
+    const std::string real = (dir / "real.ov2").string();
+    const std::string link = (dir / "link.ov2").string();
+    ScriptedUi ui;
+    AppState app;
+    app.set_ui(&ui);
+    fill(app, sample());
+    ASSERT_TRUE(app.save_as(real, formats::kOv2));
+    std::filesystem::create_symlink("real.ov2", link);
+    AppState linked;
+    linked.set_ui(&ui);
+    ASSERT_TRUE(linked.open_by_name(link));
+    const std::string before = test::read_file(real);
+    linked.table().append_bulk(poi(u"Added", 100, 200));
+    linked.table().finish_bulk();
+    linked.doc().set_modified(true);
+    ASSERT_EQ(linked.save(), SaveOutcome::Saved);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_NE(test::read_file(real), before);
+    EXPECT_NE(test::read_file(real).find("Added"), std::string::npos);
+}
+
 TEST(FileCommands, TranslateNameSavesUnderTheDeviceName) {
     test::TempDir dir;
     ScriptedUi ui;

@@ -70,6 +70,31 @@ TEST(RecentList, SettingsListOnlyWhileRecentFilesAreKept) {
     EXPECT_EQ(s.recent, (List{"/c", "/b"}));
 }
 
+// Paths are made absolute against the current folder, lexically: "." steps
+// go, ".." and links stay. The settings' recent list takes them so.
+TEST(RecentList, PathsAreMadeAbsolute) {
+    const std::string here = fs::current_path().string();
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {"/a/b.ov2", "/a/b.ov2"},
+        {"/a/./b.ov2", "/a/./b.ov2"},  // absolute paths are taken as they are
+        {"sample.ov2", here + "/sample.ov2"},
+        {"./sample.ov2", here + "/sample.ov2"},
+        {"sub/./x.ov2", here + "/sub/x.ov2"},
+        {"../up/x.ov2", here + "/../up/x.ov2"},
+        {"sub/", here + "/sub/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(orv::app::absolute_path(c.in), c.out) << c.in;
+
+    Settings s;
+    s.set_flag(Flag::RecentFile, true);
+    add_recent(s, "sample.ov2");
+    add_recent(s, "/b/c.ov2");
+    EXPECT_EQ(s.recent, (List{"/b/c.ov2", here + "/sample.ov2"}));
+}
+
 TEST(RecentList, MissingFilesAndFoldersAreNotAvailable) {
     TempDir tmp("orv_recent");
     write_file(tmp / "a.ov2", "x");
