@@ -80,8 +80,8 @@ std::string temporary_name(std::string_view name) {
     x ^= x >> 31;
     static constexpr char kChars[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string out = "." + std::string(name) + std::string(kTempMarker) +
-                      std::to_string(::getpid()) + "-";
+    std::string out =
+        "." + std::string(name) + std::string(kTempMarker) + std::to_string(::getpid()) + "-";
     for (std::size_t i = 0; i < kTempRandom; ++i, x /= 62) out += kChars[x % 62];
     return out;
 }
@@ -108,7 +108,8 @@ bool save_target(const fs::path& path, fs::path& out) {
 // Whether an existing file may be replaced: its owner's write bit is set and
 // this user may write it.
 bool may_replace(const fs::path& path, const struct stat& st) {
-    return (st.st_mode & S_IWUSR) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    return (st.st_mode & S_IWUSR) != 0 &&
+           ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace

@@ -176,8 +176,7 @@ int cmd_convert(const Options& o) {
     // A file that may not be written is not replaced (the write would refuse
     // it too); say so plainly, as the shell does for "> file".
     std::error_code ec;
-    if (fs::exists(out, ec) &&
-        (base::is_read_only_file(out) || ::access(out.c_str(), W_OK) != 0)) {
+    if (fs::exists(out, ec) && (base::is_read_only_file(out) || ::access(out.c_str(), W_OK) != 0)) {
         fail("cannot write '" + out + "': the file is read-only; it was not replaced");
     }
     CliUi ui;

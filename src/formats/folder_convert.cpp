@@ -48,7 +48,9 @@ std::optional<Format> input_format(const std::string& name, bool to_ov2) {
 class FolderRun {
   public:
     FolderRun(const fs::path& folder, const FolderConversion& how, base::FileUi& ui)
-        : folder_(folder), how_(how), ui_(ui),
+        : folder_(folder),
+          how_(how),
+          ui_(ui),
           target_(how.to_ov2 ? kOv2 : conversion_target(how.target_position)),
           target_ext_(format_info(target_).extension) {}
 
@@ -60,6 +62,7 @@ class FolderRun {
     // An output this run wrote: the file (a folder that ignores case gives
     // two names one file) and the input it was made from.
     struct Written {
+        bool known;  // dev and ino were found
         dev_t dev;
         ino_t ino;
         std::string output, input;
@@ -99,7 +102,8 @@ const FolderRun::Written* FolderRun::written_as(const fs::path& out_path,
     struct stat st {};
     const bool exists = ::stat(out_path.c_str(), &st) == 0;
     for (const Written& w : written_) {
-        if (w.output == out_name || (exists && w.dev == st.st_dev && w.ino == st.st_ino)) return &w;
+        if (w.output == out_name || (exists && w.known && w.dev == st.st_dev && w.ino == st.st_ino))
+            return &w;
     }
     return nullptr;
 }
@@ -148,9 +152,10 @@ void FolderRun::convert(const fs::path& in_path, Format input, const fs::path& o
         const std::string name = f.name;
         return record(std::move(f), FileOutcome::Skipped, str::kMsgNoPoisInFile, {name});
     }
+    // Remembered by name and by file, for the conflict check.
     struct stat st {};
-    if (::stat(out_path.c_str(), &st) == 0) written_.push_back({st.st_dev, st.st_ino, f.output, f.name});
-    else written_.push_back({0, 0, f.output, f.name});
+    const bool known = ::stat(out_path.c_str(), &st) == 0;
+    written_.push_back({known, st.st_dev, st.st_ino, f.output, f.name});
     result_.left_out += r.left_out;
     result_.replaced += r.replaced;
     result_.nameless += r.nameless;
@@ -224,7 +229,8 @@ FolderConversionResult convert_folder(const fs::path& folder, const FolderConver
     // A failure to go on listing the folder also ends the loop above with
     // the end iterator and ec set.
     if (ec) result.message = str::kMsgDiskStructure;
-    if (result.message == str::kMsgFilesConverted) result.argument = std::to_string(result.converted);
+    if (result.message == str::kMsgFilesConverted)
+        result.argument = std::to_string(result.converted);
     return result;
 }
 

@@ -194,13 +194,13 @@ TEST(Cli, ConvertFolderReportsEveryProblemAndGoesOn) {
     EXPECT_NE(r.out.find("converted 2, skipped 2, failed 2\n"), std::string::npos) << r.out;
     // One line each, naming the file.
     const std::string second = r.err.find("a.gpx was not converted") != std::string::npos
-                                    ? "a.gpx was not converted: a.kml"
-                                    : "a.kml was not converted: a.gpx";
+                                   ? "a.gpx was not converted: a.kml"
+                                   : "a.kml was not converted: a.gpx";
     for (const std::string& line : std::vector<std::string>{
              "failed: The content of the file is damaged: bad.gpx\n",
-          "skipped: Not a regular file: it was skipped: gone.kml\n",
-          "skipped: Not a regular file: it was skipped: pipe.txt\n",
-          "failed: " + second + " was already converted into the same file: a.ov2\n"}) {
+             "skipped: Not a regular file: it was skipped: gone.kml\n",
+             "skipped: Not a regular file: it was skipped: pipe.txt\n",
+             "failed: " + second + " was already converted into the same file: a.ov2\n"}) {
         EXPECT_NE(r.err.find("orvane-cli: " + line), std::string::npos) << line << r.err;
     }
 }

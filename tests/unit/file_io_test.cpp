@@ -209,7 +209,7 @@ TEST(FileIo, StaleTemporariesAreRecognisedExactly) {
         ".poi.ov2.bak",
         ".other.ov2.orvane-tmp-" + dead + "-Ab12Cd",
         "poi.ov2.orvane-tmp-" + dead + "-Ab12Cd",
-        ".poi.ov2.orvane-tmp-" + std::to_string(::getpid()) + "-Ab12Cd",  // this process
+        ".poi.ov2.orvane-tmp-" + std::to_string(::getpid()) + "-Ab12Cd",   // this process
         ".poi.ov2.orvane-tmp-" + std::to_string(::getppid()) + "-Ab12Cd",  // a live one
         ".poi.ov2.orvane-tmp-x" + dead + "-Ab12Cd",
         ".poi.ov2.orvane-tmp-" + dead + "-Ab12C",
@@ -262,11 +262,12 @@ TEST(FileIo, SavingKeepsTheUsersFilesThatLookLikeTemporaries) {
         test::write_file(dir / name, "mine");
         ASSERT_EQ(::utimensat(AT_FDCWD, (dir / name).c_str(), old, 0), 0);
     }
-    ASSERT_EQ(write_file_atomic(target, [](ByteSink& out) { return out.write("new") ? 0 : 1; })
-                  .message,
-              0);
+    ASSERT_EQ(
+        write_file_atomic(target, [](ByteSink& out) { return out.write("new") ? 0 : 1; }).message,
+        0);
     EXPECT_EQ(test::read_file(target), "new");
-    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{".t.ov2.Copy01", ".t.ov2.backup", "t.ov2"}));
+    EXPECT_EQ(entries(dir.path()),
+              (std::vector<std::string>{".t.ov2.Copy01", ".t.ov2.backup", "t.ov2"}));
 }
 
 // A file without write permission is not replaced: the save fails with 14220
@@ -355,8 +356,8 @@ TEST(FileIo, NewFilesFollowTheUmask) {
     for (const Case& c : cases) {
         ::umask(c.mask);
         const fs::path target = dir / ("new" + std::to_string(c.mask) + ".ov2");
-        const int m = write_file_atomic(target, [](ByteSink& out) { return out.write("x") ? 0 : 1; })
-                          .message;
+        const int m =
+            write_file_atomic(target, [](ByteSink& out) { return out.write("x") ? 0 : 1; }).message;
         ::umask(saved);
         ASSERT_EQ(m, 0);
         struct stat st {};
