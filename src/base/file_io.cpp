@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <new>
@@ -43,9 +44,18 @@ bool is_temp_suffix(std::string_view s) {
     return true;
 }
 
+// The part of the target's name that its temporaries carry: all of it, or
+// as much as leaves room for the rest within the longest file name (255
+// bytes) for a long one.
+std::string_view temp_stem(std::string_view name) {
+    constexpr std::size_t kRoom = 255 - 1 - kTempMarker.size() - 10 - 1 - kTempRandom;
+    return name.substr(0, std::min(name.size(), kRoom));
+}
+
 // The process id in the name of one of our temporaries of the file `name`,
 // or 0 when `entry` is not such a name.
-pid_t temporary_owner(std::string_view entry, std::string_view name) {
+pid_t temporary_owner(std::string_view entry, std::string_view target_name) {
+    const std::string_view name = temp_stem(target_name);
     const std::size_t head = 1 + name.size() + kTempMarker.size();
     if (entry.size() <= head || entry[0] != '.' || entry.substr(1, name.size()) != name ||
         entry.substr(1 + name.size(), kTempMarker.size()) != kTempMarker) {
@@ -66,7 +76,8 @@ pid_t temporary_owner(std::string_view entry, std::string_view name) {
 }
 
 // A fresh temporary name for a save of the file `name` by this process.
-std::string temporary_name(std::string_view name) {
+std::string temporary_name(std::string_view target_name) {
+    const std::string_view name = temp_stem(target_name);
     static std::atomic<std::uint64_t> counter{0};
     struct timespec now {};
     ::clock_gettime(CLOCK_MONOTONIC, &now);

@@ -344,6 +344,33 @@ TEST(FileIo, SymbolicLinksAreWrittenThrough) {
     EXPECT_TRUE(fs::is_symlink(dir / "links" / "loop1"));
 }
 
+// A target whose name is near the longest a file name can be (255 bytes)
+// still gets a temporary beside it, and its leftovers are still recognised.
+TEST(FileIo, LongNamesCanBeSaved) {
+    test::TempDir dir;
+    const std::string name = std::string(251, 'n') + ".ov2";
+    const fs::path target = dir / name;
+    ASSERT_EQ(
+        write_file_atomic(target, [](ByteSink& out) { return out.write("long") ? 0 : 1; }).message,
+        0);
+    EXPECT_EQ(test::read_file(target), "long");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{name});
+
+    // A leftover of a killed save: the name cut to fit, the process gone.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string leftover = "." + name.substr(0, 255 - 1 - 12 - 10 - 1 - 6) + ".orvane-tmp-" +
+                                 std::to_string(child) + "-Ab12Cd";
+    ASSERT_LE(leftover.size(), 255u);
+    test::write_file(dir / leftover, "half");
+    const struct timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / leftover).c_str(), old, 0), 0);
+    EXPECT_EQ(remove_stale_temporaries(target), 1);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{name});
+}
+
 // A new file gets 0666 less the process's umask, as any program's new file;
 // a replaced file keeps its mode.
 TEST(FileIo, NewFilesFollowTheUmask) {
