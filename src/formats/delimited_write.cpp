@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -208,16 +209,42 @@ void put_quoted(Lines& lines, std::u16string_view v) {
     lines.ascii('"');
 }
 
+// Whether any unit of the texts is beyond ASCII. One pass without early
+// exit: fields are short and this vectorises.
+bool beyond_ascii(std::u16string_view a, std::u16string_view b, std::u16string_view c) {
+    char16_t all = 0;
+    for (char16_t u : a) all |= u;
+    for (char16_t u : b) all |= u;
+    for (char16_t u : c) all |= u;
+    return all >= 0x80;
+}
+
+// Whether a row's written texts hold a character the code page cannot carry
+// (written as '?'). Only rows with non-ASCII text are looked at closely.
+bool loses_characters(const table::PoiFields& row, const base::CodePageCover& cover) {
+    const std::u16string_view name = cell(row.text.name());
+    const std::u16string_view phone = cell(row.text.phone());
+    const std::u16string_view memo = cell(row.text.memo());
+    if (!beyond_ascii(name, phone, memo)) return false;
+    return !cover.carries(name) || !cover.carries(phone) || !cover.carries(memo);
+}
+
 // Writes one line per row, put_row(lines, row) giving its fields, in the
 // encoding of the context's format, with the mark when asked and progress.
+// In the ANSI code page, rows with characters it cannot carry are counted in
+// ctx.replaced.
 template <class PutRow>
 Status write_lines(const RowList& rows, WriteContext& ctx, base::ByteSink& out, PutRow put_row) {
+    const TextEnc enc = write_encoding_of(ctx.format);
+    std::optional<base::CodePageCover> cover;
+    if (enc == TextEnc::Ansi) cover.emplace(ctx.options.ansi_code_page);
     auto run = [&](auto& lines) {
         WriteProgress progress(ctx, rows.size());
         if (ctx.write_head && !lines.write_mark()) return kWriteFailed;
         std::uint64_t done = 0;
         for (const table::PoiFields* row : rows) {
             put_row(lines, *row);
+            if (cover && loses_characters(*row, *cover)) ++ctx.replaced;
             if (!lines.end_line()) return kWriteFailed;
             progress.at(++done);
         }
@@ -225,7 +252,6 @@ Status write_lines(const RowList& rows, WriteContext& ctx, base::ByteSink& out, 
         progress.finish();
         return 0;
     };
-    const TextEnc enc = write_encoding_of(ctx.format);
     if (enc == TextEnc::Utf8) {
         Utf8Lines lines(out);
         return Status::message(run(lines));
@@ -304,6 +330,10 @@ Status write_tab(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
         const std::u16string_view memo = cell(row.text.memo());
         int last = -1;
         if (!name.empty()) last = 0;
+        // A first line that starts with a quote and holds no tab is taken
+        // for a phonebook: a name starting with one is followed by a tab.
+        const bool wrapped = tab_name_wrapped(name);
+        if (wrapped || (!name.empty() && name.front() == u'"')) last = 1;
         if (second != kNoCoord) last = 1;
         if (third != kNoCoord) last = 2;
         if (!phone.empty()) last = 3;
@@ -313,7 +343,9 @@ Status write_tab(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
             if (k > 0) lines.ascii('\t');
             switch (k) {
                 case 0:
+                    if (wrapped) lines.ascii('"');
                     put_plain(lines, name, true);
+                    if (wrapped) lines.ascii('"');
                     break;
                 case 1:
                     lines.coord(second);
