@@ -407,6 +407,15 @@ bool for_each_line(std::u16string_view text, ReadProgress& progress, Fn fn) {
     return true;
 }
 
+// Whether a line without a name holds anything at all: a line of empty
+// fields (",,,", the empty rows of a spreadsheet) is no row left out.
+bool holds_anything(const Fields& f) {
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (!trim_blanks(f[i]).empty()) return true;
+    }
+    return false;
+}
+
 // The name field of a tab-separated line: a name our writer had to wrap in
 // quotes (see tab_name_wrapped) is read without them.
 std::u16string_view tab_name_field(std::u16string_view field) {
@@ -502,8 +511,8 @@ Status read_comma(std::string_view image, ReadContext& ctx, RowSink& sink) {
         if (blank_or_comment(line)) return;
         split_comma(line, asc, f);
         if (f.size() < 3) {
-            // Two fields are coordinates without a name.
-            if (f.size() == 2) ++ctx.nameless;
+            // Two fields holding a number are coordinates without a name.
+            if (f.size() == 2 && (has_digit(f[0]) || has_digit(f[1]))) ++ctx.nameless;
             return;
         }
         if (!header_checked) {
@@ -542,7 +551,7 @@ Status read_comma(std::string_view image, ReadContext& ctx, RowSink& sink) {
         }
         const std::u16string_view name = table::FieldCleaner().name(name_text, buffers.name);
         if (name.empty()) {
-            ++ctx.nameless;
+            if (holds_anything(f)) ++ctx.nameless;
             return;
         }
         if (sink.drop_duplicate(name)) return;
@@ -581,7 +590,7 @@ Status read_tab(std::string_view image, ReadContext& ctx, RowSink& sink) {
         const std::u16string_view name =
             table::FieldCleaner().name(tab_name_field(f[0]), buffers.name);
         if (name.empty()) {
-            ++ctx.nameless;
+            if (holds_anything(f)) ++ctx.nameless;
             return;
         }
         if (sink.drop_duplicate(name)) return;

@@ -410,9 +410,11 @@ TEST(DelimitedRead, NamelessRowsAreCounted) {
         std::uint64_t nameless;
     };
     const std::vector<Case> cases = {
-        {"csv", read_comma, "1,2,A\r\n3,4,\r\n5,6,  \r\n7,8\r\n;comment\r\n\r\n1,2,A\r\n", 2, 3},
+        // Lines of empty fields and two words are no rows.
+        {"csv", read_comma,
+         "1,2,A\r\n3,4,\r\n5,6,  \r\n7,8\r\n;comment\r\n\r\n,,,\r\n , ,\r\nx,y\r\n1,2,A\r\n", 2, 3},
         {"csv with header", read_comma, "lat,lon,name\r\n1,2,\r\n1,2,B\r\n", 1, 1},
-        {"tab", read_tab, "A\t1\t2\r\n\t1\t2\r\n \t3\r\nB\r\n", 2, 2},
+        {"tab", read_tab, "A\t1\t2\r\n\t1\t2\r\n \t3\r\nB\r\n\t\t\r\n", 2, 2},
         {"phonebook", read_phonebook, "\"A\",\"1\",\"\"\r\n\"\",\"2\",\"\"\r\n", 1, 1},
     };
     for (const Case& c : cases) {
