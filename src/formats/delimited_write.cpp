@@ -33,7 +33,14 @@ using namespace delimited_text;
 
 // ---------------------------------------------------------------- writing
 
+// Whether a row's written texts hold a character the code page cannot carry.
+bool loses_characters(const table::PoiFields& row, const base::CodePageCover& cover);
+
 // Lines built as UTF-16 and converted chunk by chunk: ANSI and UTF-16 output.
+// In ANSI output, the rows holding characters the code page cannot carry
+// (written as '?') are counted; the rows of a chunk are looked at only when
+// its conversion replaced a character, so output the code page carries costs
+// nothing more.
 class WideLines {
   public:
     WideLines(base::ByteSink& out, TextEnc enc, int code_page)
@@ -62,18 +69,37 @@ class WideLines {
         if (enc_ == TextEnc::Utf16) {
             base::append_utf16le(bytes_, chunk_);
         } else {
-            bytes_ = base::encode_code_page(chunk_, code_page_);
+            std::size_t replaced = 0;
+            bytes_ = base::encode_code_page(chunk_, code_page_, &replaced);
+            if (replaced != 0) count_replaced_rows();
+            rows_.clear();
         }
         chunk_.clear();
         return out_.write(bytes_.data(), bytes_.size());
     }
 
+    // The row whose line was just built (before end_line()).
+    void row_done(const table::PoiFields& row) {
+        if (enc_ == TextEnc::Ansi) rows_.push_back(&row);
+    }
+    std::uint64_t replaced_rows() const { return replaced_rows_; }
+
   private:
+    void count_replaced_rows() {
+        if (!cover_) cover_.emplace(code_page_);
+        for (const table::PoiFields* row : rows_) {
+            if (loses_characters(*row, *cover_)) ++replaced_rows_;
+        }
+    }
+
     base::ByteSink& out_;
     TextEnc enc_;
     int code_page_;
     std::u16string chunk_;
     std::string bytes_;
+    std::vector<const table::PoiFields*> rows_;  // the rows of the chunk (ANSI)
+    std::optional<base::CodePageCover> cover_;
+    std::uint64_t replaced_rows_ = 0;
 };
 
 // Lines encoded to UTF-8 as they are built, into a buffer that is handed to
@@ -89,6 +115,9 @@ class Utf8Lines {
     }
     void ascii(char c) { buf_[end_++] = c; }
     void coord(std::int32_t units);
+    // UTF-8 carries every character.
+    void row_done(const table::PoiFields&) {}
+    std::uint64_t replaced_rows() const { return 0; }
 
     bool end_line() {
         buf_[end_++] = '\r';
@@ -219,8 +248,7 @@ bool beyond_ascii(std::u16string_view a, std::u16string_view b, std::u16string_v
     return all >= 0x80;
 }
 
-// Whether a row's written texts hold a character the code page cannot carry
-// (written as '?'). Only rows with non-ASCII text are looked at closely.
+// Only rows with non-ASCII text are looked at closely.
 bool loses_characters(const table::PoiFields& row, const base::CodePageCover& cover) {
     const std::u16string_view name = cell(row.text.name());
     const std::u16string_view phone = cell(row.text.phone());
@@ -236,15 +264,13 @@ bool loses_characters(const table::PoiFields& row, const base::CodePageCover& co
 template <class PutRow>
 Status write_lines(const RowList& rows, WriteContext& ctx, base::ByteSink& out, PutRow put_row) {
     const TextEnc enc = write_encoding_of(ctx.format);
-    std::optional<base::CodePageCover> cover;
-    if (enc == TextEnc::Ansi) cover.emplace(ctx.options.ansi_code_page);
     auto run = [&](auto& lines) {
         WriteProgress progress(ctx, rows.size());
         if (ctx.write_head && !lines.write_mark()) return kWriteFailed;
         std::uint64_t done = 0;
         for (const table::PoiFields* row : rows) {
             put_row(lines, *row);
-            if (cover && loses_characters(*row, *cover)) ++ctx.replaced;
+            lines.row_done(*row);
             if (!lines.end_line()) return kWriteFailed;
             progress.at(++done);
         }
@@ -257,7 +283,9 @@ Status write_lines(const RowList& rows, WriteContext& ctx, base::ByteSink& out, 
         return Status::message(run(lines));
     }
     WideLines lines(out, enc, ctx.options.ansi_code_page);
-    return Status::message(run(lines));
+    const int rc = run(lines);
+    ctx.replaced += lines.replaced_rows();
+    return Status::message(rc);
 }
 
 bool needs_quotes(std::u16string_view v) {

@@ -839,6 +839,22 @@ TEST(DelimitedWrite, RowsWithCharactersTheCodePageLacksAreCounted) {
         EXPECT_EQ(ctx.replaced, ansi ? 5u : 0u);
         EXPECT_EQ(std::count(out.out.begin(), out.out.end(), '?') > 0, ansi);
     }
+    // Across many chunks of output: every seventh row holds a character
+    // cp1252 lacks, the others accented letters it has.
+    std::vector<PoiFields> many;
+    for (int i = 0; i < 6000; ++i) {
+        many.push_back(row((i % 7 == 3 ? u"\u53F0 " : u"Caf\u00E9 ") +
+                               base::utf8_to_utf16(std::to_string(i)),
+                           i, i, u"", u"na\u00EFve memo text"));
+    }
+    for (int index : {10, 19}) {
+        WriteContext ctx;
+        ctx.format = *format_from_index(index);
+        base::StringSink out;
+        ASSERT_TRUE((index >= 19 ? write_tab : write_comma)(pointers(many), ctx, out).ok());
+        EXPECT_GT(out.out.size(), 150000u);  // several chunks
+        EXPECT_EQ(ctx.replaced, 857u) << index;
+    }
     // In the Greek code page the Greek memo is carried, the accented Latin is not.
     if (base::code_page_supported(1253)) {
         WriteContext ctx;
