@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -184,6 +185,53 @@ bool has_non_ascii(std::string_view s) {
     return false;
 }
 
+Utf8Census utf8_census(std::string_view s) {
+    Utf8Census c;
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    while (i < n) {
+        // ASCII eight bytes at a time: whole file images go through here.
+        if (i + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        const std::size_t len = utf8_sequence(s, i, cp);
+        if (len == 0) {
+            ++c.invalid;
+            ++i;
+        } else {
+            ++c.sequences;
+            i += len;
+        }
+    }
+    return c;
+}
+
+bool reads_as_utf8(std::string_view bytes) {
+    if (!has_non_ascii(bytes)) return false;
+    const Utf8Census c = utf8_census(bytes);
+    return c.sequences > 0 && c.sequences / 8 >= c.invalid;
+}
+
+std::u16string utf16be_to_utf16(std::string_view b) {
+    std::u16string out;
+    out.reserve(b.size() / 2);
+    for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
+        out += static_cast<char16_t>((static_cast<unsigned char>(b[i]) << 8) |
+                                     static_cast<unsigned char>(b[i + 1]));
+    }
+    return out;
+}
+
 std::u16string utf16le_to_utf16(std::string_view b) {
     std::u16string out;
     out.reserve(b.size() / 2);
@@ -293,7 +341,7 @@ std::u16string decode_code_page(std::string_view bytes, int code_page) {
     return utf16le_to_utf16(utf16);
 }
 
-std::string encode_code_page(std::u16string_view text, int code_page) {
+std::string encode_code_page(std::u16string_view text, int code_page, std::size_t* replaced) {
     std::string out;
     char16_t all = 0;
     for (char16_t c : text) all |= c;
@@ -305,7 +353,10 @@ std::string encode_code_page(std::u16string_view text, int code_page) {
     std::lock_guard<std::mutex> lock(g_mutex);
     iconv_t cd = converter(code_page, false);
     if (!valid(cd)) {
-        for (char16_t c : text) out += c < 0x100 ? static_cast<char>(c) : '?';
+        for (char16_t c : text) {
+            out += c < 0x100 ? static_cast<char>(c) : '?';
+            if (c >= 0x100 && replaced != nullptr) ++*replaced;
+        }
         return out;
     }
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -323,6 +374,7 @@ std::string encode_code_page(std::u16string_view text, int code_page) {
             if (errno == E2BIG) continue;
             // A character the code page cannot hold (or a lone surrogate).
             out += '?';
+            if (replaced != nullptr) ++*replaced;
             in += 2;
             in_left = in_left >= 2 ? in_left - 2 : 0;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -334,6 +386,60 @@ std::string encode_code_page(std::u16string_view text, int code_page) {
     iconv(cd, nullptr, nullptr, &o, &o_left);
     out.append(buf.data(), buf.size() - o_left);
     return out;
+}
+
+namespace {
+
+// The table of one code page: true for each unit of the Basic Multilingual
+// Plane it carries. Each unit is converted on its own (a stream of the whole
+// plane is far slower: iconv resumes slowly after each refused unit), about
+// a hundredth of a second per code page.
+std::unique_ptr<std::vector<bool>> make_cover(iconv_t cd) {
+    auto table = std::make_unique<std::vector<bool>>(0x10000, true);
+    for (char32_t c = 0x80; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            (*table)[c] = false;
+            continue;
+        }
+        char unit[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+        char* in = unit;
+        std::size_t in_left = 2;
+        char bytes[16];
+        char* o = bytes;
+        std::size_t o_left = sizeof bytes;
+        if (iconv(cd, &in, &in_left, &o, &o_left) == static_cast<std::size_t>(-1)) {
+            (*table)[c] = false;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return table;
+}
+
+}  // namespace
+
+CodePageCover::CodePageCover(int code_page) : code_page_(code_page), bmp_(nullptr) {
+    static std::map<int, std::unique_ptr<std::vector<bool>>> tables;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto found = tables.find(code_page);
+    if (found == tables.end()) {
+        iconv_t cd = converter(code_page, false);
+        found = tables.emplace(code_page, valid(cd) ? make_cover(cd) : nullptr).first;
+    }
+    bmp_ = found->second.get();
+}
+
+bool CodePageCover::carries(std::u16string_view text) const {
+    for (const char16_t c : text) {
+        if (c < 0x80) continue;
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            // Characters beyond the plane: as the encoder writes them.
+            std::size_t replaced = 0;
+            (void)encode_code_page(text, code_page_, &replaced);
+            return replaced == 0;
+        }
+        if (bmp_ == nullptr ? c >= 0x100 : !(*bmp_)[c]) return false;
+    }
+    return true;
 }
 
 }  // namespace orv::base

@@ -37,20 +37,23 @@ struct DecodedText {
     TextEnc encoding = TextEnc::Ansi;
 };
 
-// The whole image as UTF-16, converted once. A byte-order mark decides; without
-// one, bytes that are valid UTF-8 and hold non-ASCII text are UTF-8 (a legacy
-// code page rarely forms valid multi-byte sequences), everything else is the
-// ANSI code page.
+// The whole image as UTF-16, converted once. A byte-order mark decides
+// (UTF-16 in either byte order, UTF-8); without one, text that is UTF-8 with
+// at most a rare damaged byte (base::reads_as_utf8) is UTF-8, everything else
+// is the ANSI code page.
 DecodedText decode_text(std::string_view image, int ansi_code_page) {
     DecodedText d;
     if (image.size() >= 2 && byte_at(image, 0) == 0xFF && byte_at(image, 1) == 0xFE) {
         d.text = base::utf16le_to_utf16(image.substr(2));
         d.encoding = TextEnc::Utf16;
+    } else if (image.size() >= 2 && byte_at(image, 0) == 0xFE && byte_at(image, 1) == 0xFF) {
+        d.text = base::utf16be_to_utf16(image.substr(2));
+        d.encoding = TextEnc::Utf16;
     } else if (image.size() >= 3 && byte_at(image, 0) == 0xEF && byte_at(image, 1) == 0xBB &&
                byte_at(image, 2) == 0xBF) {
         d.text = base::utf8_to_utf16(image.substr(3));
         d.encoding = TextEnc::Utf8;
-    } else if (base::has_non_ascii(image) && base::is_valid_utf8(image)) {
+    } else if (base::reads_as_utf8(image)) {
         d.text = base::utf8_to_utf16(image);
         d.encoding = TextEnc::Utf8;
     } else {
@@ -218,9 +221,19 @@ void split_comma(std::u16string_view line, bool asc, Fields& f) {
     f.finish();
 }
 
+// A coordinate the setter refuses may still be written with hemisphere
+// letters or degree, minute and second marks ("5.678 W", "12°30′N"): such
+// text is read as typed text would be. Text without a digit stays empty.
+std::int32_t other_coord(std::u16string_view t, int axis) {
+    const std::int32_t v = table::coord_value(t, axis);
+    if (v != kNoCoord) return v;
+    return table::parse_user_units(t, axis).value_or(kNoCoord);
+}
+
 // The coordinate setter on plain decimal text. Text made of nothing but an
 // optional leading sign, digits and one point is read here without copying;
-// anything else goes through the setter itself (same result, slower).
+// anything else goes through the setter itself (same result, slower), then
+// through the reader of typed coordinates.
 std::int32_t plain_coord(std::u16string_view t, int axis) {
     bool digit = false;
     bool dot = false;
@@ -231,7 +244,7 @@ std::int32_t plain_coord(std::u16string_view t, int axis) {
         } else if (c == u'.' && !dot) {
             dot = true;
         } else if (!((c == u'-' || c == u'+') && i == 0)) {
-            return table::coord_value(t, axis);
+            return other_coord(t, axis);
         }
     }
     if (!digit) return kNoCoord;
@@ -296,11 +309,12 @@ bool names_one_of(std::u16string_view field, std::initializer_list<std::string_v
 }
 
 // Columns named by a header line (files written by other programs put one
-// first: "No,Latitude,Longitude,Name,Description,...").
+// first: "No,Latitude,Longitude,Name,Description,..."). A column the header
+// does not name is npos.
 struct ColumnMap {
+    static constexpr std::size_t npos = SIZE_MAX;
     bool active = false;
-    std::size_t lon = 0, lat = 0, name = 0;
-    std::size_t memo = SIZE_MAX, phone = SIZE_MAX;
+    std::size_t lon = npos, lat = npos, name = npos, memo = npos, phone = npos;
 };
 
 // A header line: its first two fields hold text without any digit, where
@@ -313,28 +327,39 @@ bool looks_like_header(const Fields& f) {
     return true;
 }
 
+// The columns a header names. It is used when it names a coordinate column:
+// then coordinates come from the named columns alone (never from a column
+// named as something else), and a header without a name column takes the
+// name from its first column it names as none of the fields ("lat,lon,id").
 ColumnMap map_columns(const Fields& f) {
     ColumnMap m;
-    bool lon = false, lat = false, name = false;
+    auto take = [](std::size_t& slot, std::size_t i) {
+        if (slot != ColumnMap::npos) return false;
+        slot = i;
+        return true;
+    };
+    std::size_t other = ColumnMap::npos;
     for (std::size_t i = 0; i < f.size(); ++i) {
         const std::u16string_view t = f[i];
-        if (!lon && names_one_of(t, {"longitude", "lon", "lng", "long"})) {
-            m.lon = i;
-            lon = true;
-        } else if (!lat && names_one_of(t, {"latitude", "lat"})) {
-            m.lat = i;
-            lat = true;
-        } else if (!name && names_one_of(t, {"name"})) {
-            m.name = i;
-            name = true;
-        } else if (m.memo == SIZE_MAX && names_one_of(t, {"description", "desc", "memo", "notes",
-                                                          "note", "comment", "comments"})) {
-            m.memo = i;
-        } else if (m.phone == SIZE_MAX && names_one_of(t, {"phone", "telephone", "tel"})) {
-            m.phone = i;
+        bool named = true;
+        if (names_one_of(t, {"longitude", "lon", "lng", "long"})) {
+            take(m.lon, i);
+        } else if (names_one_of(t, {"latitude", "lat"})) {
+            take(m.lat, i);
+        } else if (names_one_of(t, {"name", "title", "label"})) {
+            take(m.name, i);
+        } else if (names_one_of(t, {"description", "desc", "memo", "notes", "note", "comment",
+                                    "comments"})) {
+            take(m.memo, i);
+        } else if (names_one_of(t, {"phone", "telephone", "tel"})) {
+            take(m.phone, i);
+        } else {
+            named = false;
         }
+        if (!named && other == ColumnMap::npos) other = i;
     }
-    m.active = lon && lat && name;
+    m.active = m.lon != ColumnMap::npos || m.lat != ColumnMap::npos;
+    if (m.active && m.name == ColumnMap::npos) m.name = other;
     return m;
 }
 
@@ -380,6 +405,25 @@ bool for_each_line(std::u16string_view text, ReadProgress& progress, Fn fn) {
         i = e + 1;
     }
     return true;
+}
+
+// Whether a line without a name holds anything at all: a line of empty
+// fields (",,,", the empty rows of a spreadsheet) is no row left out.
+bool holds_anything(const Fields& f) {
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (!trim_blanks(f[i]).empty()) return true;
+    }
+    return false;
+}
+
+// The name field of a tab-separated line: a name our writer had to wrap in
+// quotes (see tab_name_wrapped) is read without them.
+std::u16string_view tab_name_field(std::u16string_view field) {
+    if (field.size() >= 2 && field.front() == u'"' && field.back() == u'"' &&
+        tab_name_wrapped(field.substr(1, field.size() - 2))) {
+        return field.substr(1, field.size() - 2);
+    }
+    return field;
 }
 
 // ---------------------------------------------------------------- phonebook
@@ -466,13 +510,18 @@ Status read_comma(std::string_view image, ReadContext& ctx, RowSink& sink) {
     const bool whole = for_each_line(decoded.text, progress, [&](std::u16string_view line) {
         if (blank_or_comment(line)) return;
         split_comma(line, asc, f);
-        if (f.size() < 3) return;
+        if (f.size() < 3) {
+            // Two fields holding a number are coordinates without a name.
+            if (f.size() == 2 && (has_digit(f[0]) || has_digit(f[1]))) ++ctx.nameless;
+            return;
+        }
         if (!header_checked) {
             header_checked = true;
-            if (looks_like_header(f)) {
-                map = map_columns(f);
-                return;
-            }
+            // A line naming its coordinate columns is a header; so is one
+            // whose first two fields are digit-free words (its columns unknown,
+            // rows are read in our order).
+            map = map_columns(f);
+            if (map.active || looks_like_header(f)) return;
         }
         std::u16string_view lon_text, lat_text, name_text, memo_text, phone_text;
         if (map.active) {
@@ -501,7 +550,11 @@ Status read_comma(std::string_view image, ReadContext& ctx, RowSink& sink) {
             }
         }
         const std::u16string_view name = table::FieldCleaner().name(name_text, buffers.name);
-        if (name.empty() || sink.drop_duplicate(name)) return;
+        if (name.empty()) {
+            if (holds_anything(f)) ++ctx.nameless;
+            return;
+        }
+        if (sink.drop_duplicate(name)) return;
         const std::int32_t lon = asc ? dms_coord(lon_text, table::kAxisLongitude)
                                      : plain_coord(lon_text, table::kAxisLongitude);
         const std::int32_t lat = asc ? dms_coord(lat_text, table::kAxisLatitude)
@@ -534,8 +587,13 @@ Status read_tab(std::string_view image, ReadContext& ctx, RowSink& sink) {
     const bool whole = for_each_line(decoded.text, progress, [&](std::u16string_view line) {
         if (blank_or_comment(line)) return;
         f.split_plain(line, u'\t');
-        const std::u16string_view name = table::FieldCleaner().name(f[0], buffers.name);
-        if (name.empty() || sink.drop_duplicate(name)) return;
+        const std::u16string_view name =
+            table::FieldCleaner().name(tab_name_field(f[0]), buffers.name);
+        if (name.empty()) {
+            if (holds_anything(f)) ++ctx.nameless;
+            return;
+        }
+        if (sink.drop_duplicate(name)) return;
         // Columns 2 and 3 follow the display order.
         const std::u16string_view lon_text = f.get(lng_first ? 1 : 2);
         const std::u16string_view lat_text = f.get(lng_first ? 2 : 1);
@@ -574,7 +632,11 @@ Status read_phonebook(std::string_view image, ReadContext& ctx, RowSink& sink) {
             name = latin1(raw_name);
         }
         name = table::check_name(name);
-        if (name.empty() || sink.drop_duplicate(name)) continue;
+        if (name.empty()) {
+            ++ctx.nameless;
+            continue;
+        }
+        if (sink.drop_duplicate(name)) continue;
 
         std::u16string phone;
         if (count >= 2) phone = latin1(fields[1]);

@@ -116,4 +116,17 @@ inline std::size_t phone_run_start(std::u16string_view s) {
     return start;
 }
 
+// Whether the tab-separated writer wraps this name in double quotes. Tab
+// fields are never quoted, but a line whose name starts with ';' would read
+// as a comment: such a name is written as "\";name\"", and the reader takes
+// the quotes off a name field "X" when X is a name the writer wraps. A name
+// that looks like a wrapped one ("\";...\"", "\"\"...\"") is therefore
+// wrapped too, and every other name is written as it is.
+inline bool tab_name_wrapped(std::u16string_view name) {
+    if (name.empty()) return false;
+    if (name.front() == u';') return true;
+    return name.size() >= 3 && name.front() == u'"' && name.back() == u'"' &&
+           (name[1] == u';' || name[1] == u'"');
+}
+
 }  // namespace orv::formats::delimited_text

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,7 +33,14 @@ using namespace delimited_text;
 
 // ---------------------------------------------------------------- writing
 
+// Whether a row's written texts hold a character the code page cannot carry.
+bool loses_characters(const table::PoiFields& row, const base::CodePageCover& cover);
+
 // Lines built as UTF-16 and converted chunk by chunk: ANSI and UTF-16 output.
+// In ANSI output, the rows holding characters the code page cannot carry
+// (written as '?') are counted; the rows of a chunk are looked at only when
+// its conversion replaced a character, so output the code page carries costs
+// nothing more.
 class WideLines {
   public:
     WideLines(base::ByteSink& out, TextEnc enc, int code_page)
@@ -61,18 +69,37 @@ class WideLines {
         if (enc_ == TextEnc::Utf16) {
             base::append_utf16le(bytes_, chunk_);
         } else {
-            bytes_ = base::encode_code_page(chunk_, code_page_);
+            std::size_t replaced = 0;
+            bytes_ = base::encode_code_page(chunk_, code_page_, &replaced);
+            if (replaced != 0) count_replaced_rows();
+            rows_.clear();
         }
         chunk_.clear();
         return out_.write(bytes_.data(), bytes_.size());
     }
 
+    // The row whose line was just built (before end_line()).
+    void row_done(const table::PoiFields& row) {
+        if (enc_ == TextEnc::Ansi) rows_.push_back(&row);
+    }
+    std::uint64_t replaced_rows() const { return replaced_rows_; }
+
   private:
+    void count_replaced_rows() {
+        if (!cover_) cover_.emplace(code_page_);
+        for (const table::PoiFields* row : rows_) {
+            if (loses_characters(*row, *cover_)) ++replaced_rows_;
+        }
+    }
+
     base::ByteSink& out_;
     TextEnc enc_;
     int code_page_;
     std::u16string chunk_;
     std::string bytes_;
+    std::vector<const table::PoiFields*> rows_;  // the rows of the chunk (ANSI)
+    std::optional<base::CodePageCover> cover_;
+    std::uint64_t replaced_rows_ = 0;
 };
 
 // Lines encoded to UTF-8 as they are built, into a buffer that is handed to
@@ -88,6 +115,9 @@ class Utf8Lines {
     }
     void ascii(char c) { buf_[end_++] = c; }
     void coord(std::int32_t units);
+    // UTF-8 carries every character.
+    void row_done(const table::PoiFields&) {}
+    std::uint64_t replaced_rows() const { return 0; }
 
     bool end_line() {
         buf_[end_++] = '\r';
@@ -208,16 +238,39 @@ void put_quoted(Lines& lines, std::u16string_view v) {
     lines.ascii('"');
 }
 
+// Whether any unit of the texts is beyond ASCII. One pass without early
+// exit: fields are short and this vectorises.
+bool beyond_ascii(std::u16string_view a, std::u16string_view b, std::u16string_view c) {
+    char16_t all = 0;
+    for (char16_t u : a) all |= u;
+    for (char16_t u : b) all |= u;
+    for (char16_t u : c) all |= u;
+    return all >= 0x80;
+}
+
+// Only rows with non-ASCII text are looked at closely.
+bool loses_characters(const table::PoiFields& row, const base::CodePageCover& cover) {
+    const std::u16string_view name = cell(row.text.name());
+    const std::u16string_view phone = cell(row.text.phone());
+    const std::u16string_view memo = cell(row.text.memo());
+    if (!beyond_ascii(name, phone, memo)) return false;
+    return !cover.carries(name) || !cover.carries(phone) || !cover.carries(memo);
+}
+
 // Writes one line per row, put_row(lines, row) giving its fields, in the
 // encoding of the context's format, with the mark when asked and progress.
+// In the ANSI code page, rows with characters it cannot carry are counted in
+// ctx.replaced.
 template <class PutRow>
 Status write_lines(const RowList& rows, WriteContext& ctx, base::ByteSink& out, PutRow put_row) {
+    const TextEnc enc = write_encoding_of(ctx.format);
     auto run = [&](auto& lines) {
         WriteProgress progress(ctx, rows.size());
         if (ctx.write_head && !lines.write_mark()) return kWriteFailed;
         std::uint64_t done = 0;
         for (const table::PoiFields* row : rows) {
             put_row(lines, *row);
+            lines.row_done(*row);
             if (!lines.end_line()) return kWriteFailed;
             progress.at(++done);
         }
@@ -225,13 +278,14 @@ Status write_lines(const RowList& rows, WriteContext& ctx, base::ByteSink& out, 
         progress.finish();
         return 0;
     };
-    const TextEnc enc = write_encoding_of(ctx.format);
     if (enc == TextEnc::Utf8) {
         Utf8Lines lines(out);
         return Status::message(run(lines));
     }
     WideLines lines(out, enc, ctx.options.ansi_code_page);
-    return Status::message(run(lines));
+    const int rc = run(lines);
+    ctx.replaced += lines.replaced_rows();
+    return Status::message(rc);
 }
 
 bool needs_quotes(std::u16string_view v) {
@@ -304,6 +358,10 @@ Status write_tab(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
         const std::u16string_view memo = cell(row.text.memo());
         int last = -1;
         if (!name.empty()) last = 0;
+        // A first line that starts with a quote and holds no tab is taken
+        // for a phonebook: a name starting with one is followed by a tab.
+        const bool wrapped = tab_name_wrapped(name);
+        if (wrapped || (!name.empty() && name.front() == u'"')) last = 1;
         if (second != kNoCoord) last = 1;
         if (third != kNoCoord) last = 2;
         if (!phone.empty()) last = 3;
@@ -313,7 +371,9 @@ Status write_tab(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
             if (k > 0) lines.ascii('\t');
             switch (k) {
                 case 0:
+                    if (wrapped) lines.ascii('"');
                     put_plain(lines, name, true);
+                    if (wrapped) lines.ascii('"');
                     break;
                 case 1:
                     lines.coord(second);

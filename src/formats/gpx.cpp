@@ -188,7 +188,8 @@ class PlainMarkup {
 
 class GpxReader final : public ElementReader {
   public:
-    GpxReader(RowSink& sink, const table::FieldCleaner& rules) : sink_(sink), rules_(rules) {}
+    GpxReader(RowSink& sink, const table::FieldCleaner& rules, NamelessCount& nameless)
+        : sink_(sink), rules_(rules), nameless_(nameless) {}
 
     int element(pugi::xml_node wpt) override {
         std::optional<std::string_view> lat, lon;
@@ -232,7 +233,11 @@ class GpxReader final : public ElementReader {
         if (!lat || !lon) return str::kMsgFileCorrupt;
         decode(trim_xml_space(name_text), table::kMaxNameChars, name_buf_);
         const std::u16string_view name = rules_.name(name_buf_, name_buf_);
-        if (name.empty() || sink_.drop_duplicate(name)) return 0;
+        if (name.empty()) {
+            nameless_.add();
+            return 0;
+        }
+        if (sink_.drop_duplicate(name)) return 0;
 
         const std::int32_t x = coord_from(trim_xml_space(*lon), table::kAxisLongitude);
         const std::int32_t y = coord_from(trim_xml_space(*lat), table::kAxisLatitude);
@@ -240,6 +245,7 @@ class GpxReader final : public ElementReader {
         // taken whole up to the general cap.
         decode(trim_xml_space(cmt.substr(0, kTextCap)), kTextCap, phone_buf_);
         decode(trim_xml_space(desc.substr(0, kTextCap)), table::kMaxMemoChars, memo_buf_);
+        settle_phone(phone_buf_, memo_buf_, false, rules_);
         sink_.add(name, rules_.phone(phone_buf_, phone_buf_), rules_.memo(memo_buf_, memo_buf_), x,
                   y);
         return 0;
@@ -247,6 +253,7 @@ class GpxReader final : public ElementReader {
 
     RowSink& sink_;
     const table::FieldCleaner rules_;
+    NamelessCount& nameless_;
     std::string name_scratch_, cmt_scratch_, desc_scratch_;
     std::u16string name_buf_, phone_buf_, memo_buf_;
     PlainWaypoint plain_;  // the element plain_shape() last accepted

@@ -39,7 +39,8 @@ void replace_line_break_tags(std::u16string& s) {
 
 class KmlReader final : public ElementReader {
   public:
-    KmlReader(RowSink& sink, const table::FieldCleaner& rules) : sink_(sink), rules_(rules) {}
+    KmlReader(RowSink& sink, const table::FieldCleaner& rules, NamelessCount& nameless)
+        : sink_(sink), rules_(rules), nameless_(nameless) {}
 
     int element(pugi::xml_node pm) override {
         // Lines and polygons have no point: nothing to take.
@@ -51,7 +52,11 @@ class KmlReader final : public ElementReader {
         decode(trim_xml_space(element_text(child_element(pm, "name"), scratch_, kTextCap)),
                table::kMaxNameChars, name_buf_);
         const std::u16string_view name = rules_.name(name_buf_, name_buf_);
-        if (name.empty() || sink_.drop_duplicate(name)) return 0;
+        if (name.empty()) {
+            nameless_.add();
+            return 0;
+        }
+        if (sink_.drop_duplicate(name)) return 0;
 
         table::PoiFields f;
         // "lon,lat[,alt]": the longitude runs to the first comma, the latitude
@@ -73,6 +78,7 @@ class KmlReader final : public ElementReader {
         if (const pugi::xml_node desc = child_element(pm, "description")) {
             split_description(element_text(desc, scratch_, kTextCap, kBreakAsLf | kDecodeCdata),
                               phone_buf_, memo_buf_);
+            settle_phone(phone_buf_, memo_buf_, true, rules_);
         }
         sink_.add(name, rules_.phone(phone_buf_, phone_buf_), rules_.memo(memo_buf_, memo_buf_),
                   f.lon, f.lat);
@@ -106,6 +112,7 @@ class KmlReader final : public ElementReader {
 
     RowSink& sink_;
     const table::FieldCleaner rules_;
+    NamelessCount& nameless_;
     std::string scratch_;
     std::u16string name_buf_, phone_buf_, memo_buf_, desc_buf_;
 };

@@ -15,6 +15,70 @@ table::FieldCleaner field_cleaner(const ReadContext& ctx) {
     return table::FieldCleaner(ctx.state->kind, !ctx.state->coded_records);
 }
 
+namespace {
+
+bool is_letter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c >= 0x80;
+}
+
+bool phone_punctuation(char16_t c) {
+    switch (c) {
+        case u' ':
+        case u'\t':
+        case u'+':
+        case u'-':
+        case u'*':
+        case u'#':
+        case u'(':
+        case u')':
+        case u'.':
+        case u'/':
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool is_phone_number(std::u16string_view text) {
+    std::size_t first = std::u16string_view::npos, last = 0, digits = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (base::is_digit(text[i])) {
+            if (first == std::u16string_view::npos) first = i;
+            last = i;
+            ++digits;
+        }
+    }
+    // Fewer than three digits make a number only on their own ("85").
+    if (digits < 3 && digits != text.size()) return false;
+    for (std::size_t i = first; i < last; ++i) {
+        if (!base::is_digit(text[i]) && !phone_punctuation(text[i])) return false;
+    }
+    if (first > 0 && is_letter(text[first - 1])) return false;
+    if (last + 1 < text.size() && is_letter(text[last + 1])) return false;
+    const auto letter = [](char16_t c) { return is_letter(c); };
+    const bool labelled = std::any_of(text.begin(), text.begin() + first, letter) ||
+                          std::any_of(text.begin() + last + 1, text.end(), letter);
+    return !labelled || digits >= 5;
+}
+
+void settle_phone(std::u16string& phone, std::u16string& memo, bool join,
+                  const table::FieldCleaner& rules) {
+    if (phone.empty() || rules.kind() == table::TableKind::SpeedCamera ||
+        is_phone_number(phone)) {
+        return;
+    }
+    if (memo.empty()) {
+        memo.swap(phone);
+    } else if (join) {
+        phone += u'\n';
+        phone += memo;
+        memo.swap(phone);
+    }
+    phone.clear();
+}
+
 // The coordinate setter for ASCII text. The usual spelling, an optional '-',
 // one to four digits and an optional fraction, is converted here with exact
 // decimal arithmetic; the setter rounds half away from zero after a

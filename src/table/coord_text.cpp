@@ -321,7 +321,33 @@ double read_decimal(std::u16string_view text, std::size_t* consumed) {
     return (negative ? -v : v) + 0.0;
 }
 
+namespace {
+
+// Whether text holds only what the cell reader's own forms are made of:
+// digits, blanks, signs, the point, the degree sign and ASCII minute and
+// second marks (a leading compass letter is stripped before). Anything else
+// (a trailing hemisphere letter, a typographic mark, a mark without a blank
+// after it) is read by the user-text parser.
+bool plain_cell_form(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (is_digit(c) || c == u' ' || c == u'.' || c == u'-' || c == u'+') continue;
+        if (c != kDegreeSign && c != u'\'' && c != u'"') return false;
+        if (i + 1 < text.size() && text[i + 1] != u' ') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 double read_cell(std::u16string_view text, Notation n) {
+    if (!text.empty()) {
+        // Text from files and other programs: "5.678 W", "12°30′15″S".
+        bool negative = false;
+        if (!plain_cell_form(strip_compass(text, negative))) {
+            if (const auto degrees = parse_user_degrees(text, kAxisNumber)) return *degrees;
+        }
+    }
     bool negative = false;
     std::u16string_view rest = strip_compass(text, negative);
     const double v = read_stripped(rest, n.dms);

@@ -114,6 +114,28 @@ TEST(Cli, TextFlavoursAndEncodings) {
     EXPECT_NE(r.err.find("--to"), std::string::npos);
 }
 
+// Rows skipped for want of a name and rows written with characters the
+// ANSI code page cannot carry are reported, one warning line each.
+TEST(Cli, WarnsOfNamelessRowsAndReplacedCharacters) {
+    test::TempDir dir;
+    ASSERT_TRUE(base::write_file_atomic(dir / "in.csv", [](base::ByteSink& out) {
+                    const std::string text =
+                        "1,2,A\r\n3,4,\r\n5,6\r\n7,8,\xE5\x8F\xB0\xE5\x8C\x97\r\n9,10,Caf\xC3\xA9\r\n";
+                    return out.write(text) ? 0 : 1;
+                }).message == 0);
+    CliRun r = cli("convert " + q(dir / "in.csv") + " " + q(dir / "out.txt") + " --to txt-ansi");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: 2 POIs without a name were skipped"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("warning: 1 POIs hold characters that this file format cannot carry"),
+              std::string::npos)
+        << r.err;
+    // UTF-8 carries every character: no warning of replaced ones.
+    r = cli("convert " + q(dir / "in.csv") + " " + q(dir / "out8.txt") + " --to txt-utf8");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find("cannot carry"), std::string::npos) << r.err;
+}
+
 TEST(Cli, ErrorsInTheUsersLanguage) {
     test::TempDir dir;
     CliRun r = cli("convert " + q(dir / "missing.ov2") + " " + q(dir / "x.gpx"));

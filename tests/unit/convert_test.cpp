@@ -153,6 +153,54 @@ TEST(ConvertFile, EveryStrategyGivesThePlainBytes) {
     EXPECT_EQ(files_in(dir.path()), 5u);  // the four inputs and the output: no temporaries
 }
 
+// Input rows skipped for want of a name and output rows with characters the
+// ANSI code page cannot carry are counted, whichever way the rows take.
+TEST(ConvertFile, NamelessAndReplacedRowsAreCounted) {
+    test::TempDir dir;
+    ASSERT_EQ(base::write_file_atomic(dir / "in.csv",
+                                      [](base::ByteSink& out) {
+                                          return out.write(std::string(
+                                                     "1,2,A\r\n3,4,\r\n5,6\r\n7,8,\xCE\xB1\r\n"
+                                                     "9,10,Caf\xC3\xA9\r\n1,1,  \r\n"))
+                                                     ? 0
+                                                     : 1;
+                                      })
+                  .message,
+              0);
+    std::string gpx = "<?xml version=\"1.0\"?><gpx version=\"1.1\">";
+    for (int i = 0; i < 50; ++i) {
+        gpx += "<wpt lat=\"1\" lon=\"2\"><name>" + (i % 5 == 0 ? std::string() : "W" + std::to_string(i)) +
+               "</name></wpt>";
+    }
+    gpx += "</gpx>";
+    ASSERT_EQ(base::write_file_atomic(dir / "in.gpx",
+                                      [&](base::ByteSink& out) { return out.write(gpx) ? 0 : 1; })
+                  .message,
+              0);
+    struct C {
+        fs::path in;
+        Format in_format, out_format;
+        std::uint64_t nameless, replaced;
+    } cases[] = {
+        {dir / "in.csv", kCsvAny, kOv2, 3, 0},        // OV2 records while reading
+        {dir / "in.csv", kCsvAny, kTabAnsi, 3, 1},    // streamed; Greek is no cp1252
+        {dir / "in.csv", kCsvAny, kCsvUtf8, 3, 0},
+        {dir / "in.gpx", kGpx, kKml, 10, 0},
+        {dir / "in.gpx", kGpx, kOv2, 10, 0},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.in.filename().string() << " -> " << c.out_format);
+        ConvertOptions options;
+        options.batch_rows = 2;
+        base::FileUi ui;
+        const ConvertResult r =
+            convert_file(c.in, c.in_format, dir / "out", c.out_format, options, ui);
+        ASSERT_TRUE(r.message.ok()) << r.message;
+        EXPECT_EQ(r.nameless, c.nameless);
+        EXPECT_EQ(r.replaced, c.replaced);
+    }
+}
+
 TEST(ConvertFile, FailuresNameTheFileAndKeepTheTarget) {
     test::TempDir dir;
     write_as(dir / "s.ov2", kOv2, sample_rows());

@@ -193,6 +193,15 @@ TEST(CoordTextRead, CellTexts) {
         {u"", kDmsCompass, 0.0},
         {u"W", kDecCompass, 0.0},
         {u"junk", kDec, 0.0},
+        // Text from files and other programs: hemisphere letters after the
+        // number and marks without a blank after them.
+        {u"5.678 W", kDms, -5.678},
+        {u"1.234S", kDms, -1.234},
+        {u"5.678 w", kDec, -5.678},
+        {u"121°30′15.5″", kDms, 121.0 + 30 / 60.0 + 15.5 / 3600.0},
+        {u"33°51'36\"S", kDms, -33.86},
+        {u"33 51 36 S", kDms, -33.86},
+        {u"N 33°51′36″", kDmsCompass, 33.86},
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(read_cell(c.text, c.n), c.expected, 1e-12) << utf8(c.text);
@@ -332,6 +341,9 @@ TEST(CoordTextUser, AcceptedAndRefusedInputs) {
         {u"121°30'15.5\"", kAxisLongitude, 12150431},
         {u"121° 30′ 15.5″", kAxisLongitude, 12150431},
         {u"121 30 15.5 W", kAxisLongitude, -12150431},
+        {u"121°30′15.5″W", kAxisLongitude, -12150431},  // marks without blanks, letter after
+        {u"5.678 W", kAxisLongitude, -567800},
+        {u"1°30′S", kAxisLatitude, -150000},
         {u"30′ 121°", kAxisLongitude, 12150000},  // marks place numbers in any order
         {u"30′ 121", kAxisLongitude, 12150000},   // the unmarked number takes degrees
         {u"121°30°", kAxisLongitude, 12150000},   // a repeated mark acts as a blank

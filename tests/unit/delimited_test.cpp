@@ -296,7 +296,51 @@ INSTANTIATE_TEST_SUITE_P(
                                  "1\0",
                                  8),
                      20, u"x"},
-        EncodingCase{"UTF-8 txt without mark", kTabAny, "\xE4\xB8\xAD\t1\t2", 21, u"\u4E2D"}));
+        EncodingCase{"UTF-8 txt without mark", kTabAny, "\xE4\xB8\xAD\t1\t2", 21, u"\u4E2D"},
+        EncodingCase{"UTF-8 with one bad byte among many good sequences", kCsvAny,
+                     "1,2,\xCE\xB1\xCE\xB2\xCE\xB3\xCE\xB4\xCE\xB5\xCE\xB6\xCE\xB7\xCE\xB8\xE9", 12,
+                     u"\u03B1\u03B2\u03B3\u03B4\u03B5\u03B6\u03B7\u03B8\uFFFD"},
+        EncodingCase{"cp1252 that happens to hold one valid sequence", kCsvAny,
+                     "1,2,\xC3\xA9 \xE9\xE8\xE0", 10, u"\u00C3\u00A9 \u00E9\u00E8\u00E0"},
+        EncodingCase{"UTF-16 big-endian csv", kCsvAny,
+                     std::string("\xFE\xFF"
+                                 "\0001\0,"
+                                 "\0002\0,"
+                                 "\0A\x4E\x2D",
+                                 14),
+                     11, u"A\u4E2D"},
+        EncodingCase{"UTF-16 big-endian txt", kTabAny,
+                     std::string("\xFE\xFF"
+                                 "\0x\0\t"
+                                 "\0001",
+                                 8),
+                     20, u"x"}));
+
+// A UTF-8 file with a damaged byte keeps every other name; the first row of
+// a big-endian UTF-16 file keeps its longitude.
+TEST(DelimitedRead, DamagedUtf8AndBigEndianUtf16) {
+    std::string bytes;
+    std::vector<PoiFields> want;
+    for (int i = 0; i < 20; ++i) {
+        bytes += "1,2,Stra\xC3\x9F" "e " + std::to_string(i) + (i == 7 ? "\xFC" : "") + "\r\n";
+        want.push_back(row(u"Stra\u00DFe " + base::utf8_to_utf16(std::to_string(i)) +
+                               (i == 7 ? u"\uFFFD" : u""),
+                           100000, 200000));
+    }
+    ReadResult r = read_with(read_comma, bytes, kCsvAny);
+    EXPECT_EQ(r.index, 12);
+    expect_rows(r.rows, want, "damaged UTF-8");
+
+    const std::u16string text = u"-1.5,2.5,\u0391\r\n3,4,B";
+    std::string be = "\xFE\xFF";
+    for (char16_t c : text) {
+        be += static_cast<char>(c >> 8);
+        be += static_cast<char>(c & 0xFF);
+    }
+    r = read_with(read_comma, be, kCsvAny);
+    EXPECT_EQ(r.index, 11);
+    expect_rows(r.rows, {row(u"\u0391", -150000, 250000), row(u"B", 300000, 400000)}, "UTF-16BE");
+}
 
 TEST(DelimitedRead, AnsiUsesTheConfiguredCodePage) {
     if (!base::code_page_supported(950)) GTEST_SKIP() << "iconv lacks CP950";
@@ -327,6 +371,60 @@ TEST(DelimitedRead, HeaderLines) {
     r = read_with(read_comma, ",,A\r\nLon,Lat,Name\r\n", kCsvAny);
     expect_rows(r.rows, {row(u"A", kNoCoord, kNoCoord), row(u"Name", kNoCoord, kNoCoord)},
                 "not a header");
+}
+
+// A header that names the coordinate columns is used even without a name
+// column, in any case and quoted or not; a coordinate is never read from a
+// column it names as something else.
+TEST(DelimitedRead, HeaderNamingTheCoordinatesIsUsed) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<PoiFields> want;
+    };
+    const std::vector<Case> cases = {
+        {"lat lon id", "lat,lon,id\r\n25.5,121.25,P1\r\n",
+         {row(u"P1", 12125000, 2550000)}},
+        {"quoted upper case", "\"LAT\",\"Lng\",\"Title\",\"Tel\",\"Notes\"\r\n1.5,2.5,A,02 1234,m\r\n",
+         {row(u"A", 250000, 150000, u"02 1234", u"m")}},
+        {"row number first", "No,Latitude,Longitude,Label\r\n7,25.5,121.25,Shop\r\n",
+         {row(u"Shop", 12125000, 2550000)}},
+        {"name before the coordinates", "id,name,long,lat,comment\r\n9,Hut,-7.5,45,dry\r\n",
+         {row(u"Hut", -750000, 4500000, u"", u"dry")}},
+        {"only a latitude column", "Latitude,Name,Altitude\r\n25.5,Peak,3952\r\n",
+         {row(u"Peak", kNoCoord, 2550000)}},
+    };
+    for (const Case& c : cases) {
+        const ReadResult r = read_with(read_comma, c.bytes, kCsvAny);
+        expect_rows(r.rows, c.want, c.what);
+    }
+}
+
+// Rows left out for want of a name are counted; a duplicate is not one.
+TEST(DelimitedRead, NamelessRowsAreCounted) {
+    struct Case {
+        const char* what;
+        ReadFn reader;
+        std::string bytes;
+        std::size_t rows;
+        std::uint64_t nameless;
+    };
+    const std::vector<Case> cases = {
+        // Lines of empty fields and two words are no rows.
+        {"csv", read_comma,
+         "1,2,A\r\n3,4,\r\n5,6,  \r\n7,8\r\n;comment\r\n\r\n,,,\r\n , ,\r\nx,y\r\n1,2,A\r\n", 2, 3},
+        {"csv with header", read_comma, "lat,lon,name\r\n1,2,\r\n1,2,B\r\n", 1, 1},
+        {"tab", read_tab, "A\t1\t2\r\n\t1\t2\r\n \t3\r\nB\r\n\t\t\r\n", 2, 2},
+        {"phonebook", read_phonebook, "\"A\",\"1\",\"\"\r\n\"\",\"2\",\"\"\r\n", 1, 1},
+    };
+    for (const Case& c : cases) {
+        ReadContext ctx;
+        ctx.format = *format_from_index(c.reader == read_tab ? kTabAny : kCsvAny);
+        CollectSink sink;
+        ASSERT_TRUE(c.reader(c.bytes, ctx, sink).ok()) << c.what;
+        EXPECT_EQ(sink.rows.size(), c.rows) << c.what;
+        EXPECT_EQ(ctx.nameless, c.nameless) << c.what;
+    }
 }
 
 TEST(DelimitedRead, MemoIsLeftOutForCodedDocuments) {
@@ -378,6 +476,38 @@ TEST(DelimitedRead, AscReadsDegreesMinutesSeconds) {
     // In csv files the same marks are quoting and text, not coordinates.
     const ReadResult csv = read_with(read_comma, "121:30:00,25:02:03,A", kCsvAny);
     expect_rows(csv.rows, {row(u"A", kNoCoord, kNoCoord)}, "csv");
+}
+
+// Hemisphere letters before or after the number and minute and second marks
+// give the sign and value in every text reader.
+TEST(DelimitedRead, HemisphereLettersAndMarksGiveSignAndValue) {
+    struct Case {
+        const char* what;
+        ReadFn reader;
+        int index;
+        std::string bytes;
+        std::int32_t lon, lat;
+    };
+    const std::vector<Case> cases = {
+        {"asc letters after", read_comma, kAscAny, "5.678 W,1.234 S,A", -567800, -123400},
+        {"asc letters before", read_comma, kAscAny, "W 5.678,S1.234,A", -567800, -123400},
+        {"asc letters in lower case", read_comma, kAscAny, "5.678w,1.234 s,A", -567800, -123400},
+        {"asc typographic marks", read_comma, kAscAny,
+         "5\xC2\xB0""40\xE2\x80\xB2""48\xE2\x80\xB3W,1\xC2\xB0""30\xE2\x80\xB2S,A", -568000,
+         -150000},
+        {"asc ascii marks and letter", read_comma, kAscAny, "5\xC2\xB0""40'48\"W,1 30 N,A",
+         -568000, 150000},
+        {"csv letters after", read_comma, kCsvAny, "5.678 W,1.234 S,A", -567800, -123400},
+        {"csv typographic marks", read_comma, kCsvAny,
+         "5\xC2\xB0""40\xE2\x80\xB2""48\xE2\x80\xB3W,N1.5,A", -568000, 150000},
+        {"tab letters after", read_tab, kTabAny, "A\t1.234 S\t5.678 W", -567800, -123400},
+        {"csv wrong letter for the axis", read_comma, kCsvAny, "5.678 N,1.234 E,A", kNoCoord,
+         kNoCoord},
+    };
+    for (const Case& c : cases) {
+        const ReadResult r = read_with(c.reader, c.bytes, c.index);
+        expect_rows(r.rows, {row(u"A", c.lon, c.lat)}, c.what);
+    }
 }
 
 // ------------------------------------------------------------ tab reading
@@ -641,6 +771,100 @@ INSTANTIATE_TEST_SUITE_P(AllFlavoursAndEncodings, RoundTripTest,
                                            RoundTripCase{write_tab, read_tab, 19, kTabAny},
                                            RoundTripCase{write_tab, read_tab, 20, kTabAny},
                                            RoundTripCase{write_tab, read_tab, 21, kTabAny}));
+
+// Every row the tab writer writes reads back as the same row, also as the
+// first row of a file (a first line starting with a quote and holding no tab
+// would read as a phonebook) and with names that would read as a comment.
+TEST(DelimitedRoundTrip, AwkwardTabFieldsReadBackTheSame) {
+    const std::vector<PoiFields> awkward = {
+        row(u";semicolon first", kNoCoord, kNoCoord),
+        row(u";", 1, 2, u"123", u"; memo"),
+        row(u"\"quote first", kNoCoord, kNoCoord),
+        row(u"\"quoted\"", kNoCoord, kNoCoord),
+        row(u"\";looks wrapped\"", kNoCoord, kNoCoord),
+        row(u"\"\"doubled\"\"", 3, kNoCoord),
+        row(u"\";\"", kNoCoord, kNoCoord, u"", u"\""),
+        row(u"\"\"\"", kNoCoord, kNoCoord, u"1"),
+        row(u"\"", kNoCoord, kNoCoord),
+        row(u"\"\"", kNoCoord, kNoCoord),
+        row(u"a;b", kNoCoord, kNoCoord, u"", u";x"),
+        row(u"\"C, D\"", 5, 6, u"#1*", u"\"memo\""),
+        row(u";" + std::u16string(254, u'"'), 7, 8, u"123456789012345678", std::u16string(255, u';')),
+        row(std::u16string(255, u'"'), -7, -8, u"1", std::u16string(255, u'"')),
+    };
+    for (int index : {19, 20, 21}) {
+        for (bool lng_first : {false, true}) {
+            SCOPED_TRACE("index " + std::to_string(index) + (lng_first ? " lng first" : ""));
+            // Each row alone, then all together.
+            for (const PoiFields& r : awkward) {
+                const std::string bytes = write_with(write_tab, {r}, index, lng_first);
+                const ReadResult back = read_with(read_tab, bytes, kTabAny, lng_first);
+                EXPECT_EQ(back.index, index) << u8(r.text.name());
+                expect_rows(back.rows, {r}, "alone: " + u8(r.text.name()));
+            }
+            const std::string bytes = write_with(write_tab, awkward, index, lng_first);
+            expect_rows(read_with(read_tab, bytes, kTabAny, lng_first).rows, awkward, "together");
+        }
+    }
+    // Without the UTF-8 mark the first byte is the name's own.
+    WriteContext ctx;
+    ctx.format = *format_from_index(21);
+    ctx.write_head = false;
+    for (const PoiFields& r : awkward) {
+        base::StringSink out;
+        ASSERT_TRUE(write_tab(pointers({r}), ctx, out).ok());
+        expect_rows(read_with(read_tab, out.out, kTabAny).rows, {r}, "no mark: " + u8(r.text.name()));
+    }
+}
+
+// ANSI output counts the rows holding a character the code page cannot
+// carry (written as '?'); the other encodings carry every character.
+TEST(DelimitedWrite, RowsWithCharactersTheCodePageLacksAreCounted) {
+    const std::vector<PoiFields> rows = {
+        row(u"Plain", 1, 1),
+        row(u"Caf\u00E9 \u20AC", 2, 2, u"", u"na\u00EFve"),  // all in cp1252
+        row(u"\u53F0\u5317", 3, 3),                           // CJK name
+        row(u"Memo", 4, 4, u"", u"\u0391\u03B8\u03AE\u03BD\u03B1"),  // Greek memo
+        row(u"Phone", 5, 5, u"\u0661\u0662", u""),                 // Arabic-Indic digits
+        row(u"Emoji \U0001F600", kNoCoord, kNoCoord),
+        row(u"Cyrillic \u0416", 6, 6, u"", u"\u00E9\u0416"),
+    };
+    for (int index : {10, 13, 16, 19, 11, 12, 20, 21}) {
+        SCOPED_TRACE(index);
+        WriteContext ctx;
+        ctx.format = *format_from_index(index);
+        base::StringSink out;
+        ASSERT_TRUE((index >= 19 ? write_tab : write_comma)(pointers(rows), ctx, out).ok());
+        const bool ansi = (index - 10) % 3 == 0;
+        EXPECT_EQ(ctx.replaced, ansi ? 5u : 0u);
+        EXPECT_EQ(std::count(out.out.begin(), out.out.end(), '?') > 0, ansi);
+    }
+    // Across many chunks of output: every seventh row holds a character
+    // cp1252 lacks, the others accented letters it has.
+    std::vector<PoiFields> many;
+    for (int i = 0; i < 6000; ++i) {
+        many.push_back(row((i % 7 == 3 ? u"\u53F0 " : u"Caf\u00E9 ") +
+                               base::utf8_to_utf16(std::to_string(i)),
+                           i, i, u"", u"na\u00EFve memo text"));
+    }
+    for (int index : {10, 19}) {
+        WriteContext ctx;
+        ctx.format = *format_from_index(index);
+        base::StringSink out;
+        ASSERT_TRUE((index >= 19 ? write_tab : write_comma)(pointers(many), ctx, out).ok());
+        EXPECT_GT(out.out.size(), 150000u);  // several chunks
+        EXPECT_EQ(ctx.replaced, 857u) << index;
+    }
+    // In the Greek code page the Greek memo is carried, the accented Latin is not.
+    if (base::code_page_supported(1253)) {
+        WriteContext ctx;
+        ctx.format = *format_from_index(10);
+        ctx.options.ansi_code_page = 1253;
+        base::StringSink out;
+        ASSERT_TRUE(write_comma(pointers(rows), ctx, out).ok());
+        EXPECT_EQ(ctx.replaced, 5u);  // Caf\u00E9 and na\u00EFve are no cp1253
+    }
+}
 
 // UTF-8 lines are encoded as they are built, the other encodings go through
 // UTF-16 chunks: both must give the same text, also across many chunks and

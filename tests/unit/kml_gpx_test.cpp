@@ -17,6 +17,7 @@
 #include "base/string_ids.h"
 #include "formats/gpx.h"
 #include "formats/kml.h"
+#include "formats/xml_fields.h"
 #include "formats/xml_elements.h"
 #include "base/text_codec.h"
 #include "table/coord_text.h"
@@ -45,6 +46,7 @@ enum class Fmt { Kml, Gpx };
 struct ReadResult {
     int rc = -1;
     std::vector<table::PoiFields> rows;
+    std::uint64_t nameless = 0;
 };
 
 ReadResult read(Fmt fmt, std::string_view image, DocumentFormatState* state = nullptr) {
@@ -54,6 +56,7 @@ ReadResult read(Fmt fmt, std::string_view image, DocumentFormatState* state = nu
     ReadResult r;
     r.rc = (fmt == Fmt::Kml ? read_kml(image, ctx, sink) : read_gpx(image, ctx, sink)).message_id();
     r.rows = std::move(sink.rows);
+    r.nameless = ctx.nameless;
     return r;
 }
 
@@ -66,6 +69,7 @@ ReadResult read_with(Fmt fmt, std::string_view image, bool shortcuts, std::size_
     ReadResult r;
     r.rc = (fmt == Fmt::Kml ? read_kml(image, ctx, sink) : read_gpx(image, ctx, sink)).message_id();
     r.rows = std::move(sink.rows);
+    r.nameless = ctx.nameless;
     return r;
 }
 
@@ -327,7 +331,7 @@ TEST(KmlGpx, DescriptionSplitsIntoPhoneAndMemo) {
         {"Call 02-1234 now", "02-1234", ""},  // no break: all phone, filtered
         {"\nOnly a memo", "", "Only a memo"},
         {"\n02 1234\nMemo after the phone", "02 1234", "Memo after the phone"},
-        {"&lt;bread&gt;", "", ""},  // not a line-break tag
+        {"&lt;bread&gt;", "", "<bread>"},  // not a line-break tag, and no phone number
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
@@ -341,6 +345,99 @@ TEST(KmlGpx, DescriptionSplitsIntoPhoneAndMemo) {
         EXPECT_EQ(base::utf16_to_utf8(r.rows[0].text.phone()), c.phone);
         EXPECT_EQ(base::utf16_to_utf8(r.rows[0].text.memo()), c.memo);
     }
+}
+
+// Elements left out for want of a name are counted, on one thread or on two
+// (each part's count joins the total once); a duplicate is not one, nor a
+// placemark without a point.
+TEST(KmlGpx, NamelessElementsAreCounted) {
+    std::string gpx_body, kml_body;
+    for (int i = 0; i < 300; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string name = i % 3 == 0 ? "" : i % 3 == 1 ? "   " : "P" + n;
+        gpx_body += "<wpt lat=\"1\" lon=\"2\"><name>" + name + "</name><cmt>" + n + "</cmt></wpt>";
+        if (i % 7 == 0) gpx_body += "<wpt lat=\"1\" lon=\"2\"/>";
+        kml_body += placemark("<name>" + name + "</name><Point><coordinates>2,1</coordinates></Point>");
+        if (i % 7 == 0) kml_body += placemark("<LineString><coordinates>2,1 3,4</coordinates></LineString>");
+    }
+    const std::string gpx = wrap_gpx(gpx_body + "<wpt lat=\"1\" lon=\"2\"><name>Dup</name></wpt>");
+    const std::string kml = wrap_kml(kml_body);
+    // 300 elements: 100 empty names, 100 blank ones, 100 named; GPX adds 43
+    // waypoints without a name element.
+    struct Split {
+        std::size_t from, part;
+    } splits[] = {{SIZE_MAX, SIZE_MAX}, {0, SIZE_MAX}, {0, 97}, {0, 1000}};
+    for (const Split& split : splits) {
+        SCOPED_TRACE(split.part);
+        for (bool shortcuts : {false, true}) {
+            ReadResult r = read_with(Fmt::Gpx, gpx, shortcuts, split.from, split.part);
+            EXPECT_EQ(r.rc, 0);
+            EXPECT_EQ(r.rows.size(), 101u);
+            EXPECT_EQ(r.nameless, 243u);
+            r = read_with(Fmt::Kml, kml, shortcuts, split.from, split.part);
+            EXPECT_EQ(r.rc, 0);
+            EXPECT_EQ(r.rows.size(), 100u);
+            EXPECT_EQ(r.nameless, 200u);
+        }
+    }
+}
+
+// A GPX comment or the first line of a KML description that is no phone
+// number does not become a phone of stray characters: the phone stays empty
+// and the text goes to the memo (GPX: when the memo is empty; KML: before
+// the rest of the description). Real numbers stay phones.
+TEST(KmlGpx, TextThatIsNoPhoneNumberGoesToTheMemo) {
+    struct Case {
+        const char* text;
+        const char* rest;  // GPX desc, KML description after a line break
+        const char* phone;
+        const char* gpx_memo;
+        const char* kml_memo;
+    };
+    const Case cases[] = {
+        {"+49 30 1234-567", "", "+49 30 1234-567", "", ""},
+        {"(02) 1234 5678", "memo", "02 1234 5678", "memo", "memo"},
+        {"Tel. 030 1234", "", "030 1234", "", ""},
+        {"112", "", "112", "", ""},
+        {"85", "", "85", "", ""},
+        {"8", "x", "8", "x", "x"},
+        {"#31*", "", "", "#31*", "#31*"},
+        {"-", "", "", "-", "-"},
+        {"12 -", "", "", "12 -", "12 -"},
+        {"Main St 12", "", "", "Main St 12", "Main St 12"},
+        {"Main St 12", "Shop", "", "Shop", "Main St 12 Shop"},
+        {"Room 101", "", "", "Room 101", "Room 101"},
+        {"12a Station Road", "", "", "12a Station Road", "12a Station Road"},
+        {"GC12345", "", "", "GC12345", "GC12345"},
+        {"Open 08:00-18:00", "", "", "Open 08:00-18:00", "Open 08:00-18:00"},
+        {"Hauptstra\xC3\x9F" "e 5, 10115 Berlin", "", "", "Hauptstra\xC3\x9F" "e 5, 10115 Berlin",
+         "Hauptstra\xC3\x9F" "e 5, 10115 Berlin"},
+        {"Nice view", "", "", "Nice view", "Nice view"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string desc = *c.rest ? std::string("<desc>") + c.rest + "</desc>" : "";
+        ReadResult r = read(Fmt::Gpx, wrap_gpx(std::string("<wpt lat=\"1\" lon=\"2\"><name>A</name><cmt>") +
+                                               c.text + "</cmt>" + desc + "</wpt>"));
+        ASSERT_EQ(r.rows.size(), 1u);
+        EXPECT_EQ(base::utf16_to_utf8(r.rows[0].text.phone()), c.phone);
+        EXPECT_EQ(base::utf16_to_utf8(r.rows[0].text.memo()), c.gpx_memo);
+        const std::string description = std::string(c.text) + (*c.rest ? std::string("\n") + c.rest : "");
+        r = read(Fmt::Kml, wrap_kml(placemark("<name>A</name><description>" + description +
+                                              "</description><Point><coordinates>2,1</coordinates>"
+                                              "</Point>")));
+        ASSERT_EQ(r.rows.size(), 1u);
+        EXPECT_EQ(base::utf16_to_utf8(r.rows[0].text.phone()), c.phone);
+        EXPECT_EQ(base::utf16_to_utf8(r.rows[0].text.memo()), c.kml_memo);
+    }
+    // A speed camera list keeps its speed limit in the phone.
+    DocumentFormatState camera;
+    camera.kind = table::TableKind::SpeedCamera;
+    EXPECT_EQ(dump(read(Fmt::Gpx,
+                        wrap_gpx("<wpt lat=\"1\" lon=\"2\"><name>A</name><cmt>60</cmt></wpt>"),
+                        &camera)
+                       .rows),
+              "A|2.00000|1.00000|60|\n");
 }
 
 TEST(KmlGpx, CodedRecordsAndSpeedCameraListsFilterTheFields) {
@@ -444,9 +541,12 @@ TEST(KmlGpx, FieldsAreWhatTheSettersMake) {
                 table::PoiFields f;
                 f.lat = table::coord_value(widen(lat), table::kAxisLatitude);
                 f.lon = table::coord_value(widen(lon), table::kAxisLongitude);
-                f.text =
-                    table::RowText(checked, table::phone_value(trim(phone), kind),
-                                   coded ? std::u16string() : table::memo_value(trim(memo), kind));
+                // A text that is no phone number goes to an empty memo.
+                std::u16string phone_text = trim(phone), memo_text = trim(memo);
+                xml::settle_phone(phone_text, memo_text, false, table::FieldCleaner(kind, !coded));
+                f.text = table::RowText(
+                    checked, table::phone_value(phone_text, kind),
+                    coded ? std::u16string() : table::memo_value(memo_text, kind));
                 expected.push_back(std::move(f));
             }
             DocumentFormatState state;
@@ -867,6 +967,7 @@ TEST(KmlGpx, TwoThreadsReadWhatOneReads) {
                 const ReadResult r = read_with(fmt, image, true, split.from, split.part);
                 EXPECT_EQ(parsed.rc, r.rc) << split.part;
                 EXPECT_EQ(dump(parsed.rows), dump(r.rows)) << split.part;
+                EXPECT_EQ(parsed.nameless, r.nameless) << split.part;
             }
         }
     }

@@ -24,6 +24,62 @@ TEST(TextCodec, Utf8RoundTripAndValidity) {
     EXPECT_EQ(utf16_to_utf8(u"\xD800x"), "\xEF\xBF\xBDx");
 }
 
+// Valid sequences and invalid bytes are counted at every position, also
+// among long ASCII runs (which are skipped eight bytes at a time).
+TEST(TextCodec, Utf8CensusAndDetection) {
+    struct C {
+        std::string bytes;
+        std::size_t sequences, invalid;
+        bool utf8;
+    } cases[] = {
+        {"plain ascii only, longer than eight", 0, 0, false},
+        {"\xC3\xA9", 1, 0, true},
+        {"abcdefgh\xC3\xA9ijklmnop\xE4\xB8\xAD\xF0\x9F\x98\x80", 3, 0, true},
+        {"\xE9t\xE9", 0, 2, false},
+        {"\xC3\xA9\xE9", 1, 1, false},
+        {"\xC0\xAF", 0, 2, false},
+        {"\xE4\xB8", 0, 2, false},
+        {std::string(8, 'a') + "\xCE\xB1\xCE\xB2\xCE\xB3\xCE\xB4\xCE\xB5\xCE\xB6\xCE\xB7\xCE\xB8" +
+             std::string(9, 'b') + "\xFF",
+         8, 1, true},
+        {"\xCE\xB1\xCE\xB2\xCE\xB3\xCE\xB4\xCE\xB5\xCE\xB6\xCE\xB7\xFF", 7, 1, false},
+    };
+    for (const C& c : cases) {
+        const Utf8Census got = utf8_census(c.bytes);
+        EXPECT_EQ(got.sequences, c.sequences) << c.bytes;
+        EXPECT_EQ(got.invalid, c.invalid) << c.bytes;
+        EXPECT_EQ(reads_as_utf8(c.bytes), c.utf8) << c.bytes;
+    }
+    EXPECT_EQ(utf16be_to_utf16(std::string("\x4E\x2D\0a\x01", 5)), u"\u4E2Da");
+}
+
+// The table of characters a code page carries says of every character what
+// the encoder does with it; characters beyond the plane go by the encoder.
+TEST(TextCodec, CodePageCoverAgreesWithTheEncoder) {
+    for (int cp : {1252, 1253, 950, 4242}) {
+        if (cp != 4242 && !code_page_supported(cp)) continue;
+        const CodePageCover cover(cp);
+        std::size_t carried = 0;
+        for (char32_t c = 0x20; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF) continue;
+            const std::u16string text(1, static_cast<char16_t>(c));
+            std::size_t replaced = 0;
+            (void)encode_code_page(text, cp, &replaced);
+            ASSERT_EQ(cover.carries(text), replaced == 0) << "code page " << cp << " U+" << std::hex
+                                                          << static_cast<unsigned>(c);
+            if (replaced == 0) ++carried;
+        }
+        EXPECT_GT(carried, 0x60u) << cp;
+        EXPECT_FALSE(cover.carries(u"a\U0001F600")) << cp;
+        EXPECT_TRUE(cover.carries(u"plain ascii")) << cp;
+    }
+    EXPECT_TRUE(CodePageCover(1252).carries(u"Caf\u00E9 \u20AC"));
+    EXPECT_FALSE(CodePageCover(1252).carries(u"Caf\u00E9 \u03B1"));
+    std::size_t replaced = 0;
+    EXPECT_EQ(encode_code_page(u"\u03B1b\u4E2D", 1252, &replaced), "?b?");
+    EXPECT_EQ(replaced, 2u);
+}
+
 // UTF-8 is decoded in blocks of sixteen and eight ASCII bytes: every length
 // up to 40 with one other sequence (two, three and four bytes, a stray
 // byte) at every position must read as decoded one character at a time.
