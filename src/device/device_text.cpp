@@ -64,10 +64,34 @@ bool needs_wide_form(std::u16string_view text) {
     return false;
 }
 
-void append_device_text(std::string& out, std::u16string_view text, bool wide) {
+std::u16string carried_text(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (!uncarried_unit(c)) {
+            out += c;
+            continue;
+        }
+        out += u'?';
+        // A high surrogate and the low one after it are one character.
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+            ++i;
+    }
+    return out;
+}
+
+bool append_device_text(std::string& out, std::u16string_view text, bool wide) {
     if (!wide) {
         for (char16_t c : text) out += static_cast<char>(static_cast<unsigned char>(c));
-        return;
+        return false;
+    }
+    std::u16string replaced;
+    const bool replace = any_uncarried(text);
+    if (replace) {
+        replaced = carried_text(text);
+        text = replaced;
     }
     out += ">>";
     for (char16_t c : text) {
@@ -75,6 +99,7 @@ void append_device_text(std::string& out, std::u16string_view text, bool wide) {
         out += static_cast<char>(code & 0xFF);
         out += static_cast<char>(code >> 8);
     }
+    return replace;
 }
 
 std::string encode_device_text(std::u16string_view text, bool wide) {

@@ -23,7 +23,26 @@ std::u16string decode_device_text(std::string_view bytes);
 // ">>" and every character of the text as its code.
 bool needs_wide_form(std::u16string_view text);
 std::string encode_device_text(std::u16string_view text, bool wide);
-void append_device_text(std::string& out, std::u16string_view text, bool wide);
+// Appends the field; returns true when characters the code cannot carry
+// were written as '?' (see carried_text).
+bool append_device_text(std::string& out, std::u16string_view text, bool wide);
+
+// Whether a UTF-16 unit lies outside the device code: U+A001..U+F000, which
+// holds the Hangul syllables and both halves of every surrogate pair (the
+// characters outside the Basic Multilingual Plane).
+constexpr bool uncarried_unit(char16_t c) {
+    return static_cast<char16_t>(c - 0xA001) < 0x5000;
+}
+// Whether any unit of the text is uncarried (a branch-free pass that the
+// compiler vectorises).
+inline bool any_uncarried(std::u16string_view text) {
+    bool any = false;
+    for (char16_t c : text) any |= uncarried_unit(c);
+    return any;
+}
+// The text with every character the code cannot carry as '?': a surrogate
+// pair (one character) gives one '?', as does a lone surrogate.
+std::u16string carried_text(std::u16string_view text);
 
 // The 41-character name alphabet.
 inline constexpr std::u16string_view kNameAlphabet = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ{-+=}";

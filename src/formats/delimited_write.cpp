@@ -411,7 +411,7 @@ Status write_phonebook(const RowList& rows, WriteContext& ctx, base::ByteSink& o
             c = safe_char(c, false);
         }
         chunk += '"';
-        device::append_device_text(chunk, name, device::needs_wide_form(name));
+        if (device::append_device_text(chunk, name, device::needs_wide_form(name))) ++ctx.replaced;
         chunk += "\",\"";
         for (char16_t c :
              phone.substr(0, std::min<std::size_t>(phone.size(), table::kMaxPhoneChars))) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/string_ids.h"
+#include "base/strings.h"
 #include "base/text_codec.h"
 #include "table/coord_text.h"
 #include "table/field_setters.h"
@@ -18,23 +19,29 @@ namespace {
 // whose usual value is 6).
 constexpr std::size_t kMinImage = 71;
 constexpr std::size_t kSignatureAt = 8;
-constexpr std::string_view kSignature = "GRMREC00";
+// Header versions 00 and 01 share the fields read here.
+constexpr std::string_view kSignature = "GRMREC0";
+constexpr std::size_t kVersionAt = 15;
+constexpr std::size_t kFirstHeaderLengthAt = 4;
 constexpr std::size_t kShiftLengthAt = 22;
 constexpr std::ptrdiff_t kPoiMarkAt = 38;      // + H
 constexpr std::ptrdiff_t kCodePageAt = 46;     // + H
-constexpr std::ptrdiff_t kTextMarkAt = 66;     // + H: optional "EN" and a text length
+constexpr std::ptrdiff_t kGroupAt = 50;        // + H: the record that holds every POI
+constexpr std::ptrdiff_t kTextCountAt = 62;    // + H: byte count of the group's texts
+constexpr std::ptrdiff_t kTextMarkAt = 66;     // + H: optional language code and a text length
 constexpr std::ptrdiff_t kFirstRecordAt = 70;  // + H (+ that text's length)
 
 // Waypoint record: type 2, flags 8, the length of the record after its
-// 12-byte head, latitude and longitude, then the name as "EN", a length and
-// the text. A comment, when present, follows later as "EN", a length and text.
+// 12-byte head, latitude and longitude, then the name as a text list (a byte
+// count, then per language a two-letter code, a length and the text). A
+// comment, when present, follows later as another text list.
 constexpr char kWaypointMark[4] = {2, 0, 8, 0};
 constexpr std::size_t kHead = 12;
 constexpr std::size_t kLatAt = 12;
 constexpr std::size_t kLonAt = 16;
 constexpr std::size_t kNameMarkAt = 27;
-constexpr std::size_t kNameLengthAt = 29;
 constexpr std::size_t kNameAt = 31;
+constexpr std::uint16_t kGroupType = 9;
 
 // Stored angles are in units of 360/2^32 degree.
 constexpr double kUnitsPerStoredDegree = 11930464.711111112;
@@ -75,10 +82,76 @@ class Image {
         return b_.size();
     }
     std::string_view bytes(std::size_t at, std::size_t n) const { return b_.substr(at, n); }
+    // Whether two upper-case ASCII letters (a language code: "EN", "DE",
+    // "ZH", ...) stand at `at`.
+    bool is_language(std::size_t at) const {
+        return at + 2 <= b_.size() && upper(b_[at]) && upper(b_[at + 1]);
+    }
 
   private:
+    static bool upper(char c) { return c >= 'A' && c <= 'Z'; }
     std::string_view b_;
 };
+
+// Where a text of a text list lies in the image.
+struct TextAt {
+    std::size_t at = 0, len = 0;
+};
+
+// The language codes in the order a text is chosen: the program's language,
+// then English; failing both, the list's first text.
+struct LanguageChoice {
+    std::string_view preferred;
+    int rank(std::string_view code) const {
+        if (code == preferred) return 0;
+        return code == "EN" ? 1 : 2;
+    }
+};
+
+LanguageChoice program_language_choice() {
+    return LanguageChoice{strings::language() == strings::Language::ZhTW ? "ZH" : "EN"};
+}
+
+// A text list whose first language code is at `at`, inside [at, limit). Its
+// byte count (the four bytes before `at`) bounds the entries when the first
+// entry fits in it; otherwise the first entry alone is the list, as files
+// with a single language have been read (`cut` then tells whether that
+// entry runs past `limit`; the text stops there).
+struct TextList {
+    TextAt chosen;
+    std::size_t end = 0;  // where the list ends
+    bool found = false;
+    bool cut = false;
+};
+
+TextList text_list(const Image& img, std::size_t at, std::size_t limit,
+                   const LanguageChoice& choice) {
+    TextList out;
+    if (at + 4 > limit) return out;
+    const std::uint64_t first_end = std::uint64_t{at} + 4 + img.u16(at + 2);
+    const std::uint64_t counted = at >= 4 ? std::uint64_t{at} + img.u32(at - 4) : 0;
+    if (counted < first_end || counted > limit) {
+        out.found = true;
+        out.cut = first_end > limit;
+        out.end = static_cast<std::size_t>(std::min<std::uint64_t>(first_end, limit));
+        out.chosen = TextAt{at + 4, out.end - (at + 4)};
+        return out;
+    }
+    out.end = static_cast<std::size_t>(counted);
+    int best = 3;
+    for (std::size_t q = at; q + 4 <= out.end && img.is_language(q);) {
+        const std::size_t len = img.u16(q + 2);
+        if (q + 4 + len > out.end) break;
+        const int rank = choice.rank(img.bytes(q, 2));
+        if (rank < best) {
+            best = rank;
+            out.chosen = TextAt{q + 4, len};
+            out.found = true;
+        }
+        q += 4 + len;
+    }
+    return out;
+}
 
 bool is_break(char c) {
     return c == '\r' || c == '\n';
@@ -175,7 +248,7 @@ std::int32_t coordinate(std::int32_t stored, int axis) {
 class GpiReader {
   public:
     GpiReader(const Image& img, const ReadContext& ctx, RowSink& sink, int code_page)
-        : img_(img), sink_(sink), decode_(code_page) {
+        : img_(img), sink_(sink), decode_(code_page), choice_(program_language_choice()) {
         if (ctx.state != nullptr) {
             kind_ = ctx.state->kind;
             memo_allowed_ = !ctx.state->coded_records;
@@ -185,7 +258,8 @@ class GpiReader {
     // Scans from p for waypoint records and follows each to the next record.
     // A waypoint is read whenever its whole record lies inside the image, the
     // last one of a file without a trailer record included; a record whose
-    // length runs past the end is refused, never followed.
+    // head or length runs past the end means the file was cut off: it is
+    // refused, never followed.
     int run(std::size_t p) {
         const std::size_t size = img_.size();
         while (p + 4 <= size) {
@@ -193,30 +267,35 @@ class GpiReader {
                 p = img_.find_waypoint(p + 1);
                 continue;
             }
-            // A mark in the last bytes, too close to the end for a record head.
-            if (p + kHead > size) break;
+            if (p + kHead > size) return str::kMsgFileCorrupt;
             const std::uint64_t next = std::uint64_t{p} + kHead + img_.u32(p + 4);
             if (next > size) return str::kMsgFileCorrupt;
             waypoint(p, static_cast<std::size_t>(next));
             sink_.progress(next, size);
-            if (sink_.stop_requested()) return 0;
+            if (sink_.stop_requested()) {
+                stopped_ = true;
+                return 0;
+            }
             p = static_cast<std::size_t>(next);
         }
         return 0;
     }
+    // Whether reading stopped early at the user's request.
+    bool stopped() const { return stopped_; }
 
   private:
     // Reads the waypoint record [p, end). A record without a usable name
     // gives no row.
     void waypoint(std::size_t p, std::size_t end) {
-        if (end - p <= kNameAt || !img_.has(p + kNameMarkAt, "EN")) return;
-        const std::size_t n = img_.u16(p + kNameLengthAt);
-        const std::size_t name_end = p + kNameAt + n;
-        if (n == 0 || name_end > end || img_.u8(p + kNameAt) == 0) return;
+        if (end - p <= kNameAt || !img_.is_language(p + kNameMarkAt)) return;
+        const TextList names = text_list(img_, p + kNameMarkAt, end, choice_);
+        const TextAt n = names.chosen;
+        if (!names.found || names.cut || n.len == 0 || img_.u8(n.at) == 0) return;
         // A name longer than any cell would only be cut afterwards.
         const std::u16string name =
-            table::check_name(decode_(img_.bytes(p + kNameAt, std::min<std::size_t>(n, 1024))));
+            table::check_name(decode_(img_.bytes(n.at, std::min<std::size_t>(n.len, 1024))));
         if (name.empty() || sink_.drop_duplicate(name)) return;
+        const std::size_t name_end = names.end;
 
         table::PoiFields f;
         f.lat = coordinate(img_.i32(p + kLatAt), table::kAxisLatitude);
@@ -230,15 +309,29 @@ class GpiReader {
         sink_.add(std::move(f));
     }
 
-    // The comment is the first "EN" text after the name. Its own length bounds
-    // the memo; the phone is looked for in it and in the rest of the record,
-    // where the contact data of the waypoint is kept.
+    // Whether a comment's text list starts at q: an "EN" text, or a text
+    // in any language whose list's byte count (just before it, after the
+    // name) covers the first entry and stays inside the record.
+    bool comment_at(std::size_t q, std::size_t from, std::size_t end) const {
+        if (img_.has(q, "EN")) return true;
+        if (q < from + 4 || q + 4 > end || !img_.is_language(q)) return false;
+        const std::uint64_t counted = std::uint64_t{q} + img_.u32(q - 4);
+        return counted >= std::uint64_t{q} + 4 + img_.u16(q + 2) && counted <= end;
+    }
+
+    // The comment is the first text list after the name; its text in the
+    // chosen language gives the memo (its own length bounds it). The phone
+    // is looked for in it and in the rest of the record, where the contact
+    // data of the waypoint is kept.
     void comment(std::size_t from, std::size_t end, std::u16string& phone, std::u16string& memo) {
         std::size_t q = from;
-        while (q + 2 <= end && !img_.has(q, "EN")) ++q;
+        while (q + 2 <= end && !comment_at(q, from, end)) ++q;
         if (q + 4 > end) return;
-        const std::string_view rest = img_.bytes(q + 4, end - (q + 4));
-        const std::string_view text = rest.substr(0, img_.u16(q + 2));
+        const TextList list = text_list(img_, q, end, choice_);
+        if (!list.found) return;
+        const TextAt chosen = list.chosen;
+        const std::string_view rest = img_.bytes(chosen.at, end - chosen.at);
+        const std::string_view text = rest.substr(0, chosen.len);
 
         std::array<std::string_view, kMaxCommentLines> lines;
         const std::size_t text_lines = split_lines(text, lines);
@@ -263,18 +356,35 @@ class GpiReader {
     const Image& img_;
     RowSink& sink_;
     Decoder decode_;
+    LanguageChoice choice_;
     table::TableKind kind_ = table::TableKind::Ordinary;
     bool memo_allowed_ = true;
+    bool stopped_ = false;
 };
+
+// The end of the group record that holds every POI, when the header is
+// followed by one (type 9 with the 12-byte head); 0 otherwise.
+std::uint64_t group_end(const Image& img, std::size_t group) {
+    if (group + kHead > img.size() || img.u16(group) != kGroupType || img.u16(group + 2) != 8)
+        return 0;
+    return std::uint64_t{group} + kHead + img.u32(group + 4);
+}
 
 }  // namespace
 
 Status read_gpi(std::string_view image, ReadContext& ctx, RowSink& sink) {
     const Image img(image);
     if (img.size() < kMinImage) return Status::message(str::kMsgFileCorrupt);
-    if (!img.has(kSignatureAt, kSignature)) return Status::message(str::kMsgFileUnreadable);
-    const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(img.u16(kShiftLengthAt)) - 6;
-    // shift >= -6, so every header offset below stays positive.
+    const char version = image[kVersionAt];
+    if (!img.has(kSignatureAt, kSignature) || (version != '0' && version != '1'))
+        return Status::message(str::kMsgFileUnreadable);
+    std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(img.u16(kShiftLengthAt)) - 6;
+    // A version 01 header may hold more after its file name: its own length
+    // then places the second header.
+    if (version == '1' && !img.has(static_cast<std::size_t>(kPoiMarkAt + shift), "POI"))
+        shift = static_cast<std::ptrdiff_t>(img.u32(kFirstHeaderLengthAt)) - 22;
+    // shift >= -22 and a fixed header offset is at least 38, so every header
+    // offset below stays positive; the "POI" check keeps them in the image.
     const auto at = [shift](std::ptrdiff_t offset) {
         return static_cast<std::size_t>(offset + shift);
     };
@@ -282,10 +392,24 @@ Status read_gpi(std::string_view image, ReadContext& ctx, RowSink& sink) {
     if (at(kFirstRecordAt) > img.size()) return Status::message(str::kMsgFileCorrupt);
     const int code_page = static_cast<int>(img.u32(at(kCodePageAt)));
     std::size_t first = at(kFirstRecordAt);
-    if (img.has(at(kTextMarkAt), "EN")) first += img.u16(at(kTextMarkAt) + 2);
-    if (first > img.size()) return Status::message(str::kMsgFileCorrupt);
+    if (img.is_language(at(kTextMarkAt))) {
+        // The group's texts, in one language or several.
+        const std::uint64_t counted = std::uint64_t{at(kTextMarkAt)} + img.u32(at(kTextCountAt));
+        const std::uint64_t first_end = std::uint64_t{first} + img.u16(at(kTextMarkAt) + 2);
+        // A byte count that disagrees with the first text leaves that text
+        // alone, as files with a single language have been read.
+        const bool count_agrees = counted >= first_end && counted <= img.size();
+        const std::uint64_t texts_end = count_agrees ? counted : first_end;
+        if (texts_end > img.size()) return Status::message(str::kMsgFileCorrupt);
+        first = static_cast<std::size_t>(texts_end);
+    }
     GpiReader reader(img, ctx, sink, code_page);
-    return Status::message(reader.run(first));
+    const int rc = reader.run(first);
+    // The group holds every waypoint: one running past the end means the
+    // file was cut off, even where the cut falls between two waypoints.
+    if (rc == 0 && !reader.stopped() && group_end(img, at(kGroupAt)) > img.size())
+        return Status::message(str::kMsgFileCorrupt);
+    return Status::message(rc);
 }
 
 }  // namespace orv::formats

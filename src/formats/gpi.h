@@ -1,6 +1,8 @@
-// Garmin POI files (GPI), read only. After a check of the file header the
-// reader scans for waypoint records and takes name, position and comment from
-// each; categories, icons, alerts and other records are stepped over.
+// Garmin POI files (GPI), read only. After a check of the file header
+// (versions 00 and 01) the reader scans for waypoint records and takes name,
+// position and comment from each; categories, icons, alerts and other
+// records are stepped over. Texts in several languages give the one in the
+// program's language, else English, else the first.
 #pragma once
 
 #include <string_view>
@@ -9,9 +11,10 @@
 
 namespace orv::formats {
 
-// 0; 14224 for an image too short for its header or a waypoint record whose
-// length points past the end of the image (rows read before it stay); 14219
-// when the header does not mark a GPI POI file.
+// 0; 14224 for an image too short for its header, or cut off: a waypoint
+// record whose head or length runs past the end of the image, or a POI group
+// record (the one holding every waypoint) that does (rows read before stay);
+// 14219 when the header does not mark a GPI POI file.
 Status read_gpi(std::string_view image, ReadContext& ctx, RowSink& sink);
 
 }  // namespace orv::formats

@@ -39,19 +39,29 @@ RecordBuilder::RecordBuilder(RecordKind kind) : kind_(kind) {
     }
 }
 
-std::size_t RecordBuilder::simple(const RecordFields& row, char* out) const {
-    const std::u16string_view name = cut(row.name, table::kMaxNameChars);
+std::size_t RecordBuilder::simple(const RecordFields& row, char* out) {
+    std::u16string_view name = cut(row.name, table::kMaxNameChars);
     const std::u16string_view phone = cut(row.phone, table::kMaxPhoneChars);
     const std::u16string_view memo = cut(row.memo, table::kMaxMemoChars);
     char* p = out + kSimpleHeader;
-    const bool wide = scan::any_above_latin1(name);
-    if (!wide) {
+    const bool above = scan::any_above_latin1(name);
+    const bool wide = above && beyond_8bit(name);
+    if (above && !wide) {
+        for (char16_t c : name) *p++ = static_cast<char>(windows_1252_byte(c));
+        if (!phone.empty()) {
+            *p++ = '>';
+            p = scan::narrow_latin1(phone, p);
+        }
+    } else if (!wide) {
         p = scan::narrow_latin1(name, p);
         if (!phone.empty()) {
             *p++ = '>';
             p = scan::narrow_latin1(phone, p);
         }
     } else {
+        // Only the 16-bit form can hold characters that the code cannot
+        // carry (they are all above U+00FF).
+        name = carried_name(name);
         *p++ = '>';
         *p++ = '>';
         auto put = [&p, this](char16_t c) {
@@ -74,8 +84,8 @@ std::size_t RecordBuilder::simple(const RecordFields& row, char* out) const {
     return len;
 }
 
-std::size_t RecordBuilder::coded(const RecordFields& row, char* out) const {
-    const std::u16string_view name = cut(row.name, table::kMaxNameChars);
+std::size_t RecordBuilder::coded(const RecordFields& row, char* out) {
+    const std::u16string_view name = carried_name(cut(row.name, table::kMaxNameChars));
     const std::u16string_view phone = cut(row.phone, table::kMaxPhoneChars);
     const std::u16string_view memo = row.memo;
     out[0] = static_cast<char>(kCoded);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/text_scan.h"
+#include "device/device_text.h"
 #include "formats/codec.h"
 #include "formats/ov2.h"
 #include "formats/ov2_plan.h"
@@ -35,6 +36,16 @@ struct RecordFields {
 
 inline RecordFields fields_of(const table::PoiFields& row) {
     return RecordFields{row.text.name(), row.text.phone(), row.text.memo(), row.lon, row.lat};
+}
+
+// Whether a name that holds characters above U+00FF needs the 16-bit form:
+// it does unless each of them is one that 8-bit names hold in bytes
+// 0x80..0x9F (Windows-1252).
+inline bool beyond_8bit(std::u16string_view name) {
+    for (char16_t c : name) {
+        if (c >= 0x100 && windows_1252_byte(c) < 0) return true;
+    }
+    return false;
 }
 
 // Builds records of one kind. A builder has scratch room of its own: each
@@ -61,11 +72,12 @@ class RecordBuilder {
     // The length of the record build() makes for the row.
     std::size_t size(const table::PoiFields& row) { return size(fields_of(row)); }
     std::size_t size(const RecordFields& row) {
-        if (kind_ != RecordKind::Simple) return build(row, scratch_.data());
+        if (kind_ != RecordKind::Simple) return measured(row);
         const std::u16string_view name = cut(row.name, table::kMaxNameChars);
         const std::u16string_view phone = cut(row.phone, table::kMaxPhoneChars);
         const std::u16string_view memo = cut(row.memo, table::kMaxMemoChars);
-        const bool wide = base::scan::any_above_latin1(name);
+        const bool wide = base::scan::any_above_latin1(name) && beyond_8bit(name);
+        if (wide && device::any_uncarried(name)) return measured(row);
         // Narrow: the bytes and '>' before a phone; wide: ">>", then two
         // bytes a character. Then the terminator and the 16-bit memo.
         const std::size_t unit = wide ? 2 : 1;
@@ -76,16 +88,38 @@ class RecordBuilder {
 
     RecordKind kind() const { return kind_; }
 
+    // Records built (not measured) whose name held characters that the
+    // device code cannot carry, written as '?'.
+    std::uint64_t replaced() const { return replaced_; }
+    void clear_replaced() { replaced_ = 0; }
+
   private:
     static std::u16string_view cut(std::u16string_view s, std::size_t n) {
         return s.substr(0, std::min(s.size(), n));
     }
-    std::size_t simple(const RecordFields& row, char* out) const;
-    std::size_t coded(const RecordFields& row, char* out) const;
+    // The length of the record, built in scratch room without being counted.
+    std::size_t measured(const RecordFields& row) {
+        const std::uint64_t before = replaced_;
+        const std::size_t n = build(row, scratch_.data());
+        replaced_ = before;
+        return n;
+    }
+    // The name to write: the row's, or (rarely) a copy with the characters
+    // that the device code cannot carry as '?'.
+    std::u16string_view carried_name(std::u16string_view name) {
+        if (!device::any_uncarried(name)) return name;
+        ++replaced_;
+        carried_ = device::carried_text(name);
+        return carried_;
+    }
+    std::size_t simple(const RecordFields& row, char* out);
+    std::size_t coded(const RecordFields& row, char* out);
     std::size_t camera(const RecordFields& row, char* out) const;
 
     std::array<char, kMaxRecord> scratch_;  // records measured by building them
     RecordKind kind_;
+    std::uint64_t replaced_ = 0;
+    std::u16string carried_;
     std::array<std::u16string, table::kCameraKinds> camera_texts_;
     const DeviceCharTables& chars_ = device_chars();
 };
@@ -122,8 +156,12 @@ struct alignas(64) Ov2RecordSink::Impl {
     // in a new block.
     void take(Impl& other);
 
+    // Rows whose name lost characters the device code cannot carry.
+    std::uint64_t replaced() const { return builder.replaced() + replaced_taken; }
+
     static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
     ov2::RecordBuilder builder;
+    std::uint64_t replaced_taken = 0;  // of the records taken over from others
     std::vector<std::unique_ptr<char[]>> blocks;
     char* at = nullptr;
     char* end = nullptr;

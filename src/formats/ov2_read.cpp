@@ -64,7 +64,14 @@ class Ov2Reader {
             if (poi && state_.kind == TableKind::SpeedCamera) return str::kMsgFileIncompatible;
             if (left < 5) return str::kMsgFileCorrupt;
             std::size_t e = stored_length(rec);
-            if (left < e) return str::kMsgFileCorrupt;
+            if (left < e) {
+                // A skipper's length only bounds the area its block covers:
+                // one that runs past the end (as some converters write them)
+                // holds the rest of the file, whose records are read as
+                // usual. Any other record cut off by the end is damage.
+                if (type != kSkipper) return str::kMsgFileCorrupt;
+                e = left;
+            }
             const int rc = take(rec, e);
             if (rc != kOk) return rc;
             p += e;
@@ -177,6 +184,11 @@ class Ov2Reader {
         const std::size_t len = zero != nullptr ? static_cast<const unsigned char*>(zero) - f : n;
         const std::size_t take = std::min(len, kMaxNameFieldChars);
         scan::widen_latin1(f, take, out);
+        if (any_windows_1252_high(f, take)) {
+            for (std::size_t i = 0; i < take; ++i) {
+                if (f[i] >= 0x80 && f[i] < 0xA0) out[i] = kWindows1252High[f[i] - 0x80];
+            }
+        }
         units = take;
         return zero != nullptr ? len + 1 : std::u16string::npos;
     }

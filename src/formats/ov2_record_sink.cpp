@@ -12,6 +12,9 @@ void Ov2RecordSink::Impl::take(Impl& other) {
     points.insert(points.end(), other.points.begin(), other.points.end());
     sizes.insert(sizes.end(), other.sizes.begin(), other.sizes.end());
     extent.widen(other.extent);
+    replaced_taken += other.replaced();
+    other.replaced_taken = 0;
+    other.builder.clear_replaced();
     other.blocks.clear();
     std::vector<const char*>().swap(other.records);
     std::vector<ov2::Point>().swap(other.points);

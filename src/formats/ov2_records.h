@@ -8,6 +8,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orv::formats::ov2 {
 
 constexpr int kOk = 0;
@@ -70,6 +74,31 @@ inline void wr32(char* p, std::uint32_t v) {
     p[2] = static_cast<char>((v >> 16) & 0xFF);
     p[3] = static_cast<char>((v >> 24) & 0xFF);
 }
+
+// 8-bit names are Windows-1252 text, as other Windows tools write them:
+// bytes 0x80..0x9F are the euro sign, curly quotes, dashes and so on, the
+// other bytes Latin-1. The five bytes that Windows-1252 leaves undefined
+// read as the control characters of their value.
+extern const char16_t kWindows1252High[32];
+// Whether any byte of the name lies in 0x80..0x9F.
+inline bool any_windows_1252_high(const unsigned char* bytes, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // As signed bytes, 0x80..0x9F are the values below -96 (0xA0).
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(0xA0));
+    __m128i seen = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        seen = _mm_or_si128(seen, _mm_cmplt_epi8(v, limit));
+    }
+    if (_mm_movemask_epi8(seen) != 0) return true;
+#endif
+    bool any = false;
+    for (; i < n; ++i) any |= static_cast<unsigned char>(bytes[i] - 0x80) < 0x20;
+    return any;
+}
+// The byte of a character in an 8-bit name, or -1 when it has none.
+int windows_1252_byte(char16_t c);
 
 // Device character codes by table: the conversion involves a division per
 // character, and a million-row file holds tens of millions of characters.

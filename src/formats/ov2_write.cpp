@@ -314,7 +314,9 @@ class Ov2Writer {
             }
         }
         const std::optional<FileStamp> stamp = stamp_to_write();
-        return ctx_.options.optimise && all_coords ? with_skippers(stamp) : plain(stamp);
+        const int rc = ctx_.options.optimise && all_coords ? with_skippers(stamp) : plain(stamp);
+        ctx_.replaced += builder_.replaced();
+        return rc;
     }
 
   private:
@@ -453,6 +455,7 @@ class Ov2Writer {
             slots.built(j);
         };
         RecordBuilder helper_builder = builder_;
+        helper_builder.clear_replaced();
         base::HelperThread helper;
         if (jobs.size() > 1) {
             // Without a thread to be had, this one builds every job.
@@ -481,6 +484,7 @@ class Ov2Writer {
             slots.stop();
             helper.join();
         }
+        ctx_.replaced += helper_builder.replaced();
         return rc;
     }
 
@@ -505,8 +509,10 @@ Status write_ov2(const RowList& rows, WriteContext& ctx, base::ByteSink& out) {
 
 Status write_ov2_records(const Ov2RecordSink& records, WriteContext& ctx, base::ByteSink& out) {
     const BuiltRows rows(*records.impl_);
-    return Status::message(
-        Ov2Writer<BuiltRows>(rows, records.impl_->builder.kind(), ctx, out).run());
+    const int rc = Ov2Writer<BuiltRows>(rows, records.impl_->builder.kind(), ctx, out).run();
+    // The records were built (and their characters replaced) as rows came.
+    ctx.replaced += records.impl_->replaced();
+    return Status::message(rc);
 }
 
 }  // namespace orv::formats

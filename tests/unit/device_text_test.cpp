@@ -3,6 +3,12 @@
 
 #include "device/device_text.h"
 
+#include <string>
+#include <vector>
+
+#include "formats/delimited.h"
+#include "formats/format_registry.h"
+
 using namespace orv::device;
 
 TEST(DeviceChar, KnownCodesAndRoundTrip) {
@@ -61,4 +67,57 @@ TEST(DeviceName, EncodeAndDecode) {
     const std::u16string once = encode_device_name(u"台北車站.ov2");
     EXPECT_EQ(encode_device_name(once), once);
     EXPECT_EQ(decode_device_name(once), u"台北車站.ov2");
+}
+
+TEST(DeviceText, CharactersOutsideTheCodeBecomeQuestionMarks) {
+    // U+A001..U+F000 has no device code: Hangul syllables, and both halves
+    // of a surrogate pair (one '?' for the pair).
+    const std::u16string lone_high(1, char16_t{0xD83D}), lone_low(1, char16_t{0xDE00});
+    struct Case {
+        std::u16string text, carried;
+    } cases[] = {
+        {u"\uC11C\uC6B8 \U0001F600!", u"?? ?!"},
+        {u"a" + lone_high, u"a?"},
+        {lone_low + u"b" + lone_high + u"\U0001F600", u"?b??"},
+        {u"\uA000\uA001\uF000\uF001", u"\uA000??\uF001"},
+        {u"台北 Café", u"台北 Café"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(carried_text(c.text), c.carried);
+        EXPECT_EQ(any_uncarried(c.text), c.text != c.carried);
+        std::string field;
+        EXPECT_EQ(append_device_text(field, c.text, true), c.text != c.carried);
+        EXPECT_EQ(field, encode_device_text(c.carried, true));
+        EXPECT_EQ(decode_device_text(field), c.carried);
+    }
+}
+
+TEST(DeviceText, PhonebookNamesCountRowsWithReplacedCharacters) {
+    using namespace orv::formats;
+    const std::vector<orv::table::PoiFields> rows = {
+        {orv::table::RowText(u"\uC11C\uC6B8 \U0001F600", u"1", u""), orv::table::kNoCoord,
+         orv::table::kNoCoord},
+        {orv::table::RowText(u"台北", u"2", u""), orv::table::kNoCoord, orv::table::kNoCoord},
+        {orv::table::RowText(u"\U0001F600\U0001F600", u"3", u""), orv::table::kNoCoord,
+         orv::table::kNoCoord}};
+    RowList list;
+    for (const auto& r : rows) list.push_back(&r);
+    WriteContext ctx;
+    ctx.format = kPhonebook;
+    orv::base::StringSink out;
+    ASSERT_TRUE(write_phonebook(list, ctx, out).ok());
+    EXPECT_EQ(ctx.replaced, 2u);
+    // Names without such characters keep their bytes.
+    EXPECT_NE(out.out.find("\"" + encode_device_text(u"台北", true) + "\",\"2\""),
+              std::string::npos);
+
+    struct Sink : RowSink {
+        bool drop_duplicate(std::u16string_view) override { return false; }
+        void add(orv::table::PoiFields f) override { names.emplace_back(f.text.name()); }
+        std::vector<std::u16string> names;
+    } sink;
+    ReadContext rctx;
+    rctx.format = kPhonebook;
+    ASSERT_TRUE(read_phonebook(out.out, rctx, sink).ok());
+    EXPECT_EQ(sink.names, (std::vector<std::u16string>{u"?? ?", u"台北", u"??"}));
 }

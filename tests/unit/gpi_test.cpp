@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/string_ids.h"
+#include "base/strings.h"
 #include "formats/gpi.h"
 #include "formats/gpx.h"
 #include "base/text_codec.h"
@@ -133,6 +134,41 @@ std::string category(const std::string& name) {
 
 const std::string kFooter("\xFF\xFF\x00\x00\x00\x00\x00\x00", 8);
 
+// A text list: its byte count, then per language the code, a length and the
+// text.
+using Texts = std::vector<std::pair<std::string, std::string>>;
+std::string text_list(const Texts& texts) {
+    std::string entries;
+    for (const auto& [code, text] : texts)
+        entries += code + u16(static_cast<std::uint16_t>(text.size())) + text;
+    return u32(static_cast<std::uint32_t>(entries.size())) + entries;
+}
+
+// A waypoint whose name and comment are text lists.
+std::string waypoint_texts(double lat, double lon, const Texts& names, const Texts& comments) {
+    std::string body = u32(stored(lat)) + u32(stored(lon)) + std::string("\x01\x00\x01", 3) +
+                       text_list(names);
+    const auto main = static_cast<std::uint32_t>(body.size());
+    if (!comments.empty()) {
+        const std::string list = text_list(comments);
+        body += std::string("\x0A\x00\x00\x00", 4) + u32(static_cast<std::uint32_t>(list.size())) +
+                list;
+    }
+    return std::string("\x02\x00\x08\x00", 4) + u32(static_cast<std::uint32_t>(body.size())) +
+           u32(main) + body;
+}
+
+// A version 01 header (UTF-8 texts) whose group texts are in several
+// languages, with the group record that holds `records`.
+std::string header_01(const Texts& group_texts, const std::string& records) {
+    std::string h = header(6, 65001, "");
+    h.replace(8, 8, "GRMREC01");
+    h.resize(50);
+    const std::string list = text_list(group_texts);
+    const auto length = static_cast<std::uint32_t>(list.size() + records.size());
+    return h + std::string("\x09\x00\x08\x00", 4) + u32(length) + u32(length) + list + records;
+}
+
 }  // namespace
 
 TEST(Gpi, GoldenFileReadsToItsDump) {
@@ -239,8 +275,9 @@ TEST(Gpi, RecordWalk) {
          str::kMsgFileCorrupt, "A|2.00000|1.00000||\n"},
         {"record cut off by the end", waypoint(1, 2, "A") + waypoint(3, 4, "Bee").substr(0, 20),
          str::kMsgFileCorrupt, "A|2.00000|1.00000||\n"},
-        {"a mark in the last bytes", waypoint(1, 2, "A") + std::string("\x02\x00\x08\x00\x01", 5),
-         0, "A|2.00000|1.00000||\n"},
+        {"a waypoint head cut off by the end",
+         waypoint(1, 2, "A") + std::string("\x02\x00\x08\x00\x01", 5), str::kMsgFileCorrupt,
+         "A|2.00000|1.00000||\n"},
         {"no waypoints", kFooter, 0, ""},
     };
     for (const Case& c : cases) {
@@ -308,6 +345,81 @@ TEST(Gpi, TextsAreDecodedInTheFilesCodePage) {
         const ReadResult r = read(header(6, c.code_page) + waypoint(1, 2, c.name, tail) + kFooter);
         EXPECT_EQ(r.rc, 0);
         EXPECT_EQ(dump(r.rows), c.expected);
+    }
+}
+
+TEST(Gpi, Version01AndTextsInSeveralLanguages) {
+    const std::string records =
+        waypoint_texts(1, 2, {{"DE", "Bahnhof"}, {"EN", "Station"}},
+                       {{"DE", "Gleis 1"}, {"EN", "Track 1, Tel 02 2345 6789"}}) +
+        waypoint_texts(3, 4, {{"FR", "Gare"}, {"DE", "Hbf"}}, {{"FR", "Voie 2"}}) +
+        waypoint_texts(5, 6, {{"ZH", "\xE5\x8F\xB0\xE5\x8C\x97"}, {"EN", "Taipei"}},
+                       {{"EN", "Main"}, {"ZH", "\xE8\xBB\x8A\xE7\xAB\x99"}}) +
+        waypoint_texts(7, 8, {{"DE", "Nur Deutsch"}}, {});
+    const std::string image = header_01({{"DE", "Meine Punkte"}, {"EN", "My points"}}, records) +
+                              kFooter;
+    struct Case {
+        strings::Language language;
+        const char* dump;
+    } cases[] = {
+        // English: the English text, else the first.
+        {strings::Language::En,
+         "Station|2.00000|1.00000|02 2345 6789|Track 1, Tel 02 2345 6789\n"
+         "Gare|4.00000|3.00000||Voie 2\n"
+         "Taipei|6.00000|5.00000||Main\n"
+         "Nur Deutsch|8.00000|7.00000||\n"},
+        // Chinese: the Chinese text, else English, else the first.
+        {strings::Language::ZhTW,
+         "Station|2.00000|1.00000|02 2345 6789|Track 1, Tel 02 2345 6789\n"
+         "Gare|4.00000|3.00000||Voie 2\n"
+         "台北|6.00000|5.00000||車站\n"
+         "Nur Deutsch|8.00000|7.00000||\n"},
+    };
+    const strings::Language before = strings::language();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.language));
+        strings::set_language(c.language);
+        const ReadResult r = read(image);
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_EQ(dump(r.rows), c.dump);
+    }
+    strings::set_language(before);
+
+    // A version 00 file in a single language other than English.
+    const ReadResult de = read(header(6, 1252, "") +
+                               waypoint_texts(1, 2, {{"DE", "Stra\xDF" "e"}}, {{"DE", "Ecke"}}) +
+                               kFooter);
+    EXPECT_EQ(de.rc, 0);
+    EXPECT_EQ(dump(de.rows), "Straße|2.00000|1.00000||Ecke\n");
+    // Other versions stay unreadable.
+    std::string v02 = image;
+    v02[15] = '2';
+    EXPECT_EQ(read(v02).rc, str::kMsgFileUnreadable);
+}
+
+TEST(Gpi, CutOffFilesAreDamaged) {
+    // Every prefix of a real file that ends inside the group record holding
+    // the waypoints is damaged (14224), wherever the cut falls: inside a
+    // waypoint, in its head, between two waypoints or in other records. The
+    // waypoints wholly before the cut are read. Only the trailer may go.
+    const std::string image = test::read_file(kData + "sample.gpi");
+    ASSERT_FALSE(image.empty());
+    const ReadResult full = read(image);
+    ASSERT_EQ(full.rc, 0);
+    std::vector<std::size_t> ends;  // where each waypoint record ends
+    for (std::size_t p = image.find(std::string("\x02\x00\x08\x00", 4)); p != std::string::npos;
+         p = image.find(std::string("\x02\x00\x08\x00", 4), p + 1)) {
+        ends.push_back(p + 12 + static_cast<unsigned char>(image[p + 4]) +
+                       256 * static_cast<unsigned char>(image[p + 5]));
+    }
+    ASSERT_EQ(ends.size(), full.rows.size());
+    const std::size_t trailer = image.size() - 8;
+    for (std::size_t n = 71; n <= image.size(); ++n) {
+        const ReadResult r = read(image.substr(0, n));
+        const std::size_t whole = static_cast<std::size_t>(
+            std::count_if(ends.begin(), ends.end(), [n](std::size_t e) { return e <= n; }));
+        ASSERT_EQ(r.rc, n < trailer ? str::kMsgFileCorrupt : 0) << "prefix " << n;
+        ASSERT_EQ(r.rows.size(), whole) << "prefix " << n;
     }
 }
 

@@ -119,8 +119,10 @@ TEST(HostileInput, RegressionFiles) {
         {"gpi_record_past_end.gpi", kGpi, str::kMsgFileCorrupt, 2},
         // The header's description text is 65535 bytes long in a 2 KiB file.
         {"gpi_header_text_past_end.gpi", kGpi, str::kMsgFileCorrupt, 0},
-        // A skipper record whose block length (0x7FFFFFF0) runs past the end.
-        {"ov2_skipper_past_end.ov2", kOv2, str::kMsgFileCorrupt, 1},
+        // A skipper record whose block length (0x7FFFFFF0) runs past the end:
+        // the length only bounds the block, which ends with the file; the
+        // record inside it is read.
+        {"ov2_skipper_past_end.ov2", kOv2, 0, 2},
         // A simple record of 65536 bytes in a file of 39.
         {"ov2_length_past_end.ov2", kOv2, str::kMsgFileCorrupt, 1},
         // Elements opened and never closed before the end of the file.

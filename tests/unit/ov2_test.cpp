@@ -25,6 +25,8 @@
 #include "base/string_ids.h"
 #include "base/strings.h"
 #include "device/device_text.h"
+#include "formats/convert.h"
+#include "formats/format_registry.h"
 #include "table/field_setters.h"
 #include "temp_dir.h"
 
@@ -201,6 +203,7 @@ class FailingSink : public base::ByteSink {
 struct WriteResult {
     int rc = -1;
     std::string bytes;
+    std::uint64_t replaced = 0;  // rows written with characters replaced
 };
 
 WriteResult write(const std::vector<PoiFields>& rows, DocumentFormatState& state, bool optimise,
@@ -216,6 +219,7 @@ WriteResult write(const std::vector<PoiFields>& rows, DocumentFormatState& state
     WriteResult w;
     w.rc = write_ov2(list, ctx, sink).message_id();
     w.bytes = std::move(sink.out);
+    w.replaced = ctx.replaced;
     return w;
 }
 WriteResult write(const std::vector<PoiFields>& rows, bool optimise) {
@@ -576,6 +580,79 @@ TEST(Ov2Read, SpeedCameras) {
 }
 
 // ---------------------------------------------------------------------------
+TEST(Ov2Read, SkipperRunningPastTheEndBoundsTheRestOfTheFile) {
+    // Older converters write a top skipper whose length runs past the end of
+    // the file by a few bytes or kilobytes; the records inside are intact.
+    const std::string inner = poi(2, 10, 20, "In1") + poi(2, 11, 21, wide(u"中文>12"));
+    const auto block = [&](std::uint32_t extra) {
+        return skipper(static_cast<std::uint32_t>(21 + inner.size()) + extra, 11, 21, 10, 20) +
+               inner;
+    };
+    const std::vector<PoiFields> all = {row(u"In1", 10, 20), row(u"中文", 11, 21, u"12")};
+    struct Case {
+        const char* label;
+        std::string image;
+        Mode mode;
+        int rc;
+        std::size_t rows;
+    } cases[] = {
+        {"a few bytes past", block(3), Mode::Open, 0, 2},
+        {"kilobytes past", block(4000), Mode::Open, 0, 2},
+        {"far past, imported", block(0x7FFFFFF0u), Mode::Import, 0, 2},
+        {"nested skippers both past",
+         skipper(5000, 11, 21, 10, 20) + block(70) + poi(2, 50, 60, "Out"), Mode::Open, 0, 3},
+        {"after a stamp", std::string(kDefaultCameraStamp.begin(), kDefaultCameraStamp.end()) +
+                              block(9), Mode::Open, 0, 2},
+        // A record cut off by the end stays damage, inside a skipper too.
+        {"POI cut off inside",
+         block(100) + poi(2, 1, 2, "Cut").substr(0, 16), Mode::Import, str::kMsgFileCorrupt, 2},
+        {"skipper itself cut off", inner + skipper(400, 1, 1, 0, 0).substr(0, 15), Mode::Open,
+         str::kMsgFileCorrupt, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ReadResult r = read(c.image, c.mode);
+        EXPECT_EQ(r.rc, c.rc);
+        ASSERT_EQ(r.rows.size(), c.rows);
+        for (std::size_t i = 0; i < std::min<std::size_t>(c.rows, 2); ++i)
+            EXPECT_EQ(r.rows[i], all[i]) << show(r.rows[i]);
+    }
+}
+
+TEST(Ov2Read, EightBitNamesAreWindows1252) {
+    // Bytes 0x80..0x9F of 8-bit names (euro sign, curly quotes, dashes,
+    // written by Windows tools) read as their Windows-1252 characters and
+    // are written back as the same bytes.
+    struct Case {
+        const char* label;
+        std::string image;
+        PoiFields row;
+    } cases[] = {
+        {"euro, quotes and dashes",
+         poi(2, 1, 2, "\x80 5 \x93" "Caf\xE9\x94 \x96 \x97 \x85>12", utf16le(u"m")),
+         row(u"\u20AC 5 \u201CCaf\u00E9\u201D \u2013 \u2014 \u2026", 1, 2, u"12", u"m")},
+        {"every defined byte",
+         poi(2, 1, 2,
+             "\x80\x82\x83\x84\x86\x87\x88\x89\x8A\x8B\x8C\x8E\x91\x92\x95\x98\x99\x9A"
+             "\x9B\x9C\x9E\x9F"),
+         row(u"\u20AC\u201A\u0192\u201E\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u017D"
+             u"\u2018\u2019\u2022\u02DC\u2122\u0161\u203A\u0153\u017E\u0178",
+             1, 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ReadResult r = read(c.image);
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_ROWS(r.rows, {c.row});
+        EXPECT_EQ(write(r.rows, false).bytes, c.image);
+    }
+    // A compact record's name is an 8-bit name too.
+    EXPECT_ROWS(read(compact(5, 8000005, "\x80 1")).rows, {row(u"\u20AC 1", 5, 5)});
+    // A name with a character beyond Windows-1252 takes the 16-bit form,
+    // the euro sign as its device code.
+    EXPECT_EQ(write({row(u"\u20AC 台北", 1, 2)}, false).bytes, poi(2, 1, 2, wide(u"\u20AC 台北")));
+}
+
 // Errors
 
 TEST(Ov2Read, Errors) {
@@ -1246,6 +1323,87 @@ TEST(Ov2Write, RecordsMadeWhileReadingWriteTheSameFile) {
             }
         }
     }
+}
+
+TEST(Ov2Write, CharactersTheDeviceCodeCannotCarryBecomeQuestionMarks) {
+    // Hangul syllables lie in the gap of the device code, and so do both
+    // halves of the surrogate pair of an emoji (U+1F600): each character
+    // comes back as one '?'. Names without them are written as before.
+    const std::u16string hangul_emoji = u"Caf\u00E9 \uC11C\uC6B8 \U0001F600!";
+    const std::u16string carried = u"Caf\u00E9 ?? ?!";
+    const std::vector<PoiFields> rows = {
+        row(hangul_emoji, 100, 200, u"12"), row(u"台北", 110, 210),
+        row(u"Plain", 120, 220, u"", u"memo \uC11C\U0001F600"),  // memos carry everything
+        row(u"\U0001F600" + std::u16string(1, char16_t{0xD800}), 130, 230),  // a lone surrogate
+        row(std::u16string(300, u'\uAC00'), 140, 240)};
+    const std::vector<PoiFields> back = {
+        row(carried, 100, 200, u"12"), row(u"台北", 110, 210),
+        row(u"Plain", 120, 220, u"", u"memo \uC11C\U0001F600"), row(u"??", 130, 230),
+        row(std::u16string(table::kMaxNameChars, u'?'), 140, 240)};
+    // The records of the untouched rows keep their bytes.
+    const std::string untouched[] = {poi(2, 110, 210, wide(u"台北")),
+                                     poi(2, 120, 220, "Plain", utf16le(u"memo \uC11C\U0001F600"))};
+    for (bool coded_records : {false, true}) {
+        for (bool optimise : {false, true}) {
+            SCOPED_TRACE(std::string(coded_records ? "coded" : "simple") +
+                         (optimise ? ", optimise" : ", plain"));
+            DocumentFormatState state;
+            state.coded_records = coded_records;
+            const WriteResult w = write(rows, state, optimise);
+            ASSERT_EQ(w.rc, 0);
+            EXPECT_EQ(w.replaced, 3u);
+            const ReadResult r = read(w.bytes);
+            ASSERT_EQ(r.rc, 0);
+            if (!coded_records) {
+                EXPECT_EQ(as_set(r.rows), as_set(back));
+                for (const std::string& rec : untouched)
+                    EXPECT_NE(w.bytes.find(rec), std::string::npos);
+            } else {
+                std::vector<std::u16string> names;
+                for (const PoiFields& f : r.rows) names.emplace_back(f.text.name());
+                EXPECT_NE(std::find(names.begin(), names.end(), carried), names.end());
+                EXPECT_NE(std::find(names.begin(), names.end(), u"??"), names.end());
+            }
+
+            // Records made while reading count the same, also those a
+            // helper made on a second thread.
+            Ov2RecordSink records(state);
+            std::unique_ptr<HelperSink> second = records.helper_sink();
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                RowSink& to = i < 2 ? static_cast<RowSink&>(records) : *second;
+                to.add(rows[i].text.name(), rows[i].text.phone(), rows[i].text.memo(),
+                       rows[i].lon, rows[i].lat);
+            }
+            second->pass_on();
+            WriteContext ctx;
+            ctx.state = &state;
+            ctx.options.optimise = optimise;
+            base::StringSink out;
+            EXPECT_EQ(write_ov2_records(records, ctx, out), Status());
+            EXPECT_EQ(ctx.replaced, 3u);
+            EXPECT_TRUE(out.out == w.bytes) << "the files differ";
+        }
+    }
+}
+
+TEST(Ov2Write, ConversionCountsReplacedCharacters) {
+    // Records made while a GPX file is read: the count reaches the result
+    // that the command line warns from.
+    test::TempDir dir;
+    test::write_file(dir / "in.gpx",
+                     "<gpx><wpt lat=\"1\" lon=\"2\"><name>\xEC\x84\x9C\xEC\x9A\xB8</name></wpt>"
+                     "<wpt lat=\"3\" lon=\"4\"><name>Plain</name></wpt></gpx>");
+    base::FileUi ui;
+    const ConvertResult r =
+        convert_file(dir / "in.gpx", kGpx, dir / "out.ov2", kOv2, ConvertOptions{}, ui);
+    EXPECT_TRUE(r.message.ok());
+    EXPECT_EQ(r.strategy, Strategy::Ov2Records);
+    EXPECT_EQ(r.rows_written, 2u);
+    EXPECT_EQ(r.replaced, 1u);
+    std::set<std::u16string> names;
+    for (const PoiFields& f : read(test::read_file(dir / "out.ov2")).rows)
+        names.emplace(f.text.name());
+    EXPECT_EQ(names, (std::set<std::u16string>{u"??", u"Plain"}));
 }
 
 TEST(Ov2Write, PlainWhenACoordinateIsMissing) {
