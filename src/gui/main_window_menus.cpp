@@ -5,6 +5,8 @@
 #include "gui/main_window.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -98,6 +100,19 @@ void MainWindow::build_menus() {
     list_menu_->setObjectName(QStringLiteral("listMenu"));
     toolbar_menu_ = context(app::ContextMenu::Toolbar);
     toolbar_menu_->setObjectName(QStringLiteral("toolbarMenu"));
+
+    // F10 opens the first pop-up of the menu bar, as Alt and the pop-ups'
+    // access keys do; from there the arrow keys walk the menus.
+    auto* menu_key = new QAction(this);
+    menu_key->setObjectName(QStringLiteral("menuBarKey"));
+    menu_key->setShortcut(QKeySequence(Qt::Key_F10));
+    menu_key->setShortcutContext(Qt::WindowShortcut);
+    connect(menu_key, &QAction::triggered, this, [this] {
+        if (!menuBar()->isVisible() || menuBar()->actions().isEmpty()) return;
+        menuBar()->setFocus(Qt::MenuBarFocusReason);
+        menuBar()->setActiveAction(menuBar()->actions().front());
+    });
+    addAction(menu_key);
 
     build_window_menu();
 }

@@ -241,6 +241,32 @@ void PoiView::currentChanged(const QModelIndex& current, const QModelIndex& prev
 
 // ---- keys and mouse ----
 
+QModelIndex PoiView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const int n = model_->rowCount();
+    if (n > 0 && (action == MoveHome || action == MoveEnd)) {
+        const QModelIndex current = currentIndex();
+        int column = current.isValid() ? current.column() : table::kColName;
+        if (isColumnHidden(column)) column = table::kColName;
+        return model_->index(action == MoveHome ? 0 : n - 1, column);
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+QItemSelectionModel::SelectionFlags PoiView::selectionCommand(const QModelIndex& index,
+                                                              const QEvent* event) const {
+    if (event != nullptr && event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<const QKeyEvent*>(event);
+        const bool paging = k->key() == Qt::Key_Home || k->key() == Qt::Key_End ||
+                            k->key() == Qt::Key_PageUp || k->key() == Qt::Key_PageDown;
+        if (paging && (k->modifiers() & Qt::ControlModifier)) {
+            const QKeyEvent plain(QEvent::KeyPress, k->key(),
+                                  k->modifiers() & ~Qt::ControlModifier);
+            return QTableView::selectionCommand(index, &plain);
+        }
+    }
+    return QTableView::selectionCommand(index, event);
+}
+
 void PoiView::keyPressEvent(QKeyEvent* event) {
     if (dragging_) {
         if (event->key() == Qt::Key_Escape) {

@@ -80,6 +80,13 @@ class PoiView : public QTableView {
     void scrollContentsBy(int dx, int dy) override;
     void startDrag(Qt::DropActions supported_actions) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // Home and End go to the first and last row (the table is a list of
+    // rows; there is no column to move to), with Ctrl as without it.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    // Ctrl with Home, End, Page Up and Page Down moves the selection as the
+    // plain keys do (Shift extends it), instead of moving only the focus.
+    QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex& index, const QEvent* event = nullptr) const override;
 
   private:
     void on_view_selection_changed(const QItemSelection& selected,
