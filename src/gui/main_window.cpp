@@ -506,6 +506,9 @@ void MainWindow::auto_save_tick() {
 void MainWindow::new_file() {
     if (!app_.ask_keep_unsaved()) return;
     app_.execute(cmd::kNew);
+    // The columns take their first widths again; the fit the new document
+    // asked for would shrink them to their titles over the empty table.
+    fit_mask_ = 0;
     const int widths[table::kColumnCount] = {200, 100, 100, 150, 150, 100};
     for (int c = 0; c < table::kColumnCount; ++c) view_->setColumnWidth(c, widths[c]);
     icon_dirty_ = true;
