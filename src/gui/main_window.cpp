@@ -454,6 +454,15 @@ void MainWindow::refresh_now() {
         icon_dirty_ = false;
         status_->set_file_icon(document_icon());
     }
+    // Saves, automatic ones included, and other changes made outside a
+    // command change what Save, Undo and Redo offer: the toolbar follows at
+    // once.
+    const DocumentFacts facts{app_.dirty(), app_.doc().can_undo(), app_.doc().can_redo(),
+                              app_.table().size(), app_.file().path};
+    if (facts != shown_facts_) {
+        shown_facts_ = facts;
+        states_dirty_ = true;
+    }
     if (states_dirty_) update_command_states();
 }
 
@@ -567,6 +576,7 @@ bool MainWindow::save_file() {
         return save_as_dialog(false);
     }
     if (outcome == app::SaveOutcome::Saved) restart_auto_save();
+    states_dirty_ = true;
     return outcome == app::SaveOutcome::Saved;
 }
 

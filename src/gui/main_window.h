@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "app/app_state.h"
@@ -148,6 +149,19 @@ class MainWindow : public QMainWindow {
     QAction* recent_before_ = nullptr;  // the first item after the recent entries
     std::vector<QAction*> recent_actions_;
     QAction* recent_separator_ = nullptr;
+
+    // What the command states were last computed from, besides the commands
+    // and table changes that mark them dirty.
+    struct DocumentFacts {
+        bool dirty = false;
+        bool can_undo = false;
+        bool can_redo = false;
+        int rows = 0;
+        std::string path;
+        bool operator==(const DocumentFacts&) const = default;
+    };
+    DocumentFacts shown_facts_;
+    int auto_save_restarts_ = 0;
 
     QBasicTimer refresh_timer_;
     QBasicTimer auto_save_timer_;
