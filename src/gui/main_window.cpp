@@ -85,6 +85,12 @@ MainWindow::MainWindow(app::AppState& app, Options options, QWidget* parent)
     setStatusBar(status_);
     ui_ = std::make_unique<GuiUi>(this, status_);
     ui_->set_save_as([this] { return save_as_dialog(false); });
+    // A save run from the unsaved-work question restarts the automatic
+    // save's timer as every other save does.
+    ui_->set_after_save([this] {
+        if (!app_.dirty()) restart_auto_save();
+        states_dirty_ = true;
+    });
     app_.set_ui(ui_.get());
     app_.set_clipboard(&clipboard_);
     set_fade_settings(&app_.settings());
@@ -490,6 +496,7 @@ QPixmap MainWindow::document_icon() const {
 }
 
 void MainWindow::restart_auto_save() {
+    ++auto_save_restarts_;
     auto_save_timer_.stop();
     if (app_.settings().flag(Flag::BackupFile)) {
         auto_save_timer_.start(app::auto_save_period_ms(app_.settings().backup_interval), this);

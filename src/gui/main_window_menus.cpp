@@ -23,6 +23,7 @@ using app::Flag;
 
 namespace {
 constexpr int kFirstTipId = 13000;  // the tooltip of command id is string kFirstTipId + id
+constexpr int kRecentChars = 60;     // the width of a recent file's path, in average characters
 }  // namespace
 
 void MainWindow::build_actions() {
@@ -173,10 +174,16 @@ void MainWindow::rebuild_recent_menu() {
     const auto& s = app_.settings();
     if (!s.flag(Flag::RecentFile) || s.recent.empty()) return;
     const app::UserFolders folders = app::user_folders(app::process_environment());
+    // Long paths are shortened in the middle, keeping the start and the name.
+    const QFontMetrics fm(recent_menu_->font());
+    const int width = fm.averageCharWidth() * kRecentChars;
+    const auto shorten = [&fm, width](const std::string& path) {
+        return u8(fm.elidedText(qs(path), Qt::ElideMiddle, width));
+    };
     for (std::size_t i = 0; i < s.recent.size(); ++i) {
         const int id = app::cmd::kOpenRecentFirst + static_cast<int>(i);
-        auto* a =
-            new QAction(qs(app::recent_menu_text(static_cast<int>(i), s.recent[i], folders)), this);
+        auto* a = new QAction(
+            qs(app::recent_menu_text(static_cast<int>(i), s.recent[i], folders, shorten)), this);
         a->setObjectName(QStringLiteral("recent%1").arg(i + 1));
         a->setStatusTip(tr_id(str::kStatusOpenRecent) + QLatin1Char(' ') + qs(s.recent[i]));
         connect(a, &QAction::triggered, this, [this, id] { run_command(id); });
