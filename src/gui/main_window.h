@@ -78,8 +78,13 @@ class MainWindow : public QMainWindow {
     void set_map_pane_visible(bool visible);
     // Writes the settings now (also done when the window closes).
     void store_settings();
+    // How often the automatic save's timer was started (for the tests).
+    int auto_save_restarts() const { return auto_save_restarts_; }
 
   protected:
+    // A click on the menu bar first commits a running cell edit; a refused
+    // commit keeps the menu closed and the editor focused.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -14,6 +14,7 @@
 #include "app/commands.h"
 #include "app/recent_files.h"
 #include "base/string_ids.h"
+#include "gui/cell_editor.h"
 #include "gui/icons.h"
 #include "gui/qt_text.h"
 
@@ -75,8 +76,17 @@ void MainWindow::fill_menu(QMenu* menu, std::span<const int> items) {
     }
 }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menuBar() && event->type() == QEvent::MouseButtonPress && editor_->active() &&
+        !commit_edit()) {
+        return true;  // swallowed; the refused commit gave the editor its focus back
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::build_menus() {
     const strings::Language lang = strings::language();
+    menuBar()->installEventFilter(this);
     for (app::Menu m : app::menu_bar()) {
         QMenu* menu = menuBar()->addMenu(qs(app::menu_title(m, lang)));
         menu->menuAction()->setStatusTip(tr_id(str::kMenuHelpFile + static_cast<int>(m)));

@@ -233,6 +233,9 @@ void PoiView::on_view_selection_changed(const QItemSelection& selected,
 void PoiView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
     if (syncing_ || !current.isValid() || current.row() >= app_.table().size()) return;
+    // A column moved to with the keys or the mouse is the current column.
+    if (previous.isValid() && current.column() != previous.column())
+        app_.doc().set_current_column(current.column());
     if (app_.table().row(current.row()).focused) return;
     from_view_ = true;
     app_.table().set_focus(current.row());
@@ -338,6 +341,13 @@ void PoiView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PoiView::mouseReleaseEvent(QMouseEvent* event) {
+    if (pending_edit_.isValid() && event->button() == Qt::LeftButton) {
+        const QPersistentModelIndex index = pending_edit_;
+        pending_edit_ = QPersistentModelIndex();
+        QTableView::mouseReleaseEvent(event);
+        Q_EMIT editRequested(index.row(), index.column());
+        return;
+    }
     if (dragging_) {
         if (event->button() == Qt::LeftButton) {
             update_drag(event->position().toPoint(), event->modifiers() & Qt::ControlModifier);
@@ -352,7 +362,7 @@ void PoiView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QModelIndex index = indexAt(event->position().toPoint());
     if (!index.isValid()) return;
-    Q_EMIT editRequested(index.row(), index.column());
+    pending_edit_ = index;
 }
 
 void PoiView::contextMenuEvent(QContextMenuEvent* event) {

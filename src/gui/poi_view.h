@@ -111,6 +111,9 @@ class PoiView : public QTableView {
     Qt::KeyboardModifiers last_move_keys_;
     bool drag_copy_button_ = false;  // the right button drags a copy
     QBasicTimer scroll_timer_;
+    // A double-clicked cell, edited when the button goes up (an editor
+    // opened before would lose its open list to the release).
+    QPersistentModelIndex pending_edit_;
 };
 
 }  // namespace orv::gui
