@@ -582,6 +582,9 @@ inline constexpr int kMsgLeftOutNoCoordinates = 14600;
 inline constexpr int kMsgLeftOutNoPhone = 14601;
 inline constexpr int kMsgCharactersReplaced = 14602;
 inline constexpr int kMsgNamelessSkipped = 14603;
+// A KML or GPX file read without a single point (only tracks, routes or
+// elements of other kinds).
+inline constexpr int kMsgNoPoisInFile = 14610;
 
 // The status help of a command is the string with the command id; its toolbar
 // tooltip (and its name in the customise dialog) is the string 13000 + command id.

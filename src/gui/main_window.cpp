@@ -557,11 +557,13 @@ void MainWindow::open_dialog(bool import) {
             ? formats::kPhonebook
             : formats::format_for_extension(formats::extension_of(path));
     bool ok = false;
+    const int rows_before = import ? app_.table().size() : 0;
     {
         LongOperation busy;
         ok = import ? app_.import_file(path, format) : app_.open_file(path, format);
     }
     status_->end_progress();
+    if (ok) report_no_pois(path, format, rows_before);
     if (!import) {
         restart_auto_save();
         if (ok) view_->scrollToTop();
@@ -617,13 +619,15 @@ bool MainWindow::open_path(const QString& path) {
     if (editor_->active() && !commit_edit()) return false;
     if (!app_.ask_keep_unsaved()) return false;
     bool ok = false;
+    const std::string p = u8(path);
+    const formats::Format format = formats::format_for_extension(formats::extension_of(p));
     {
         LongOperation busy;
         // Unsaved work was asked about above: open without asking again.
-        const std::string p = u8(path);
-        ok = app_.open_file(p, formats::format_for_extension(formats::extension_of(p)));
+        ok = app_.open_file(p, format);
     }
     status_->end_progress();
+    if (ok) report_no_pois(p, format, 0);
     restart_auto_save();
     if (ok) {
         view_->scrollToTop();
@@ -633,6 +637,14 @@ bool MainWindow::open_path(const QString& path) {
     rebuild_recent_menu();
     after_command();
     return ok;
+}
+
+// A KML or GPX file may hold only tracks, routes or elements of other kinds:
+// the user is told so rather than left with an empty table.
+void MainWindow::report_no_pois(const std::string& path, formats::Format format, int rows_before) {
+    if (format != formats::kKml && format != formats::kGpx) return;
+    if (app_.table().size() != rows_before) return;
+    ui_->message(str::kMsgNoPoisInFile, {app::AppState::display_name(path)}, false);
 }
 
 void MainWindow::open_recent(int index) {
@@ -750,8 +762,7 @@ void MainWindow::choose_toolbar_background() {
     for (int i = 0; i < 16; ++i)
         QColorDialog::setCustomColor(i, from_bgr(s.custom_colours[static_cast<std::size_t>(i)]));
     Faded<QColorDialog> dlg(from_bgr(s.toolbar_bkgnd), this);
-    dlg.setWindowTitle(
-        qs(app::menu_text(*app::find_command(cmd::kToolbarBackground), strings::language())));
+    dlg.setWindowTitle(qs(app::dialog_title(cmd::kToolbarBackground, strings::language())));
     dlg.setWindowIcon(toolbar_icon(app::command_image(cmd::kToolbarBackground)));
     connect(&dlg, &QColorDialog::currentColorChanged, toolbar_, &ToolBar::set_background);
     int result = 0;
@@ -789,8 +800,7 @@ void MainWindow::customise_toolbar() {
 
 void MainWindow::choose_table_font() {
     Faded<QFontDialog> dlg(view_->font(), this);
-    dlg.setWindowTitle(
-        qs(app::menu_text(*app::find_command(cmd::kTableFont), strings::language())));
+    dlg.setWindowTitle(qs(app::dialog_title(cmd::kTableFont, strings::language())));
     dlg.setWindowIcon(toolbar_icon(app::command_image(cmd::kTableFont)));
     {
         ModalScope modal;

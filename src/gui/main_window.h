@@ -121,6 +121,7 @@ class MainWindow : public QMainWindow {
     bool save_file();
     bool save_as_dialog(bool export_rows);
     void open_recent(int index);
+    void report_no_pois(const std::string& path, formats::Format format, int rows_before);
     QString dialog_folder() const;
 
     // Appearance commands.

@@ -55,7 +55,8 @@ PoiView::PoiView(app::AppState& app, PoiModel* model, QWidget* parent)
     h->setSectionsMovable(false);
     h->setSectionsClickable(true);
     h->setHighlightSections(false);
-    h->setStretchLastSection(false);
+    // The last column reaches the right edge: no empty strip beside the rows.
+    h->setStretchLastSection(true);
     h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     h->setMinimumSectionSize(2);
     h->setContextMenuPolicy(Qt::CustomContextMenu);
