@@ -22,9 +22,10 @@ namespace orv::app {
 int recent_capacity(int file_count);
 
 // Puts `path` at the top of the list. A path already listed (compared exactly:
-// names that differ in letter case are different files) moves up, the entries above it shift down by one and the
-// length stays; a new path pushes every entry down and the list is cut to
-// `file_count` entries (the oldest go). Empty paths are ignored.
+// names that differ in letter case are different files) moves up, the entries
+// above it shift down by one and the length stays; a new path pushes every
+// entry down and the list is cut to `file_count` entries (the oldest go).
+// Empty paths are ignored.
 void add_recent(std::vector<std::string>& list, std::string_view path, int file_count);
 // The same on the settings' list; does nothing while "Recent File" is off.
 void add_recent(app::Settings& settings, std::string_view path);

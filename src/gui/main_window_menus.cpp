@@ -24,7 +24,7 @@ using app::Flag;
 
 namespace {
 constexpr int kFirstTipId = 13000;  // the tooltip of command id is string kFirstTipId + id
-constexpr int kRecentChars = 60;     // the width of a recent file's path, in average characters
+constexpr int kRecentChars = 60;    // the width of a recent file's path, in average characters
 }  // namespace
 
 void MainWindow::build_actions() {
