@@ -13,6 +13,6 @@ config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
 # 1209: show the distance column.
 XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=offscreen LANG=en_US.UTF-8 \
-  "$BUILD/src/gui/orvane" --screenshot docs/screenshot.png --size 1100x640 \
+  "$BUILD/src/gui/orvane" --screenshot docs/screenshot.png --size 1000x640 \
   --command 1209 resources/samples/sample.ov2
 echo "wrote docs/screenshot.png"

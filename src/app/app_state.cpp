@@ -90,9 +90,22 @@ void AppState::toggle_notation(Flag f) {
     });
 }
 
+// "Show Distance" is not copied from the table: the option follows the
+// toggle and its undo and redo, while a phonebook only hides the column.
 void AppState::sync_settings() {
-    settings_.set_flag(Flag::ShowDistance, table().show_distance());
     settings_.adjacent_distance = table().adjacent();
+}
+
+void AppState::undo_or_redo(bool undo) {
+    const bool shown = table().show_distance();
+    if (undo) {
+        doc_.undo();
+    } else {
+        doc_.redo();
+    }
+    // Undoing or redoing the distance toggle switches the option with it.
+    if (table().show_distance() != shown && table().kind() != TableKind::Phonebook)
+        settings_.set_flag(Flag::ShowDistance, table().show_distance());
 }
 
 CommandState AppState::command_state(int id) const {
@@ -121,10 +134,8 @@ AppState::Ran AppState::run_view_command(int id) {
             new_document();
             return Ran::Done;
         case cmd::kUndo:
-            doc_.undo();
-            return Ran::Done;
         case cmd::kRedo:
-            doc_.redo();
+            undo_or_redo(id == cmd::kUndo);
             return Ran::Done;
         case cmd::kMoveUp:
             doc_.move_selected(true);

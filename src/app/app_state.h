@@ -175,6 +175,7 @@ class AppState {
     Ran run_edit_command(int id);
     void new_document();
     void toggle_notation(Flag f);
+    void undo_or_redo(bool undo);
     formats::FormatOptions format_options() const;
     void add_recent(const std::string& path);
     bool write_document(formats::Mode mode, const std::string& path, formats::Format format);

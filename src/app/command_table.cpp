@@ -24,86 +24,86 @@ constexpr CommandInfo toggle(CommandInfo info) {
 
 constexpr std::array kCommands = std::to_array<CommandInfo>({
     // 檔案
-    {1000, Menu::File, "開新檔案", "New File", "Ctrl+N", ""},
-    {1001, Menu::File, "開啟舊檔...", "Open File...", "Ctrl+O", ""},
-    {1002, Menu::File, "開啟最愛...", "Open Favorites...", "Alt+R", ""},
-    {1003, Menu::File, "開啟裝置...", "Open from Device...", "Alt+D", ""},
-    {1004, Menu::File, "轉儲裝置...", "Dump Device Screenshots...", "Alt+I", ""},
-    {1005, Menu::File, "儲存檔案", "Save File", "Ctrl+S", ""},
-    {1006, Menu::File, "另存新檔...", "Save As...", "Alt+S", ""},
-    {1007, Menu::File, "儲存裝置...", "Save to Device...", "Alt+U", ""},
-    {1008, Menu::File, "匯入檔案...", "Import File...", "Ctrl+I", ""},
-    {1009, Menu::File, "匯出檔案...", "Export File...", "Ctrl+E", ""},
-    {1010, Menu::File, "查詢名稱...", "Look Up Name...", "Alt+N", ""},
-    {1011, Menu::File, "轉換名稱...", "Convert Names...", "Ctrl+T", ""},
-    {1012, Menu::File, "轉換格式...", "Convert Format...", "Alt+B", ""},
-    {1013, Menu::File, "結束", "Exit", "Alt+F4", "", false},
+    {1000, Menu::File, "開新檔案(&N)", "&New File", "Ctrl+N", ""},
+    {1001, Menu::File, "開啟舊檔(&O)...", "&Open File...", "Ctrl+O", ""},
+    {1002, Menu::File, "開啟最愛(&F)...", "Open &Favorites...", "Alt+R", ""},
+    {1003, Menu::File, "開啟裝置(&D)...", "Open from &Device...", "Alt+D", ""},
+    {1004, Menu::File, "轉儲裝置(&U)...", "D&ump Device Screenshots...", "Alt+I", ""},
+    {1005, Menu::File, "儲存檔案(&S)", "&Save File", "Ctrl+S", ""},
+    {1006, Menu::File, "另存新檔(&A)...", "Save &As...", "Alt+S", ""},
+    {1007, Menu::File, "儲存裝置(&I)...", "Save to Dev&ice...", "Alt+U", ""},
+    {1008, Menu::File, "匯入檔案(&M)...", "I&mport File...", "Ctrl+I", ""},
+    {1009, Menu::File, "匯出檔案(&E)...", "&Export File...", "Ctrl+E", ""},
+    {1010, Menu::File, "查詢名稱(&L)...", "&Look Up Name...", "Alt+N", ""},
+    {1011, Menu::File, "轉換名稱(&T)...", "Conver&t Names...", "Ctrl+T", ""},
+    {1012, Menu::File, "轉換格式(&R)...", "Convert Fo&rmat...", "Alt+B", ""},
+    {1013, Menu::File, "結束(&X)", "E&xit", "Alt+F4", "", false},
     // 景點
-    {1014, Menu::Poi, "復原", "Undo", "Ctrl+Z", ""},
-    {1015, Menu::Poi, "重複", "Redo", "Ctrl+Y", ""},
-    {1016, Menu::Poi, "新增景點", "Add POI", "Enter", "", false},
-    {1017, Menu::Poi, "插入景點", "Insert POI", "Ins", ""},
-    {1018, Menu::Poi, "合併欄位...", "Merge Fields...", "Ctrl+W", ""},
-    {1019, Menu::Poi, "編輯景點", "Edit POI", "F2", ""},
-    {1020, Menu::Poi, "刪除景點", "Delete POI", "Del", ""},
-    {1021, Menu::Poi, "清除欄位...", "Clear Fields...", "Ctrl+L", ""},
-    {1022, Menu::Poi, "剪下景點", "Cut POI", "Ctrl+X", "Shift+Del"},
-    {1023, Menu::Poi, "複製景點", "Copy POI", "Ctrl+C", "Ctrl+Ins"},
-    {1024, Menu::Poi, "貼上景點", "Paste POI", "Ctrl+V", "Shift+Ins"},
-    {1025, Menu::Poi, "複製座標", "Copy Coordinates", "Alt+C", ""},
-    {1026, Menu::Poi, "貼上座標", "Paste Coordinates", "Alt+V", ""},
-    {1027, Menu::Poi, "查詢座標", "Look Up Coordinates", "Alt+Q", ""},
-    {1028, Menu::Poi, "查詢地址", "Look Up Address", "Alt+A", ""},
-    {1029, Menu::Poi, "尋找景點...", "Find POI...", "Ctrl+F", ""},
-    {1030, Menu::Poi, "找下一個", "Find Next", "F3", ""},
-    {1031, Menu::Poi, "取代景點...", "Replace POI...", "Ctrl+H", ""},
-    {1032, Menu::Poi, "取代目標", "Replace Match", "F4", ""},
-    {1033, Menu::Poi, "調整座標", "Adjust Coordinates", "Alt+M", ""},
-    toggle({1034, Menu::Poi, "檢查景點...", "Check POIs...", "Ctrl+G", ""}),
-    {1035, Menu::Poi, "新增最愛", "Add Favorite", "Ctrl+R", ""},
-    {1036, Menu::Poi, "新增行程", "Add to Route", "Alt+X", ""},
-    {1037, Menu::Poi, "全部選取", "Select All", "Ctrl+A", ""},
-    {1038, Menu::Poi, "反向選取", "Invert Selection", "Ctrl+B", ""},
+    {1014, Menu::Poi, "復原(&U)", "&Undo", "Ctrl+Z", ""},
+    {1015, Menu::Poi, "重複(&R)", "&Redo", "Ctrl+Y", ""},
+    {1016, Menu::Poi, "新增景點(&A)", "&Add POI", "Enter", "", false},
+    {1017, Menu::Poi, "插入景點(&I)", "&Insert POI", "Ins", ""},
+    {1018, Menu::Poi, "合併欄位(&M)...", "&Merge Fields...", "Ctrl+W", ""},
+    {1019, Menu::Poi, "編輯景點(&E)", "&Edit POI", "F2", ""},
+    {1020, Menu::Poi, "刪除景點(&D)", "&Delete POI", "Del", ""},
+    {1021, Menu::Poi, "清除欄位(&L)...", "C&lear Fields...", "Ctrl+L", ""},
+    {1022, Menu::Poi, "剪下景點(&T)", "Cu&t POI", "Ctrl+X", "Shift+Del"},
+    {1023, Menu::Poi, "複製景點(&C)", "&Copy POI", "Ctrl+C", "Ctrl+Ins"},
+    {1024, Menu::Poi, "貼上景點(&P)", "&Paste POI", "Ctrl+V", "Shift+Ins"},
+    {1025, Menu::Poi, "複製座標(&Y)", "Cop&y Coordinates", "Alt+C", ""},
+    {1026, Menu::Poi, "貼上座標(&N)", "Paste Coordi&nates", "Alt+V", ""},
+    {1027, Menu::Poi, "查詢座標(&O)", "Look Up C&oordinates", "Alt+Q", ""},
+    {1028, Menu::Poi, "查詢地址(&S)", "Look Up Addre&ss", "Alt+A", ""},
+    {1029, Menu::Poi, "尋找景點(&F)...", "&Find POI...", "Ctrl+F", ""},
+    {1030, Menu::Poi, "找下一個(&X)", "Find Ne&xt", "F3", ""},
+    {1031, Menu::Poi, "取代景點(&L)...", "Rep&lace POI...", "Ctrl+H", ""},
+    {1032, Menu::Poi, "取代目標(&H)", "Replace Matc&h", "F4", ""},
+    {1033, Menu::Poi, "調整座標(&J)", "Ad&just Coordinates", "Alt+M", ""},
+    toggle({1034, Menu::Poi, "檢查景點(&K)...", "Chec&k POIs...", "Ctrl+G", ""}),
+    {1035, Menu::Poi, "新增最愛(&V)", "Add Fa&vorite", "Ctrl+R", ""},
+    {1036, Menu::Poi, "新增行程(&U)", "Add to Ro&ute", "Alt+X", ""},
+    {1037, Menu::Poi, "全部選取(&S)", "&Select All", "Ctrl+A", ""},
+    {1038, Menu::Poi, "反向選取(&V)", "In&vert Selection", "Ctrl+B", ""},
     // 位置
-    {1039, Menu::Position, "往上移動", "Move Up", "Ctrl+U", ""},
-    {1040, Menu::Position, "往下移動", "Move Down", "Ctrl+D", ""},
-    {1041, Menu::Position, "設基準點", "Set Base Point", "Ctrl+P", ""},
-    {1042, Menu::Position, "我的基準點...", "My Base Points...", "Ctrl+M", ""},
-    {1043, Menu::Position, "由小到大", "Sort Ascending", "Ctrl+J", ""},
-    {1044, Menu::Position, "由大到小", "Sort Descending", "Ctrl+K", ""},
-    {1045, Menu::Position, "Google 地圖", "Google Maps", "F5", ""},
-    {1046, Menu::Position, "Google 地球", "Google Earth", "F6", ""},
+    {1039, Menu::Position, "往上移動(&U)", "Move &Up", "Ctrl+U", ""},
+    {1040, Menu::Position, "往下移動(&D)", "Move &Down", "Ctrl+D", ""},
+    {1041, Menu::Position, "設基準點(&B)", "Set &Base Point", "Ctrl+P", ""},
+    {1042, Menu::Position, "我的基準點(&M)...", "&My Base Points...", "Ctrl+M", ""},
+    {1043, Menu::Position, "由小到大(&A)", "Sort &Ascending", "Ctrl+J", ""},
+    {1044, Menu::Position, "由大到小(&N)", "Sort Desce&nding", "Ctrl+K", ""},
+    {1045, Menu::Position, "Google 地圖(&G)", "&Google Maps", "F5", ""},
+    {1046, Menu::Position, "Google 地球(&E)", "Google &Earth", "F6", ""},
     // 工具
-    {1047, Menu::Tools, "更新星曆...", "Update Ephemeris...", "Ctrl+Q", ""},
-    toggle({1048, Menu::Tools, "顯示功能表列", "Show Menu Bar", "Ctrl+Alt+M", ""}),
-    toggle({1049, Menu::Tools, "顯示工具列", "Show Toolbar", "Ctrl+Alt+T", ""}),
-    toggle({1050, Menu::Tools, "大圖示工具列", "Large Toolbar Icons", "", ""}),
-    toggle({1051, Menu::Tools, "工具列自動換列", "Wrap Toolbar", "", ""}),
-    {1052, Menu::Tools, "工具列背景...", "Toolbar Background...", "", ""},
-    {1053, Menu::Tools, "工具列圖示...", "Toolbar Buttons...", "", ""},
-    {1054, Menu::Tools, "表格字型...", "Table Font...", "", ""},
-    toggle({1055, Menu::Tools, "表格背景...", "Table Background...", "", ""}),
-    toggle({1056, Menu::Tools, "顯示狀態列", "Show Status Bar", "Ctrl+Alt+S", ""}),
-    {1057, Menu::Tools, "偏好選項...", "Preferences...", "F12", ""},
+    {1047, Menu::Tools, "更新星曆(&E)...", "Update &Ephemeris...", "Ctrl+Q", ""},
+    toggle({1048, Menu::Tools, "顯示功能表列(&M)", "Show &Menu Bar", "Ctrl+Alt+M", ""}),
+    toggle({1049, Menu::Tools, "顯示工具列(&T)", "Show &Toolbar", "Ctrl+Alt+T", ""}),
+    toggle({1050, Menu::Tools, "大圖示工具列(&L)", "&Large Toolbar Icons", "", ""}),
+    toggle({1051, Menu::Tools, "工具列自動換列(&W)", "&Wrap Toolbar", "", ""}),
+    {1052, Menu::Tools, "工具列背景(&B)...", "Toolbar &Background...", "", ""},
+    {1053, Menu::Tools, "工具列圖示(&N)...", "Toolbar Butto&ns...", "", ""},
+    {1054, Menu::Tools, "表格字型(&F)...", "Table &Font...", "", ""},
+    toggle({1055, Menu::Tools, "表格背景(&K)...", "Table Bac&kground...", "", ""}),
+    toggle({1056, Menu::Tools, "顯示狀態列(&S)", "Show &Status Bar", "Ctrl+Alt+S", ""}),
+    {1057, Menu::Tools, "偏好選項(&P)...", "&Preferences...", "F12", ""},
     // 說明
     {1058, Menu::Help, "瀏覽 TomTom 的家(&T)", "&TomTom Home Page", "", ""},
     {1059, Menu::Help, "瀏覽使用者的討論區(&F)", "Users' &Forum", "", ""},
     {1060, Menu::Help, "瀏覽 Orvane 的家(&P)", "Orvane Home &Page", "", ""},
     {1061, Menu::Help, "聯絡 Orvane 的褓姆(&M)", "Contact the Orvane &Maintainer", "", ""},
-    {1062, Menu::Help, "關於 Orvane...", "About Orvane...", "F1", ""},
+    {1062, Menu::Help, "關於 Orvane(&A)...", "&About Orvane...", "F1", ""},
     // Header strip
-    toggle({1203, Menu::Header, "經度欄位排在前面", "Longitude First", "", ""}),
-    toggle({1204, Menu::Header, "座標使用度分秒格式", "Degrees, Minutes, Seconds", "", ""}),
-    toggle({1205, Menu::Header, "座標使用指北針方位", "Compass Letters", "", ""}),
-    {1206, Menu::Header, "調整全部欄位的寬度", "Fit All Columns", "", ""},
-    {1207, Menu::Header, "清除這個欄位", "Clear This Column", "", ""},
-    {1208, Menu::Header, "清除備註中的地址", "Clear Addresses in Memos", "", ""},
-    toggle({1209, Menu::Header, "顯示距離欄位", "Show Distance Column", "", ""}),
-    toggle({1210, Menu::Header, "使用公制計算距離", "Metric Distances", "", ""}),
-    toggle({1211, Menu::Header, "與相鄰景點的距離", "Distance to the Adjacent POI", "", ""}),
-    toggle({1212, Menu::Header, "與基準點的距離", "Distance to the Base Point", "", ""}),
-    {1213, Menu::Header, "依這個欄位由小到大排序", "Sort This Column Ascending", "", ""},
-    {1214, Menu::Header, "依這個欄位由大到小排序", "Sort This Column Descending", "", ""},
+    toggle({1203, Menu::Header, "經度欄位排在前面(&L)", "&Longitude First", "", ""}),
+    toggle({1204, Menu::Header, "座標使用度分秒格式(&D)", "&Degrees, Minutes, Seconds", "", ""}),
+    toggle({1205, Menu::Header, "座標使用指北針方位(&C)", "&Compass Letters", "", ""}),
+    {1206, Menu::Header, "調整全部欄位的寬度(&F)", "&Fit All Columns", "", ""},
+    {1207, Menu::Header, "清除這個欄位(&T)", "Clear &This Column", "", ""},
+    {1208, Menu::Header, "清除備註中的地址(&A)", "Clear &Addresses in Memos", "", ""},
+    toggle({1209, Menu::Header, "顯示距離欄位(&S)", "Show Di&stance Column", "", ""}),
+    toggle({1210, Menu::Header, "使用公制計算距離(&M)", "&Metric Distances", "", ""}),
+    toggle({1211, Menu::Header, "與相鄰景點的距離(&J)", "Distance to the Ad&jacent POI", "", ""}),
+    toggle({1212, Menu::Header, "與基準點的距離(&B)", "Distance to the &Base Point", "", ""}),
+    {1213, Menu::Header, "依這個欄位由小到大排序(&I)", "Sort This Column Ascend&ing", "", ""},
+    {1214, Menu::Header, "依這個欄位由大到小排序(&G)", "Sort This Column Descendin&g", "", ""},
 });
 
 constexpr ToolbarButton sep{kSeparatorImage, 0};
@@ -173,15 +173,15 @@ std::string_view menu_title(Menu menu, strings::Language lang) {
     const bool zh = is_zh(lang);
     switch (menu) {
         case Menu::File:
-            return zh ? "檔案" : "File";
+            return zh ? "檔案(&F)" : "&File";
         case Menu::Poi:
-            return zh ? "景點" : "POI";
+            return zh ? "景點(&P)" : "&POI";
         case Menu::Position:
-            return zh ? "位置" : "Position";
+            return zh ? "位置(&O)" : "P&osition";
         case Menu::Tools:
-            return zh ? "工具" : "Tools";
+            return zh ? "工具(&T)" : "&Tools";
         case Menu::Help:
-            return zh ? "說明" : "Help";
+            return zh ? "說明(&H)" : "&Help";
         case Menu::Header:
             return zh ? "欄位" : "Column";
     }
@@ -195,9 +195,19 @@ std::string_view menu_text(const CommandInfo& info, strings::Language lang) {
 std::string menu_path(int id, strings::Language lang) {
     const CommandInfo* c = find_command(id);
     if (c == nullptr) return {};
-    std::string out(menu_title(c->menu, lang));
-    out += " > ";
-    out += menu_text(*c, lang);
+    return plain_menu_text(menu_title(c->menu, lang)) + " > " +
+           plain_menu_text(menu_text(*c, lang));
+}
+
+std::string dialog_title(int id, strings::Language lang) {
+    const CommandInfo* c = find_command(id);
+    if (c == nullptr) return {};
+    std::string out = plain_menu_text(menu_text(*c, lang));
+    for (std::string_view dots : {std::string_view("..."), std::string_view("\u2026")}) {
+        if (out.size() >= dots.size() &&
+            out.compare(out.size() - dots.size(), dots.size(), dots) == 0)
+            out.erase(out.size() - dots.size());
+    }
     return out;
 }
 

@@ -45,8 +45,13 @@ const CommandInfo* find_command(int id);
 
 std::string_view menu_title(Menu menu, strings::Language lang);
 std::string_view menu_text(const CommandInfo& info, strings::Language lang);
-// "檔案 > 開新檔案"; empty for an unknown id.
+// "檔案 > 開新檔案": the plain texts of the menu and the item (no access
+// keys); empty for an unknown id.
 std::string menu_path(int id, strings::Language lang);
+// The title of the dialog a command opens: its plain menu text without the
+// trailing ellipsis ("Table Font..." gives "Table Font"); empty for an
+// unknown id.
+std::string dialog_title(int id, strings::Language lang);
 // A menu text as the window menu and the toolbar's overflow menu show it:
 // every "(...)" group and every access-key "&" removed ("&&" stays one "&"),
 // blanks at both ends trimmed.

@@ -226,7 +226,10 @@ bool AppState::read_document(Mode mode, const std::string& path, formats::Format
         return false;
     }
     progress(1, 1);
-    if (t.show_distance() && t.kind() != TableKind::Phonebook) t.set_base_point(t.base_index());
+    // Distances: an opened file measures from its first row, as switching
+    // the column on does; an import keeps the base point.
+    if (t.show_distance() && t.kind() != TableKind::Phonebook)
+        t.set_base_point(mode == Mode::Open ? 0 : t.base_index());
     if (sink.dropped() > 0)
         ui_->message(str::kMsgDuplicatesDropped, std::to_string(sink.dropped()), false);
     if (ctx.nameless > 0)

@@ -89,8 +89,8 @@ int recent_capacity(int file_count) {
 
 void add_recent(std::vector<std::string>& list, std::string_view path, int file_count) {
     if (path.empty()) return;
-    const auto found = std::find_if(list.begin(), list.end(),
-                                    [&](const std::string& e) { return base::iequals(e, path); });
+    // Paths that differ only in letter case name two files here.
+    const auto found = std::find(list.begin(), list.end(), path);
     if (found != list.end()) list.erase(found);
     list.insert(list.begin(), std::string(path));
     const auto capacity = static_cast<std::size_t>(recent_capacity(file_count));
@@ -236,9 +236,12 @@ std::string friendly_path(std::string_view path, const UserFolders& folders) {
     return base::utf16_to_utf8(device::decode_device_name(base::utf8_to_utf16(shown)));
 }
 
-std::string recent_menu_text(int index, std::string_view path, const UserFolders& folders) {
+std::string recent_menu_text(int index, std::string_view path, const UserFolders& folders,
+                             const std::function<std::string(const std::string&)>& shorten) {
     std::string text = "&" + std::to_string(index + 1) + " ";
-    for (char c : friendly_path(path, folders)) {
+    std::string shown = friendly_path(path, folders);
+    if (shorten) shown = shorten(shown);
+    for (char c : shown) {
         if (c == '&') text += '&';
         text += c;
     }

@@ -31,10 +31,11 @@ std::string absolute_path(std::string_view path);
 // The list length in use: File Count when it lies in 1..9, else 7.
 int recent_capacity(int file_count);
 
-// Puts `path` at the top of the list. A path already listed (compared ignoring
-// ASCII letter case) moves up, the entries above it shift down by one and the
-// length stays; a new path pushes every entry down and the list is cut to
-// `file_count` entries (the oldest go). Empty paths are ignored.
+// Puts `path` at the top of the list. A path already listed (compared exactly:
+// names that differ in letter case are different files) moves up, the entries
+// above it shift down by one and the length stays; a new path pushes every
+// entry down and the list is cut to `file_count` entries (the oldest go).
+// Empty paths are ignored.
 void add_recent(std::vector<std::string>& list, std::string_view path, int file_count);
 // The same on the settings' list, with the path made absolute; does nothing
 // while "Recent File" is off.
@@ -92,6 +93,10 @@ std::string friendly_path(std::string_view path, const UserFolders& folders);
 
 // The text of recent menu entry `index` (0-based): '&', the digit, a blank and
 // the friendly path, in which every '&' is doubled so that it shows as itself.
-std::string recent_menu_text(int index, std::string_view path, const UserFolders& folders);
+// `shorten`, when given, shortens the friendly path first (the window elides
+// long paths in the middle).
+std::string recent_menu_text(
+    int index, std::string_view path, const UserFolders& folders,
+    const std::function<std::string(const std::string&)>& shorten = nullptr);
 
 }  // namespace orv::app

@@ -316,15 +316,17 @@ int place_size(int value, int start, int far_edge, int min_size) {
 }  // namespace
 
 Placement place_main_window(const WindowSettings& saved, const WorkArea& work, int default_show) {
+    // The default size: half the work area, but at least what the table's
+    // columns and a toolbar in two rows need, and never more than the area.
+    const int width = std::min(std::max(work.width() / 2, kDefaultWindowWidth), work.width());
+    const int height = std::min(std::max(work.height() / 2, kDefaultWindowHeight), work.height());
     Placement p;
-    p.left = place_start(saved.left.value_or(work.left + work.width() / 4), work.left, work.right,
-                         kMinWindowWidth);
-    p.top = place_start(saved.top.value_or(work.top + work.height() / 4), work.top, work.bottom,
-                        kMinWindowHeight);
-    p.width =
-        place_size(saved.width.value_or(work.width() / 2), p.left, work.right, kMinWindowWidth);
-    p.height =
-        place_size(saved.height.value_or(work.height() / 2), p.top, work.bottom, kMinWindowHeight);
+    p.left = place_start(saved.left.value_or(work.left + (work.width() - width) / 2), work.left,
+                         work.right, kMinWindowWidth);
+    p.top = place_start(saved.top.value_or(work.top + (work.height() - height) / 2), work.top,
+                        work.bottom, kMinWindowHeight);
+    p.width = place_size(saved.width.value_or(width), p.left, work.right, kMinWindowWidth);
+    p.height = place_size(saved.height.value_or(height), p.top, work.bottom, kMinWindowHeight);
     p.show = saved.show.value_or(default_show) == 3 ? 3 : 1;
     return p;
 }

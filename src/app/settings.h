@@ -177,9 +177,13 @@ struct Placement {
 };
 inline constexpr int kMinWindowWidth = 480;
 inline constexpr int kMinWindowHeight = 320;
-// Main window: defaults from the work area (a centred window of half its size),
-// clamped so that the window starts inside the work area and is at least
-// 480 x 320. A saved or default show command of 3 stays 3, anything else is 1.
+// The main window's default size where the work area has room for it.
+inline constexpr int kDefaultWindowWidth = 1000;
+inline constexpr int kDefaultWindowHeight = 640;
+// Main window: defaults from the work area (a centred window of half its size,
+// but at least the default size as far as the area allows), clamped so that
+// the window starts inside the work area and is at least 480 x 320. A saved
+// or default show command of 3 stays 3, anything else is 1.
 Placement place_main_window(const WindowSettings& saved, const WorkArea& work, int default_show);
 
 // ---- [Check POI] ----

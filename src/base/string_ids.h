@@ -582,6 +582,9 @@ inline constexpr int kMsgLeftOutNoCoordinates = 14600;
 inline constexpr int kMsgLeftOutNoPhone = 14601;
 inline constexpr int kMsgCharactersReplaced = 14602;
 inline constexpr int kMsgNamelessSkipped = 14603;
+// A KML or GPX file read without a single point (only tracks, routes or
+// elements of other kinds).
+inline constexpr int kMsgNoPoisInFile = 14610;
 
 // Folder conversion, per file: skipped as not a regular file (a pipe, a
 // device, a link to nothing), skipped as its output exists and was kept,
@@ -589,7 +592,7 @@ inline constexpr int kMsgNamelessSkipped = 14603;
 // converted into the same output.
 inline constexpr int kMsgNotRegularFile = 14620;
 inline constexpr int kMsgOutputExists = 14621;
-inline constexpr int kMsgNoPoisInFile = 14622;
+inline constexpr int kMsgNoPoisNothingMade = 14622;
 inline constexpr int kMsgOutputConflict = 14623;
 
 // The status help of a command is the string with the command id; its toolbar

@@ -150,7 +150,7 @@ void FolderRun::convert(const fs::path& in_path, Format input, const fs::path& o
     }
     if (!r.written) {
         const std::string name = f.name;
-        return record(std::move(f), FileOutcome::Skipped, str::kMsgNoPoisInFile, {name});
+        return record(std::move(f), FileOutcome::Skipped, str::kMsgNoPoisNothingMade, {name});
     }
     // Remembered by name and by file, for the conflict check.
     struct stat st {};

@@ -74,6 +74,45 @@ CellPicker::CellPicker(QWidget* parent) : QComboBox(parent) {
     setObjectName(QStringLiteral("cellPicker"));
     setEditable(false);
     setMaxVisibleItems(14);
+    // The open list has the keys: this filter sees them before the list's
+    // own handling, which would only close it.
+    view()->installEventFilter(this);
+}
+
+bool CellPicker::finishing_key(const QKeyEvent* k) {
+    switch (k->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            Q_EMIT commitRequested();
+            return true;
+        case Qt::Key_Escape:
+            Q_EMIT cancelRequested();
+            return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            Q_EMIT tabRequested(is_backtab(k));
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CellPicker::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        const bool taken = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter ||
+                           k->key() == Qt::Key_Escape || is_tab(k);
+        if (taken) {
+            // Enter and Tab take the item chosen in the list; Esc keeps the
+            // one the picker showed.
+            if (k->key() != Qt::Key_Escape && view()->currentIndex().isValid())
+                setCurrentIndex(view()->currentIndex().row());
+            hidePopup();
+            finishing_key(k);
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 bool CellPicker::event(QEvent* event) {
@@ -83,26 +122,13 @@ bool CellPicker::event(QEvent* event) {
     }
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
-        if (is_tab(k)) {
-            Q_EMIT tabRequested(is_backtab(k));
-            return true;
-        }
+        if (is_tab(k)) return finishing_key(k);
     }
     return QComboBox::event(event);
 }
 
 void CellPicker::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            Q_EMIT commitRequested();
-            return;
-        case Qt::Key_Escape:
-            Q_EMIT cancelRequested();
-            return;
-        default:
-            QComboBox::keyPressEvent(event);
-    }
+    if (!finishing_key(event)) QComboBox::keyPressEvent(event);
 }
 
 // ---- the controller ----
@@ -160,6 +186,8 @@ bool CellEditor::open(int row, int column) {
     row_ = setup_.row;
     column_ = setup_.column;
     active_ = true;
+    // The edited column is the current column (F2 and the column commands).
+    app_.doc().set_current_column(column_);
     view_->scrollTo(view_->poi_model()->index(row_, column_), QAbstractItemView::EnsureVisible);
     if (setup_.picker != table::Picker::None) {
         picker_->clear();

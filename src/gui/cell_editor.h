@@ -35,10 +35,13 @@ class CellLineEdit : public QLineEdit {
     void keyPressEvent(QKeyEvent* event) override;
 };
 
+// The picker: Enter, Tab and Esc act at once, with its list open or closed,
+// as they do in the line editor (the list is closed on the way).
 class CellPicker : public QComboBox {
     Q_OBJECT
   public:
     explicit CellPicker(QWidget* parent = nullptr);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   Q_SIGNALS:
     void commitRequested();
@@ -48,6 +51,10 @@ class CellPicker : public QComboBox {
   protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    // Enter, Tab and Esc; false for other keys.
+    bool finishing_key(const QKeyEvent* key);
 };
 
 class CellEditor : public QObject {

@@ -52,6 +52,7 @@ void GuiUi::busy(bool on) {
     }
     busy_.reset();
     if (status_) status_->end_progress();
+    if (after_save_) after_save_();
 }
 
 bool GuiUi::choose_path_and_save_as() {

@@ -33,6 +33,8 @@ class GuiUi : public app::Ui {
     // The window's Save As dialog, set by the window.
     bool choose_path_and_save_as() override;
     void set_save_as(std::function<bool()> save_as) { save_as_ = std::move(save_as); }
+    // Called when a save the core ran itself has ended (saved or not).
+    void set_after_save(std::function<void()> after) { after_save_ = std::move(after); }
     // The wait cursor and the status bar's progress for a save the core runs.
     void busy(bool on) override;
 
@@ -40,6 +42,7 @@ class GuiUi : public app::Ui {
     QWidget* owner_;
     StatusBar* status_;
     std::function<bool()> save_as_;
+    std::function<void()> after_save_;
     std::unique_ptr<LongOperation> busy_;
 };
 

@@ -1,6 +1,7 @@
 #include "gui/icons.h"
 
 #include <QDir>
+#include <QImage>
 #include <QPainter>
 
 static void load_icon_resources() {
@@ -73,6 +74,53 @@ const ImageSource kImages[kImageCount] = {
 QIcon own_icon(const char* name) {
     return QIcon(QStringLiteral(":/orvane/%1.svg").arg(QLatin1String(name)));
 }
+
+// The image of a disabled button: grey and faint, so that it cannot be taken
+// for an enabled one (many theme images are grey already).
+QPixmap disabled_pixmap(const QPixmap& normal) {
+    QImage img = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = line[x];
+            const int grey = 128 + qGray(c) / 2;
+            line[x] = qRgba(grey, grey, grey, qAlpha(c) * 2 / 5);
+        }
+    }
+    QPixmap out = QPixmap::fromImage(img);
+    out.setDevicePixelRatio(normal.devicePixelRatio());
+    return out;
+}
+
+// The icon with its normal images at the toolbar's and the menus' sizes and a
+// disabled image made from each.
+QIcon with_disabled_images(const QIcon& icon) {
+    QIcon out;
+    for (int size : {16, 24, 32, 48}) {
+        const QPixmap normal = icon.pixmap(QSize(size, size));
+        if (normal.isNull()) continue;
+        out.addPixmap(normal, QIcon::Normal);
+        out.addPixmap(disabled_pixmap(normal), QIcon::Disabled);
+    }
+    return out.isNull() ? icon : out;
+}
+
+QIcon plain_toolbar_icon(int image_index) {
+    const ImageSource& s = kImages[image_index];
+    if (s.theme) {
+        const QIcon themed = QIcon::fromTheme(QLatin1String(s.theme));
+        if (!themed.isNull()) return themed;
+    }
+    if (s.own) return own_icon(s.own);
+    // The theme lacks it: a plain numbered square keeps the button usable.
+    QPixmap p(24, 24);
+    p.fill(Qt::transparent);
+    QPainter painter(&p);
+    painter.setPen(QColor(0x55, 0x55, 0x55));
+    painter.drawRect(2, 2, 19, 19);
+    painter.drawText(p.rect(), Qt::AlignCenter, QString::number(image_index));
+    return QIcon(p);
+}
 }  // namespace
 
 void init_icons() {
@@ -97,20 +145,7 @@ void init_icons() {
 
 QIcon toolbar_icon(int image_index) {
     if (image_index < 0 || image_index >= kImageCount) return {};
-    const ImageSource& s = kImages[image_index];
-    if (s.theme) {
-        const QIcon themed = QIcon::fromTheme(QLatin1String(s.theme));
-        if (!themed.isNull()) return themed;
-    }
-    if (s.own) return own_icon(s.own);
-    // The theme lacks it: a plain numbered square keeps the button usable.
-    QPixmap p(24, 24);
-    p.fill(Qt::transparent);
-    QPainter painter(&p);
-    painter.setPen(QColor(0x55, 0x55, 0x55));
-    painter.drawRect(2, 2, 19, 19);
-    painter.drawText(p.rect(), Qt::AlignCenter, QString::number(image_index));
-    return QIcon(p);
+    return with_disabled_images(plain_toolbar_icon(image_index));
 }
 
 QPixmap file_icon_pixmap(FileIcon icon, int height) {

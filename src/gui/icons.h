@@ -14,7 +14,8 @@ namespace orv::gui {
 void init_icons();
 
 inline constexpr int kImageCount = 51;
-// The image of a toolbar image index; a null icon for other numbers.
+// The image of a toolbar image index, with a greyed, faint image for the
+// disabled state; a null icon for other numbers.
 QIcon toolbar_icon(int image_index);
 
 enum class FileIcon { None, PoiFile, Favourites, SpeedCamera, Phonebook };

@@ -85,6 +85,12 @@ MainWindow::MainWindow(app::AppState& app, Options options, QWidget* parent)
     setStatusBar(status_);
     ui_ = std::make_unique<GuiUi>(this, status_);
     ui_->set_save_as([this] { return save_as_dialog(false); });
+    // A save run from the unsaved-work question restarts the automatic
+    // save's timer as every other save does.
+    ui_->set_after_save([this] {
+        if (!app_.dirty()) restart_auto_save();
+        states_dirty_ = true;
+    });
     app_.set_ui(ui_.get());
     app_.set_clipboard(&clipboard_);
     set_fade_settings(&app_.settings());
@@ -454,6 +460,15 @@ void MainWindow::refresh_now() {
         icon_dirty_ = false;
         status_->set_file_icon(document_icon());
     }
+    // Saves, automatic ones included, and other changes made outside a
+    // command change what Save, Undo and Redo offer: the toolbar follows at
+    // once.
+    const DocumentFacts facts{app_.dirty(), app_.doc().can_undo(), app_.doc().can_redo(),
+                              app_.table().size(), app_.file().path};
+    if (facts != shown_facts_) {
+        shown_facts_ = facts;
+        states_dirty_ = true;
+    }
     if (states_dirty_) update_command_states();
 }
 
@@ -481,6 +496,7 @@ QPixmap MainWindow::document_icon() const {
 }
 
 void MainWindow::restart_auto_save() {
+    ++auto_save_restarts_;
     auto_save_timer_.stop();
     if (app_.settings().flag(Flag::BackupFile)) {
         auto_save_timer_.start(app::auto_save_period_ms(app_.settings().backup_interval), this);
@@ -506,6 +522,9 @@ void MainWindow::auto_save_tick() {
 void MainWindow::new_file() {
     if (!app_.ask_keep_unsaved()) return;
     app_.execute(cmd::kNew);
+    // The columns take their first widths again; the fit the new document
+    // asked for would shrink them to their titles over the empty table.
+    fit_mask_ = 0;
     const int widths[table::kColumnCount] = {200, 100, 100, 150, 150, 100};
     for (int c = 0; c < table::kColumnCount; ++c) view_->setColumnWidth(c, widths[c]);
     icon_dirty_ = true;
@@ -538,11 +557,13 @@ void MainWindow::open_dialog(bool import) {
             ? formats::kPhonebook
             : formats::format_for_extension(formats::extension_of(path));
     bool ok = false;
+    const int rows_before = import ? app_.table().size() : 0;
     {
         LongOperation busy;
         ok = import ? app_.import_file(path, format) : app_.open_file(path, format);
     }
     status_->end_progress();
+    if (ok) report_no_pois(path, format, rows_before);
     if (!import) {
         restart_auto_save();
         if (ok) view_->scrollToTop();
@@ -564,6 +585,7 @@ bool MainWindow::save_file() {
         return save_as_dialog(false);
     }
     if (outcome == app::SaveOutcome::Saved) restart_auto_save();
+    states_dirty_ = true;
     return outcome == app::SaveOutcome::Saved;
 }
 
@@ -597,13 +619,15 @@ bool MainWindow::open_path(const QString& path) {
     if (editor_->active() && !commit_edit()) return false;
     if (!app_.ask_keep_unsaved()) return false;
     bool ok = false;
+    const std::string p = u8(path);
+    const formats::Format format = formats::format_for_extension(formats::extension_of(p));
     {
         LongOperation busy;
         // Unsaved work was asked about above: open without asking again.
-        const std::string p = u8(path);
-        ok = app_.open_file(p, formats::format_for_extension(formats::extension_of(p)));
+        ok = app_.open_file(p, format);
     }
     status_->end_progress();
+    if (ok) report_no_pois(p, format, 0);
     restart_auto_save();
     if (ok) {
         view_->scrollToTop();
@@ -613,6 +637,14 @@ bool MainWindow::open_path(const QString& path) {
     rebuild_recent_menu();
     after_command();
     return ok;
+}
+
+// A KML or GPX file may hold only tracks, routes or elements of other kinds:
+// the user is told so rather than left with an empty table.
+void MainWindow::report_no_pois(const std::string& path, formats::Format format, int rows_before) {
+    if (format != formats::kKml && format != formats::kGpx) return;
+    if (app_.table().size() != rows_before) return;
+    ui_->message(str::kMsgNoPoisInFile, {app::AppState::display_name(path)}, false);
 }
 
 void MainWindow::open_recent(int index) {
@@ -730,8 +762,7 @@ void MainWindow::choose_toolbar_background() {
     for (int i = 0; i < 16; ++i)
         QColorDialog::setCustomColor(i, from_bgr(s.custom_colours[static_cast<std::size_t>(i)]));
     Faded<QColorDialog> dlg(from_bgr(s.toolbar_bkgnd), this);
-    dlg.setWindowTitle(
-        qs(app::menu_text(*app::find_command(cmd::kToolbarBackground), strings::language())));
+    dlg.setWindowTitle(qs(app::dialog_title(cmd::kToolbarBackground, strings::language())));
     dlg.setWindowIcon(toolbar_icon(app::command_image(cmd::kToolbarBackground)));
     connect(&dlg, &QColorDialog::currentColorChanged, toolbar_, &ToolBar::set_background);
     int result = 0;
@@ -769,8 +800,7 @@ void MainWindow::customise_toolbar() {
 
 void MainWindow::choose_table_font() {
     Faded<QFontDialog> dlg(view_->font(), this);
-    dlg.setWindowTitle(
-        qs(app::menu_text(*app::find_command(cmd::kTableFont), strings::language())));
+    dlg.setWindowTitle(qs(app::dialog_title(cmd::kTableFont, strings::language())));
     dlg.setWindowIcon(toolbar_icon(app::command_image(cmd::kTableFont)));
     {
         ModalScope modal;

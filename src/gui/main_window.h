@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "app/app_state.h"
@@ -77,8 +78,13 @@ class MainWindow : public QMainWindow {
     void set_map_pane_visible(bool visible);
     // Writes the settings now (also done when the window closes).
     void store_settings();
+    // How often the automatic save's timer was started (for the tests).
+    int auto_save_restarts() const { return auto_save_restarts_; }
 
   protected:
+    // A click on the menu bar first commits a running cell edit; a refused
+    // commit keeps the menu closed and the editor focused.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -115,6 +121,7 @@ class MainWindow : public QMainWindow {
     bool save_file();
     bool save_as_dialog(bool export_rows);
     void open_recent(int index);
+    void report_no_pois(const std::string& path, formats::Format format, int rows_before);
     QString dialog_folder() const;
 
     // Appearance commands.
@@ -148,6 +155,19 @@ class MainWindow : public QMainWindow {
     QAction* recent_before_ = nullptr;  // the first item after the recent entries
     std::vector<QAction*> recent_actions_;
     QAction* recent_separator_ = nullptr;
+
+    // What the command states were last computed from, besides the commands
+    // and table changes that mark them dirty.
+    struct DocumentFacts {
+        bool dirty = false;
+        bool can_undo = false;
+        bool can_redo = false;
+        int rows = 0;
+        std::string path;
+        bool operator==(const DocumentFacts&) const = default;
+    };
+    DocumentFacts shown_facts_;
+    int auto_save_restarts_ = 0;
 
     QBasicTimer refresh_timer_;
     QBasicTimer auto_save_timer_;

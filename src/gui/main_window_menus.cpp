@@ -5,6 +5,8 @@
 #include "gui/main_window.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -12,6 +14,7 @@
 #include "app/commands.h"
 #include "app/recent_files.h"
 #include "base/string_ids.h"
+#include "gui/cell_editor.h"
 #include "gui/icons.h"
 #include "gui/qt_text.h"
 
@@ -21,6 +24,7 @@ using app::Flag;
 
 namespace {
 constexpr int kFirstTipId = 13000;  // the tooltip of command id is string kFirstTipId + id
+constexpr int kRecentChars = 60;    // the width of a recent file's path, in average characters
 }  // namespace
 
 void MainWindow::build_actions() {
@@ -72,8 +76,17 @@ void MainWindow::fill_menu(QMenu* menu, std::span<const int> items) {
     }
 }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menuBar() && event->type() == QEvent::MouseButtonPress && editor_->active() &&
+        !commit_edit()) {
+        return true;  // swallowed; the refused commit gave the editor its focus back
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::build_menus() {
     const strings::Language lang = strings::language();
+    menuBar()->installEventFilter(this);
     for (app::Menu m : app::menu_bar()) {
         QMenu* menu = menuBar()->addMenu(qs(app::menu_title(m, lang)));
         menu->menuAction()->setStatusTip(tr_id(str::kMenuHelpFile + static_cast<int>(m)));
@@ -98,6 +111,19 @@ void MainWindow::build_menus() {
     list_menu_->setObjectName(QStringLiteral("listMenu"));
     toolbar_menu_ = context(app::ContextMenu::Toolbar);
     toolbar_menu_->setObjectName(QStringLiteral("toolbarMenu"));
+
+    // F10 opens the first pop-up of the menu bar, as Alt and the pop-ups'
+    // access keys do; from there the arrow keys walk the menus.
+    auto* menu_key = new QAction(this);
+    menu_key->setObjectName(QStringLiteral("menuBarKey"));
+    menu_key->setShortcut(QKeySequence(Qt::Key_F10));
+    menu_key->setShortcutContext(Qt::WindowShortcut);
+    connect(menu_key, &QAction::triggered, this, [this] {
+        if (!menuBar()->isVisible() || menuBar()->actions().isEmpty()) return;
+        menuBar()->setFocus(Qt::MenuBarFocusReason);
+        menuBar()->setActiveAction(menuBar()->actions().front());
+    });
+    addAction(menu_key);
 
     build_window_menu();
 }
@@ -158,10 +184,16 @@ void MainWindow::rebuild_recent_menu() {
     const auto& s = app_.settings();
     if (!s.flag(Flag::RecentFile) || s.recent.empty()) return;
     const app::UserFolders folders = app::user_folders(app::process_environment());
+    // Long paths are shortened in the middle, keeping the start and the name.
+    const QFontMetrics fm(recent_menu_->font());
+    const int width = fm.averageCharWidth() * kRecentChars;
+    const auto shorten = [&fm, width](const std::string& path) {
+        return u8(fm.elidedText(qs(path), Qt::ElideMiddle, width));
+    };
     for (std::size_t i = 0; i < s.recent.size(); ++i) {
         const int id = app::cmd::kOpenRecentFirst + static_cast<int>(i);
-        auto* a =
-            new QAction(qs(app::recent_menu_text(static_cast<int>(i), s.recent[i], folders)), this);
+        auto* a = new QAction(
+            qs(app::recent_menu_text(static_cast<int>(i), s.recent[i], folders, shorten)), this);
         a->setObjectName(QStringLiteral("recent%1").arg(i + 1));
         a->setStatusTip(tr_id(str::kStatusOpenRecent) + QLatin1Char(' ') + qs(s.recent[i]));
         connect(a, &QAction::triggered, this, [this, id] { run_command(id); });

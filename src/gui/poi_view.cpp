@@ -55,7 +55,8 @@ PoiView::PoiView(app::AppState& app, PoiModel* model, QWidget* parent)
     h->setSectionsMovable(false);
     h->setSectionsClickable(true);
     h->setHighlightSections(false);
-    h->setStretchLastSection(false);
+    // The last column reaches the right edge: no empty strip beside the rows.
+    h->setStretchLastSection(true);
     h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     h->setMinimumSectionSize(2);
     h->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -233,6 +234,9 @@ void PoiView::on_view_selection_changed(const QItemSelection& selected,
 void PoiView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
     if (syncing_ || !current.isValid() || current.row() >= app_.table().size()) return;
+    // A column moved to with the keys or the mouse is the current column.
+    if (previous.isValid() && current.column() != previous.column())
+        app_.doc().set_current_column(current.column());
     if (app_.table().row(current.row()).focused) return;
     from_view_ = true;
     app_.table().set_focus(current.row());
@@ -240,6 +244,32 @@ void PoiView::currentChanged(const QModelIndex& current, const QModelIndex& prev
 }
 
 // ---- keys and mouse ----
+
+QModelIndex PoiView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const int n = model_->rowCount();
+    if (n > 0 && (action == MoveHome || action == MoveEnd)) {
+        const QModelIndex current = currentIndex();
+        int column = current.isValid() ? current.column() : table::kColName;
+        if (isColumnHidden(column)) column = table::kColName;
+        return model_->index(action == MoveHome ? 0 : n - 1, column);
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+QItemSelectionModel::SelectionFlags PoiView::selectionCommand(const QModelIndex& index,
+                                                              const QEvent* event) const {
+    if (event != nullptr && event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<const QKeyEvent*>(event);
+        const bool paging = k->key() == Qt::Key_Home || k->key() == Qt::Key_End ||
+                            k->key() == Qt::Key_PageUp || k->key() == Qt::Key_PageDown;
+        if (paging && (k->modifiers() & Qt::ControlModifier)) {
+            const QKeyEvent plain(QEvent::KeyPress, k->key(),
+                                  k->modifiers() & ~Qt::ControlModifier);
+            return QTableView::selectionCommand(index, &plain);
+        }
+    }
+    return QTableView::selectionCommand(index, event);
+}
 
 void PoiView::keyPressEvent(QKeyEvent* event) {
     if (dragging_) {
@@ -312,6 +342,13 @@ void PoiView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PoiView::mouseReleaseEvent(QMouseEvent* event) {
+    if (pending_edit_.isValid() && event->button() == Qt::LeftButton) {
+        const QPersistentModelIndex index = pending_edit_;
+        pending_edit_ = QPersistentModelIndex();
+        QTableView::mouseReleaseEvent(event);
+        Q_EMIT editRequested(index.row(), index.column());
+        return;
+    }
     if (dragging_) {
         if (event->button() == Qt::LeftButton) {
             update_drag(event->position().toPoint(), event->modifiers() & Qt::ControlModifier);
@@ -326,7 +363,7 @@ void PoiView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QModelIndex index = indexAt(event->position().toPoint());
     if (!index.isValid()) return;
-    Q_EMIT editRequested(index.row(), index.column());
+    pending_edit_ = index;
 }
 
 void PoiView::contextMenuEvent(QContextMenuEvent* event) {

@@ -80,6 +80,13 @@ class PoiView : public QTableView {
     void scrollContentsBy(int dx, int dy) override;
     void startDrag(Qt::DropActions supported_actions) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // Home and End go to the first and last row (the table is a list of
+    // rows; there is no column to move to), with Ctrl as without it.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    // Ctrl with Home, End, Page Up and Page Down moves the selection as the
+    // plain keys do (Shift extends it), instead of moving only the focus.
+    QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex& index, const QEvent* event = nullptr) const override;
 
   private:
     void on_view_selection_changed(const QItemSelection& selected,
@@ -104,6 +111,9 @@ class PoiView : public QTableView {
     Qt::KeyboardModifiers last_move_keys_;
     bool drag_copy_button_ = false;  // the right button drags a copy
     QBasicTimer scroll_timer_;
+    // A double-clicked cell, edited when the button goes up (an editor
+    // opened before would lose its open list to the release).
+    QPersistentModelIndex pending_edit_;
 };
 
 }  // namespace orv::gui

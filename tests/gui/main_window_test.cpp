@@ -2,141 +2,7 @@
 // opened through the Open command, cells edited by typing, rows copied,
 // pasted and dragged with the mouse and keys, Save As and reading back,
 // command states. Message boxes and file dialogs are answered by hooks.
-#include <QApplication>
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QFile>
-#include <QFileInfo>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMimeData>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-#include <QToolButton>
-#include <deque>
-#include <memory>
-
-#include "app/app_state.h"
-#include "app/command_table.h"
-#include "app/commands.h"
-#include "base/ini_store.h"
-#include "base/string_ids.h"
-#include "base/strings.h"
-#include "formats/codec.h"
-#include "formats/format_registry.h"
-#include "gui/cell_editor.h"
-#include "gui/icons.h"
-#include "gui/main_window.h"
-#include "gui/poi_view.h"
-#include "gui/prompts.h"
-#include "gui/status_bar.h"
-#include "gui/tool_bar.h"
-#include "table/clipboard.h"
-
-using namespace orv;
-using gui::PromptAnswer;
-namespace cmd = app::cmd;
-
-namespace {
-
-const QString kSample = QStringLiteral(ORVANE_SOURCE_DIR "/resources/samples/sample.ov2");
-const QString kPhonebook = QStringLiteral(ORVANE_TEST_DATA "/delimited/phonebook.txt");
-
-// Answers message boxes from a script and records what was asked.
-struct ScriptedPrompts {
-    std::vector<gui::Prompt> seen;
-    std::deque<PromptAnswer> answers;
-    ScriptedPrompts() {
-        gui::set_prompt_hook([this](const gui::Prompt& p) {
-            seen.push_back(p);
-            if (!answers.empty()) {
-                const PromptAnswer a = answers.front();
-                answers.pop_front();
-                return a;
-            }
-            return p.buttons == gui::PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Cancel;
-        });
-    }
-    ~ScriptedPrompts() { gui::set_prompt_hook(nullptr); }
-    std::vector<int> ids() const {
-        std::vector<int> out;
-        for (const auto& p : seen) out.push_back(p.string_id);
-        return out;
-    }
-};
-
-// Answers file dialogs from a script.
-struct ScriptedFiles {
-    std::vector<gui::FileDialogRequest> seen;
-    std::deque<gui::FileDialogResult> answers;
-    ScriptedFiles() {
-        gui::set_file_dialog_hook(
-            [this](const gui::FileDialogRequest& r) -> std::optional<gui::FileDialogResult> {
-                seen.push_back(r);
-                if (answers.empty()) return std::nullopt;
-                const gui::FileDialogResult a = answers.front();
-                answers.pop_front();
-                return a;
-            });
-    }
-    ~ScriptedFiles() { gui::set_file_dialog_hook(nullptr); }
-};
-
-// One program window over its own document.
-struct Window {
-    app::AppState app;
-    gui::MainWindow win;
-    explicit Window(gui::MainWindow::Options options = {})
-        : app(app::Settings()), win(app, std::move(options)) {
-        win.resize(1000, 700);
-        win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
-        win.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&win));
-    }
-    gui::PoiView* view() { return win.table_view(); }
-    QAbstractItemModel* model() { return view()->model(); }
-    QString cell(int row, int column) { return model()->index(row, column).data().toString(); }
-    QPoint cell_center(int row, int column) {
-        return view()->visualRect(model()->index(row, column)).center();
-    }
-    QString title() {
-        win.refresh_now();
-        return win.windowTitle();
-    }
-    bool enabled(int id) {
-        win.update_command_states();
-        return win.action(id)->isEnabled();
-    }
-    void open(const QString& path) { QVERIFY(win.open_path(path)); }
-};
-
-QStringList column_texts(Window& w, int column) {
-    QStringList out;
-    for (int r = 0; r < w.model()->rowCount(); ++r) out << w.cell(r, column);
-    return out;
-}
-
-void send_move(QWidget* target, const QPoint& pos, Qt::KeyboardModifiers keys) {
-    QMouseEvent ev(QEvent::MouseMove, pos, target->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton,
-                   keys);
-    QApplication::sendEvent(target, &ev);
-}
-
-// Presses on one cell, drags to a point in steps and lets go there.
-void drag_rows(Window& w, int from_row, const QPoint& to, Qt::KeyboardModifiers keys) {
-    QWidget* vp = w.view()->viewport();
-    const QPoint start = w.cell_center(from_row, table::kColName);
-    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, start);
-    for (int k = 1; k <= 4; ++k) send_move(vp, start + (to - start) * k / 4, keys);
-    QTest::mouseRelease(vp, Qt::LeftButton, keys, to);
-}
-
-}  // namespace
+#include "window_fixture.h"
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -218,8 +84,7 @@ class MainWindowTest : public QObject {
         const QString ini = dir.filePath(QStringLiteral("orvane.ini"));
         Window w(gui::MainWindow::Options{ini.toStdString()});
         w.open(kSample);
-        QTest::mouseDClick(w.view()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                           w.cell_center(0, table::kColLongitude));
+        double_click(w.view()->viewport(), w.cell_center(0, table::kColLongitude));
         gui::CellEditor* ed = w.win.cell_editor();
         QVERIFY(ed->active());
         QCOMPARE(ed->column(), int(table::kColLongitude));
@@ -267,8 +132,7 @@ class MainWindowTest : public QObject {
 
         // Tab walks the columns in display order: latitude comes before
         // longitude; Shift+Tab walks back.
-        QTest::mouseDClick(w.view()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                           w.cell_center(1, table::kColName));
+        double_click(w.view()->viewport(), w.cell_center(1, table::kColName));
         QCOMPARE(ed->column(), int(table::kColName));
         QTest::keyClick(line, Qt::Key_Tab);
         QCOMPARE(ed->column(), int(table::kColLatitude));
@@ -295,8 +159,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(w.cell(0, table::kColLongitude), QStringLiteral("121.51700"));
 
         // The window does not close over a latitude it cannot take...
-        QTest::mouseDClick(w.view()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                           w.cell_center(1, table::kColLatitude));
+        double_click(w.view()->viewport(), w.cell_center(1, table::kColLatitude));
         QCOMPARE(ed->column(), int(table::kColLatitude));
         QTest::keyClicks(line, QStringLiteral("95"));
         {

@@ -5,6 +5,8 @@
 #include "app/commands.h"
 #include "base/string_ids.h"
 #include "base/strings.h"
+#include "formats/format_registry.h"
+#include "temp_dir.h"
 
 using namespace orv;
 using namespace orv::app;
@@ -78,6 +80,54 @@ TEST(AppState, DistanceUnitAndModes) {
     EXPECT_FALSE(app.table().show_distance());
     app.sync_settings();
     EXPECT_FALSE(app.settings().flag(Flag::ShowDistance));
+}
+
+// "Show Distance" is the user's option: undo and redo of its toggle switch it
+// back and forth, so New and Open bring the column back only when it is on;
+// an opened file measures from its first row as the toggle does; a phonebook
+// hides the column without switching the option off.
+TEST(AppState, ShowDistanceOptionFollowsUndoAndFiles) {
+    test::TempDir dir;
+    const std::string path = (dir / "a.ov2").string();
+    const std::string phonebook = (dir / "b.txt").string();
+    AppState app;
+    auto phoned = [](std::u16string name, std::int32_t lon) {
+        return PoiFields{RowText(name, u"0912 345", u""), lon, 0};
+    };
+    load(app, {phoned(u"base", 0), phoned(u"b", 100), phoned(u"c", 300000)});
+    ASSERT_TRUE(app.save_as(path, formats::kOv2));
+
+    ASSERT_TRUE(app.execute(cmd::kShowDistance));
+    EXPECT_TRUE(app.settings().flag(Flag::ShowDistance));
+    ASSERT_TRUE(app.execute(cmd::kUndo));
+    EXPECT_FALSE(app.settings().flag(Flag::ShowDistance));
+    ASSERT_TRUE(app.execute(cmd::kRedo));
+    EXPECT_TRUE(app.settings().flag(Flag::ShowDistance));
+    ASSERT_TRUE(app.execute(cmd::kUndo));
+    ASSERT_TRUE(app.execute(cmd::kNew));
+    EXPECT_TRUE(app.column_hidden(table::kColDistance));
+    ASSERT_TRUE(app.open_file(path, formats::kOv2));
+    EXPECT_TRUE(app.column_hidden(table::kColDistance));
+    app.sync_settings();
+    EXPECT_FALSE(app.settings().flag(Flag::ShowDistance));
+
+    // On at start-up: the opened file's distances are there at once.
+    app.settings().set_flag(Flag::ShowDistance, true);
+    ASSERT_TRUE(app.open_file(path, formats::kOv2));
+    EXPECT_FALSE(app.column_hidden(table::kColDistance));
+    EXPECT_EQ(app.table().base_index(), 0);
+    EXPECT_EQ(app.cell_text(1, table::kColDistance), u"111    m");
+    EXPECT_EQ(app.cell_text(2, table::kColDistance), u"333.8  km");
+
+    // A phonebook hides the column; the option stays on for the next file.
+    ASSERT_TRUE(app.save_as(phonebook, formats::kPhonebook));
+    ASSERT_TRUE(app.open_file(phonebook, formats::kPhonebook));
+    ASSERT_EQ(app.table().kind(), table::TableKind::Phonebook);
+    EXPECT_TRUE(app.column_hidden(table::kColDistance));
+    app.sync_settings();
+    EXPECT_TRUE(app.settings().flag(Flag::ShowDistance));
+    ASSERT_TRUE(app.open_file(path, formats::kOv2));
+    EXPECT_FALSE(app.column_hidden(table::kColDistance));
 }
 
 TEST(AppState, CommandStatesFollowTheDocument) {

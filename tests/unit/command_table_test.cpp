@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <set>
 #include <span>
@@ -507,6 +508,63 @@ TEST(AppEditCommands, ClipboardCommandsReportTheirMessages) {
     ASSERT_TRUE(app.execute(cmd::kInvertSelection));
     ASSERT_TRUE(app.execute(cmd::kDeletePoi));
     EXPECT_EQ(app.table().size(), 1);
+}
+
+namespace {
+// The access key of a menu text: the letter after its single "&" ("&&" is a
+// plain "&"); 0 when it has none, -1 when it has more than one.
+int access_key(std::string_view text) {
+    int key = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (i + 1 < text.size() && text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        if (key != 0 || i + 1 >= text.size()) return -1;
+        key = std::toupper(static_cast<unsigned char>(text[i + 1]));
+    }
+    return key;
+}
+}  // namespace
+
+// Every pop-up of the menu bar and every item of the menus reached from the
+// keyboard has an access key in both languages: the Chinese texts carry the
+// English letter as "(&F)", before an ellipsis; the pop-ups' keys differ.
+TEST(CommandTable, EveryMenuHasAccessKeys) {
+    using strings::Language;
+    for (Language lang : {Language::En, Language::ZhTW}) {
+        std::set<int> titles;
+        for (Menu m : menu_bar()) {
+            const int key = access_key(menu_title(m, lang));
+            EXPECT_GT(key, 0) << menu_title(m, lang);
+            EXPECT_TRUE(titles.insert(key).second) << menu_title(m, lang);
+        }
+    }
+    for (const CommandInfo& c : command_table()) {
+        const int en = access_key(c.text_en);
+        EXPECT_GT(en, 0) << c.id << " " << c.text_en;
+        EXPECT_EQ(access_key(c.text_zh), en) << c.id << " " << c.text_zh;
+        const std::string letter = std::string("(&") + static_cast<char>(en) + ")";
+        const std::string_view zh = c.text_zh;
+        const std::size_t at = zh.find(letter);
+        ASSERT_NE(at, std::string_view::npos) << c.id;
+        const std::string_view rest = zh.substr(at + letter.size());
+        EXPECT_TRUE(rest.empty() || rest == "...") << c.id << " " << c.text_zh;
+    }
+    EXPECT_EQ(menu_path(cmd::kSaveAs, Language::En), "File > Save As...");
+}
+
+// Dialogs opened by a command carry its name: no access key, no ellipsis.
+TEST(CommandTable, DialogTitles) {
+    using strings::Language;
+    EXPECT_EQ(dialog_title(cmd::kTableFont, Language::En), "Table Font");
+    EXPECT_EQ(dialog_title(cmd::kTableFont, Language::ZhTW), "表格字型");
+    EXPECT_EQ(dialog_title(cmd::kToolbarBackground, Language::ZhTW), "工具列背景");
+    EXPECT_EQ(dialog_title(cmd::kCustomizeToolbar, Language::En), "Toolbar Buttons");
+    EXPECT_EQ(dialog_title(cmd::kAbout, Language::En), "About Orvane");
+    EXPECT_EQ(dialog_title(cmd::kNew, Language::ZhTW), "開新檔案");
+    EXPECT_EQ(dialog_title(5, Language::En), "");
 }
 
 TEST(CommandTable, PlainMenuTexts) {

@@ -74,7 +74,7 @@ TEST(FolderConvert, ToOv2SkipsOv2AndEmptyFiles) {
     const FolderFileResult* empty = outcome(r, "empty.kml");
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->outcome, FileOutcome::Skipped);
-    EXPECT_EQ(empty->message, str::kMsgNoPoisInFile);
+    EXPECT_EQ(empty->message, str::kMsgNoPoisNothingMade);
     EXPECT_EQ(empty->args, std::vector<std::string>{"empty.kml"});
     ASSERT_NE(outcome(r, "a.kml"), nullptr);
     EXPECT_EQ(outcome(r, "a.kml")->outcome, FileOutcome::Converted);

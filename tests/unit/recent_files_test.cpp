@@ -32,11 +32,12 @@ TEST(RecentList, AddKeepsTheMostRecentFirst) {
         {"first entry stays", {"/a", "/b"}, "/a", 7, {"/a", "/b"}},
         {"full list drops the oldest", {"/a", "/b", "/c"}, "/d", 3, {"/d", "/a", "/b"}},
         {"full list, listed path", {"/a", "/b", "/c"}, "/c", 3, {"/c", "/a", "/b"}},
-        {"letter case ignored, newest spelling kept",
-         {"/x/A.ov2", "/b"},
-         "/x/a.OV2",
+        {"names differing in letter case are two files",
+         {"/x/Case.txt", "/b"},
+         "/x/case.txt",
          7,
-         {"/x/a.OV2", "/b"}},
+         {"/x/case.txt", "/x/Case.txt", "/b"}},
+        {"same spelling moves up", {"/b", "/x/Case.txt"}, "/x/Case.txt", 7, {"/x/Case.txt", "/b"}},
         {"lowered count cuts the list", {"/a", "/b", "/c", "/d", "/e"}, "/f", 2, {"/f", "/a"}},
         {"count out of range means 7",
          {"1", "2", "3", "4", "5", "6", "7"},
@@ -274,4 +275,10 @@ TEST_F(FriendlyPath, TheMostSpecificFolderWinsAndMissingFoldersAreSkipped) {
 TEST_F(FriendlyPath, MenuTextNumbersTheEntryAndShowsAmpersands) {
     EXPECT_EQ(recent_menu_text(0, "/home/u/a&b.ov2", folders_), "&1 ~/a&&b.ov2");
     EXPECT_EQ(recent_menu_text(8, "/srv/x.ov2", folders_), "&9 /srv/x.ov2");
+    // A shortened path is shortened before its '&' are doubled.
+    const auto cut = [](const std::string& p) {
+        return p.substr(0, 4) + "…" + p.substr(p.size() - 6);
+    };
+    EXPECT_EQ(recent_menu_text(1, "/srv/a&b/long/folder/x&y.ov2", folders_, cut),
+              "&2 /srv…&&y.ov2");
 }

@@ -413,8 +413,8 @@ TEST(WindowPlacement, MainWindowRules) {
         Placement expected;
     };
     const Case cases[] = {
-        {"defaults", {}, 1, {500, 290, 800, 500, 1}},
-        {"default show maximised", {}, 3, {500, 290, 800, 500, 3}},
+        {"defaults", {}, 1, {400, 220, 1000, 640, 1}},
+        {"default show maximised", {}, 3, {400, 220, 1000, 640, 3}},
         {"far left and above", {-30000, -30000, 600, 400, 1, {}}, 1, {100, 40, 600, 400, 1}},
         {"on the edge", {100, 40, 600, 400, 1, {}}, 1, {100, 40, 600, 400, 1}},
         {"far right and below", {30000, 30000, 600, 400, 1, {}}, 1, {1220, 720, 480, 320, 1}},
@@ -433,6 +433,16 @@ TEST(WindowPlacement, MainWindowRules) {
         EXPECT_EQ(p.height, c.expected.height);
         EXPECT_EQ(p.show, c.expected.show);
     }
+    // A 1366 x 768 screen with a panel: the default window fits inside.
+    const Placement laptop = place_main_window({}, WorkArea{0, 32, 1366, 768}, 1);
+    EXPECT_EQ(laptop.left, 183);
+    EXPECT_EQ(laptop.top, 32 + 48);
+    EXPECT_EQ(laptop.width, 1000);
+    EXPECT_EQ(laptop.height, 640);
+    // Half of a large work area is more than the default size.
+    const Placement large = place_main_window({}, WorkArea{0, 0, 3000, 2000}, 1);
+    EXPECT_EQ(large.width, 1500);
+    EXPECT_EQ(large.height, 1000);
     // A work area smaller than the minimum window still starts inside it.
     const Placement tiny = place_main_window({}, WorkArea{0, 0, 400, 300}, 1);
     EXPECT_EQ(tiny.left, 0);

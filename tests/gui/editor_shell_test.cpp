@@ -1,0 +1,331 @@
+// The window's keys, menus, toolbar and editing keys as a user meets them:
+// access keys and F10 reach the menus, Home and End move the selection, the
+// toolbar follows saves at once and shows disabled buttons greyed, the
+// recent list keeps files apart by letter case, pickers take Enter, Tab and
+// Esc with their list open, a refused commit keeps the menus closed, and
+// files without POIs are reported.
+#include <QComboBox>
+#include <QDir>
+#include <QScrollBar>
+
+#include "window_fixture.h"
+
+namespace {
+
+// A copy of the sample under a new name, so that it can be saved.
+QString copy_of_sample(const QTemporaryDir& dir, const QString& name) {
+    const QString path = dir.filePath(name);
+    QFile::remove(path);
+    if (!QFile::copy(kSample, path)) return {};
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+// The popup open now, closed again; nullptr when none is open.
+QWidget* take_popup() {
+    QWidget* shown = QApplication::activePopupWidget();
+    if (shown) shown->close();
+    QApplication::processEvents();
+    return shown;
+}
+
+qint64 alpha_sum(const QPixmap& p) {
+    const QImage img = p.toImage().convertToFormat(QImage::Format_ARGB32);
+    qint64 sum = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) sum += qAlpha(img.pixel(x, y));
+    return sum;
+}
+
+}  // namespace
+
+class EditorShellTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void initTestCase() {
+        strings::set_language(strings::Language::En);
+        gui::init_icons();
+    }
+
+    // Every pop-up of the menu bar shows an access key; Alt with it and F10
+    // open the menus from the keyboard.
+    void menusOpenFromTheKeyboard() {
+        Window w;
+        for (QAction* a : w.win.menuBar()->actions())
+            QVERIFY2(a->text().contains(QLatin1Char('&')), qPrintable(a->text()));
+        QCOMPARE(w.win.file_menu()->menuAction()->text(), QStringLiteral("&File"));
+        for (QAction* a : w.win.file_menu()->actions()) {
+            if (!a->isSeparator())
+                QVERIFY2(a->text().contains(QLatin1Char('&')), qPrintable(a->text()));
+        }
+        QWindow* window = w.win.windowHandle();
+        QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+        QCOMPARE(take_popup(), static_cast<QWidget*>(w.win.file_menu()));
+        QTest::keyClick(window, Qt::Key_F10);
+        QCOMPARE(take_popup(), static_cast<QWidget*>(w.win.file_menu()));
+        QTest::keyClick(window, Qt::Key_T, Qt::AltModifier);
+        QWidget* tools = take_popup();
+        QVERIFY(tools != nullptr);
+        QCOMPARE(static_cast<QMenu*>(tools)->menuAction()->text(), QStringLiteral("&Tools"));
+    }
+
+    // Home, End, Page Up and Page Down move the current row and the
+    // selection, with Ctrl as without; Shift extends the selection.
+    void homeAndEndMoveTheSelection() {
+        Window w;
+        w.open(kSample);
+        const int last = w.model()->rowCount() - 1;
+        auto selected = [&] { return w.app.table().selected_rows(); };
+        QTest::mouseClick(w.view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          w.cell_center(5, table::kColName));
+        QTest::keyClick(w.view(), Qt::Key_End);
+        QCOMPARE(selected(), std::vector<int>{last});
+        QTest::keyClick(w.view(), Qt::Key_Home);
+        QCOMPARE(selected(), std::vector<int>{0});
+        QTest::keyClick(w.view(), Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(int(selected().size()), last + 1);
+        QTest::mouseClick(w.view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          w.cell_center(5, table::kColName));
+        QTest::keyClick(w.view(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(selected(), std::vector<int>{last});
+        // The next arrow key goes on from there.
+        QTest::keyClick(w.view(), Qt::Key_Up);
+        QCOMPARE(selected(), std::vector<int>{last - 1});
+        QTest::keyClick(w.view(), Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(selected(), std::vector<int>{0});
+        QTest::keyClick(w.view(), Qt::Key_Down);
+        QCOMPARE(selected(), std::vector<int>{1});
+        QTest::keyClick(w.view(), Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(int(selected().size()), last);
+        QCOMPARE(selected().front(), 1);
+
+        // A page: the view shows fewer rows than the table holds.
+        w.win.resize(1000, 300);
+        QApplication::processEvents();
+        QTest::keyClick(w.view(), Qt::Key_Home);
+        QTest::keyClick(w.view(), Qt::Key_PageDown);
+        const std::vector<int> paged = selected();
+        QCOMPARE(int(paged.size()), 1);
+        QVERIFY(paged.front() > 1);
+        QTest::keyClick(w.view(), Qt::Key_PageUp, Qt::ShiftModifier);
+        QCOMPARE(int(selected().size()), paged.front() + 1);
+        QTest::keyClick(w.view(), Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(selected(), paged);
+    }
+
+    // New gives the columns their first widths, not the widths of their
+    // titles over an empty table; the last column reaches the right edge.
+    void newKeepsTheColumnWidths() {
+        Window w;
+        w.app.settings().set_flag(app::Flag::AutoColumn, true);
+        w.open(kSample);
+        QApplication::processEvents();
+        QHeaderView* h = w.view()->horizontalHeader();
+        QCOMPARE(h->sectionViewportPosition(table::kColMemo) + h->sectionSize(table::kColMemo),
+                 w.view()->viewport()->width());
+        w.win.run_command(cmd::kNew);
+        QApplication::processEvents();
+        QCOMPARE(w.model()->rowCount(), 0);
+        QCOMPARE(w.view()->columnWidth(table::kColName), 200);
+        QCOMPARE(w.view()->columnWidth(table::kColLatitude), 100);
+        QCOMPARE(w.view()->columnWidth(table::kColPhone), 150);
+    }
+
+    // A save the window did not start (the automatic one) reaches the
+    // toolbar at the next refresh; disabled buttons are drawn greyed.
+    void toolbarFollowsSavesAndShowsDisabledButtons() {
+        QTemporaryDir dir;
+        const QString path = copy_of_sample(dir, QStringLiteral("a.ov2"));
+        QVERIFY(!path.isEmpty());
+        Window w;
+        w.open(path);
+        QTest::keyClick(w.view(), Qt::Key_Delete);
+        QToolButton* save = w.win.tool_bar()->button_for(w.win.action(cmd::kSave));
+        QVERIFY(save->isEnabled());
+        QCOMPARE(w.app.save(), app::SaveOutcome::Saved);
+        w.win.refresh_now();
+        QVERIFY(!save->isEnabled());
+
+        for (int i = 0; i < gui::kImageCount; ++i) {
+            const QIcon icon = gui::toolbar_icon(i);
+            const qint64 normal = alpha_sum(icon.pixmap(16, QIcon::Normal));
+            const qint64 disabled = alpha_sum(icon.pixmap(16, QIcon::Disabled));
+            QVERIFY2(normal > 0 && disabled * 2 < normal, qPrintable(QString::number(i)));
+        }
+        const QImage off = save->grab().toImage();
+        QTest::keyClick(w.view(), Qt::Key_Delete);
+        w.win.refresh_now();
+        QVERIFY(save->isEnabled());
+        QVERIFY(save->grab().toImage() != off);
+    }
+
+    // Names that differ in letter case are two recent files; long paths are
+    // shortened in the middle; Save from the unsaved-work question restarts
+    // the automatic save's timer.
+    void recentFilesAndTheSaveFromTheQuestion() {
+        QTemporaryDir dir;
+        const QString upper = copy_of_sample(dir, QStringLiteral("Case.ov2"));
+        const QString lower = copy_of_sample(dir, QStringLiteral("case.ov2"));
+        const QString deep_dir = dir.filePath(QString(90, QLatin1Char('d')) + QStringLiteral("/") +
+                                              QString(90, QLatin1Char('e')));
+        QVERIFY(QDir().mkpath(deep_dir));
+        const QString deep = deep_dir + QStringLiteral("/deep.ov2");
+        QVERIFY(QFile::copy(kSample, deep));
+        QFile(deep).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+
+        Window w;
+        w.app.settings().set_flag(app::Flag::BackupFile, true);
+        w.open(upper);
+        w.open(lower);
+        QCOMPARE(w.win.recent_actions().size(), std::size_t{2});
+        QVERIFY(w.win.recent_actions()[0]->text().endsWith(QStringLiteral("/case.ov2")));
+        QVERIFY(w.win.recent_actions()[1]->text().endsWith(QStringLiteral("/Case.ov2")));
+        w.open(deep);
+        const QString shown = w.win.recent_actions()[0]->text();
+        QVERIFY2(shown.contains(QChar(0x2026)) && shown.endsWith(QStringLiteral("deep.ov2")),
+                 qPrintable(shown));
+        QVERIFY(shown.size() < deep.size());
+
+        QTest::keyClick(w.view(), Qt::Key_Delete);
+        QVERIFY(w.app.dirty());
+        const int restarts = w.win.auto_save_restarts();
+        ScriptedPrompts prompts;
+        prompts.answers = {PromptAnswer::Yes};
+        w.win.run_command(cmd::kNew);
+        QCOMPARE(prompts.ids(), std::vector<int>{str::kMsgSaveCurrentFile});
+        QCOMPARE(w.model()->rowCount(), 0);
+        QCOMPARE(w.win.auto_save_restarts(), restarts + 1);
+    }
+
+    // With a picker's list open, Enter commits, Esc cancels and Tab moves on
+    // at once; a double-click opens the picker with its list open.
+    void pickerKeysActWithTheListOpen() {
+        Window w;
+        w.open(kPhonebook);
+        gui::CellEditor* ed = w.win.cell_editor();
+        gui::CellPicker* picker = ed->picker();
+        auto open_picker = [&] {
+            double_click(w.view()->viewport(), w.cell_center(0, table::kColMemo));
+            QVERIFY(ed->active());
+            QCOMPARE(ed->column(), int(table::kColMemo));
+            QVERIFY(picker->view()->isVisible());
+        };
+        const QString before = w.cell(0, table::kColMemo);
+
+        open_picker();
+        QTest::keyClick(picker->view(), Qt::Key_Escape);
+        QVERIFY(!ed->active());
+        QVERIFY(!picker->view()->isVisible());
+        QCOMPARE(w.cell(0, table::kColMemo), before);
+
+        // Moves the list's highlight one item and returns that item's text.
+        auto move_highlight = [&] {
+            const int at = picker->currentIndex();
+            const bool down = at + 1 < picker->count();
+            QTest::keyClick(picker->view(), down ? Qt::Key_Down : Qt::Key_Up);
+            return picker->itemText(down ? at + 1 : at - 1);
+        };
+        open_picker();
+        const QString chosen = move_highlight();
+        QTest::keyClick(picker->view(), Qt::Key_Return);
+        QVERIFY(!ed->active());
+        QCOMPARE(w.cell(0, table::kColMemo), chosen);
+
+        // Tab takes the highlighted item and goes on to the next column.
+        open_picker();
+        const QString tabbed = move_highlight();
+        QTest::keyClick(picker->view(), Qt::Key_Tab);
+        QVERIFY(ed->active());
+        QCOMPARE(ed->column(), int(table::kColName));
+        QVERIFY(!picker->isVisible());
+        QCOMPARE(w.cell(0, table::kColMemo), tabbed);
+        QTest::keyClick(ed->line_edit(), Qt::Key_Escape);
+        QVERIFY(!ed->active());
+    }
+
+    // A click on the menu bar over a value the editor refuses: the message,
+    // no menu, and the editor keeps its text and the focus.
+    void refusedCommitKeepsTheMenuClosed() {
+        Window w;
+        w.open(kSample);
+        double_click(w.view()->viewport(), w.cell_center(0, table::kColLatitude));
+        gui::CellEditor* ed = w.win.cell_editor();
+        QVERIFY(ed->active());
+        QLineEdit* line = ed->line_edit();
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("95"));
+        QMenuBar* bar = w.win.menuBar();
+        const QRect file = bar->actionGeometry(w.win.file_menu()->menuAction());
+        {
+            ScriptedPrompts prompts;
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, file.center());
+            QCOMPARE(prompts.ids(), std::vector<int>{str::kMsgBadLatitude});
+        }
+        QCOMPARE(take_popup(), static_cast<QWidget*>(nullptr));
+        QVERIFY(ed->active());
+        QCOMPARE(line->text(), QStringLiteral("95"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(line));
+        // A good value: the click commits it and opens the menu.
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("25"));
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, file.center());
+        QVERIFY(!ed->active());
+        QCOMPARE(take_popup(), static_cast<QWidget*>(w.win.file_menu()));
+        QCOMPARE(w.cell(0, table::kColLatitude), QStringLiteral("25.00000"));
+    }
+
+    // F2 edits the column the editor was last in, after Tab moved it there.
+    void f2EditsTheColumnLastEdited() {
+        Window w;
+        w.open(kSample);
+        gui::CellEditor* ed = w.win.cell_editor();
+        double_click(w.view()->viewport(), w.cell_center(1, table::kColName));
+        QTest::keyClick(ed->line_edit(), Qt::Key_Tab);
+        QTest::keyClick(ed->line_edit(), Qt::Key_Tab);
+        QCOMPARE(ed->column(), int(table::kColLongitude));
+        QTest::keyClick(ed->line_edit(), Qt::Key_Return);
+        QVERIFY(!ed->active());
+        QTest::keyClick(w.view(), Qt::Key_F2);
+        QVERIFY(ed->active());
+        QCOMPARE(ed->column(), int(table::kColLongitude));
+        QTest::keyClick(ed->line_edit(), Qt::Key_Escape);
+    }
+
+    // KML and GPX files with tracks but no points: the user is told.
+    void fileWithoutPoisIsReported() {
+        QTemporaryDir dir;
+        struct C {
+            const char* name;
+            const char* text;
+        } cases[] = {
+            {"track.gpx",
+             "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"t\"><trk><name>T</name>"
+             "<trkseg><trkpt lat=\"25.0\" lon=\"121.5\"/></trkseg></trk></gpx>"},
+            {"line.kml",
+             "<?xml version=\"1.0\"?><kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>"
+             "<Placemark><name>L</name><LineString><coordinates>121.5,25.0 121.6,25.1"
+             "</coordinates></LineString></Placemark><Folder/></Document></kml>"},
+        };
+        for (const C& c : cases) {
+            const QString path = dir.filePath(QLatin1String(c.name));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(c.text);
+            f.close();
+            Window w;
+            ScriptedPrompts prompts;
+            w.win.open_path(path);
+            QCOMPARE(prompts.ids(), std::vector<int>{str::kMsgNoPoisInFile});
+            QVERIFY(prompts.seen[0].text.contains(QFileInfo(path).completeBaseName()));
+            QCOMPARE(w.model()->rowCount(), 0);
+        }
+        // A file with POIs says nothing.
+        Window w;
+        ScriptedPrompts prompts;
+        w.open(kSample);
+        QVERIFY(prompts.seen.empty());
+    }
+};
+
+QTEST_MAIN(EditorShellTest)
+#include "editor_shell_test.moc"
