@@ -6,20 +6,28 @@
 // them as seeds too); large inputs are built here.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/ini_store.h"
 #include "base/string_ids.h"
 #include "device/device_text.h"
+#include "formats/convert.h"
 #include "formats/delimited.h"
 #include "formats/favourites.h"
 #include "formats/gpi.h"
 #include "formats/gpx.h"
 #include "formats/kml.h"
 #include "formats/ov2.h"
+#include "formats/xml_elements.h"
+#include "formats/xml_text.h"
 #include "table/clipboard.h"
 #include "table/coord_text.h"
 #include "table/document.h"
@@ -29,6 +37,7 @@
 
 using namespace orv;
 using namespace orv::formats;
+namespace fs = std::filesystem;
 using table::kNoCoord;
 using table::PoiFields;
 
@@ -392,4 +401,130 @@ TEST(HostileInput, IniFuzzFindingsAreStable) {
         again.parse(once);
         EXPECT_EQ(again.serialize(), once);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Long runs of the characters the markup scan looks at. Large KML and GPX
+// texts are read in parts whose starts are looked for from points inside
+// such runs; each must cost its length, not its square.
+
+namespace {
+
+// The image read in parts on two threads (from every size, in parts of
+// `part` bytes) and on one: both readings' answer and rows.
+struct TwoReadings {
+    Read parts;
+    Read one;
+};
+TwoReadings read_both_ways(const Reader& reader, std::string_view image, Codec codec,
+                           std::size_t part) {
+    TwoReadings both;
+    for (const bool two : {true, false}) {
+        ReadTuning tuning;
+        tuning.two_threads_from = two ? 0 : std::size_t(-1);
+        tuning.part_bytes = part;
+        DocumentFormatState state;
+        ReadContext ctx;
+        ctx.mode = Mode::Open;
+        ctx.format = Format{codec};
+        ctx.state = &state;
+        ctx.tuning = &tuning;
+        CollectSink sink;
+        Read& r = two ? both.parts : both.one;
+        r.rc = reader(image, ctx, sink).message_id();
+        r.rows = std::move(sink.rows);
+    }
+    return both;
+}
+
+std::string xml_with_run(bool kml, std::string_view run, std::string_view place) {
+    const std::string quote = run.find('"') != std::string_view::npos ? "'" : "\"";
+    std::string mid;
+    if (kml) {
+        if (place == "cdata") {
+            mid = "<Placemark><name>B</name><description><![CDATA[" + std::string(run) +
+                  "]]></description></Placemark>";
+        } else if (place == "text") {
+            mid = "<Placemark><name>B</name><description>" + std::string(run) +
+                  "</description></Placemark>";
+        } else if (place == "attribute") {
+            mid =
+                "<Placemark id=" + quote + std::string(run) + quote + "><name>B</name></Placemark>";
+        } else {
+            mid = std::string(run);
+        }
+        return "<?xml version=\"1.0\"?><kml><Document><Placemark><name>A</name><Point>"
+               "<coordinates>1,2</coordinates></Point></Placemark>" +
+               mid +
+               "<Placemark><name>C</name><Point><coordinates>3,4</coordinates></Point>"
+               "</Placemark></Document></kml>";
+    }
+    if (place == "cdata") {
+        mid = "<wpt lat='1' lon='2'><name>B</name><desc><![CDATA[" + std::string(run) +
+              "]]></desc></wpt>";
+    } else if (place == "text") {
+        mid = "<wpt lat='1' lon='2'><name>B</name><desc>" + std::string(run) + "</desc></wpt>";
+    } else if (place == "attribute") {
+        mid =
+            "<wpt lat='1' lon='2' x=" + quote + std::string(run) + quote + "><name>B</name></wpt>";
+    } else {
+        mid = std::string(run);
+    }
+    return "<?xml version=\"1.0\"?><gpx><wpt lat=\"1\" lon=\"2\"><name>A</name></wpt>" + mid +
+           "<wpt lat=\"3\" lon=\"4\"><name>C</name></wpt></gpx>";
+}
+
+}  // namespace
+
+TEST(HostileInput, XmlLongRunsOfMarkupCharacters) {
+    // Runs of a mebibyte: '<', '&', quotes, comments and CDATA sections
+    // opened again and again, processing instructions, start tags without
+    // an end and the wanted element's own start tag, in a CDATA section, in
+    // element text, in an attribute value and between the elements. Read in
+    // parts of 64 KiB on two threads they give what one thread gives: the
+    // first element, and the answer the markup deserves.
+    const std::size_t kRun = std::size_t{1} << 20;
+    for (const bool kml : {true, false}) {
+        const std::string wanted = kml ? "<Placemark" : "<wpt";
+        for (const std::string& unit :
+             {std::string("<"), std::string("&"), std::string("\""), std::string("'"),
+              std::string("<!--"), std::string("<![CDATA["), std::string("<?"), wanted}) {
+            const std::string run = repeat(unit, kRun / unit.size());
+            for (const char* place : {"cdata", "text", "attribute", "between"}) {
+                SCOPED_TRACE(testing::Message() << (kml ? "kml " : "gpx ") << unit << " " << place);
+                const std::string image = xml_with_run(kml, run, place);
+                const TwoReadings r = read_both_ways(kml ? kKml : kGpx, image,
+                                                     kml ? Codec::Kml : Codec::Gpx, 64 << 10);
+                EXPECT_TRUE(r.one.rc == 0 || r.one.rc == str::kMsgFileCorrupt) << r.one.rc;
+                EXPECT_EQ(r.parts.rc, r.one.rc);
+                ASSERT_EQ(r.parts.rows.size(), r.one.rows.size());
+                ASSERT_GE(r.one.rows.size(), 1u);
+                EXPECT_EQ(r.one.rows[0].text.name(), u"A");
+                for (std::size_t i = 0; i < r.one.rows.size(); ++i) {
+                    EXPECT_EQ(r.parts.rows[i].text.name(), r.one.rows[i].text.name());
+                }
+            }
+        }
+    }
+}
+
+TEST(HostileInput, XmlFileOfFiveMegabytesWithACdataSectionOfLessThanSigns) {
+    // A valid KML file above the size read on two threads (default
+    // settings), whose second placemark's description is five million '<'
+    // in a CDATA section: read whole.
+    const std::string image = xml_with_run(true, std::string(5000000, '<'), "cdata");
+    const Read r = read(kKml, image, Codec::Kml);
+    EXPECT_EQ(r.rc, 0);
+    ASSERT_EQ(r.rows.size(), 2u);  // the one without coordinates is left out
+    EXPECT_EQ(r.rows[1].text.name(), u"C");
+}
+
+TEST(HostileInput, XmlEntityDecodingOfLongAmpersandRuns) {
+    // The HTML in a CDATA description is decoded; a run of '&' without ';'
+    // is kept as it is, and the references after it are decoded.
+    const std::string run(std::size_t{8} << 20, '&');
+    std::string out;
+    xml::append_unescaped(out, run + "&amp;&#x41;");
+    EXPECT_EQ(out.size(), run.size() + 2);
+    EXPECT_EQ(out.substr(out.size() - 3), "&&A");
 }
