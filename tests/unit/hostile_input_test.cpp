@@ -528,3 +528,81 @@ TEST(HostileInput, XmlEntityDecodingOfLongAmpersandRuns) {
     EXPECT_EQ(out.size(), run.size() + 2);
     EXPECT_EQ(out.substr(out.size() - 3), "&&A");
 }
+
+// ---------------------------------------------------------------------------
+// A file that shrinks while it is read (rewritten by another program, or on a
+// device taken away): the read error, no crash, no output left behind.
+
+TEST(HostileInput, FileShrinkingWhileConvertedGivesTheReadError) {
+    test::TempDir dir;
+    // Six megabytes of waypoints (read on two threads) and of OV2 records.
+    std::string gpx = "<?xml version=\"1.0\"?><gpx>";
+    std::string ov2;
+    for (int i = 0; gpx.size() < (std::size_t{6} << 20); ++i) {
+        const std::string n = std::to_string(i);
+        gpx +=
+            "<wpt lat=\"1." + n + "\" lon=\"2." + n + "\"><name>Waypoint " + n + "</name></wpt>\n";
+    }
+    gpx += "</gpx>";
+    for (int i = 0; ov2.size() < (std::size_t{6} << 20); ++i) {
+        ov2 += simple_record("Point " + std::to_string(i));
+    }
+    const Format gpx_file{Codec::Gpx}, csv_utf8{Codec::Csv, Encoding::Utf8}, kml_file{Codec::Kml},
+        ov2_file{Codec::Ov2};
+    struct C {
+        const char* in;
+        Format in_format;
+        Format out_format;
+        bool skip_empty;  // with a text output: every row kept, then written
+    } cases[] = {
+        {"in.gpx", gpx_file, csv_utf8, false},  // streamed
+        {"in.gpx", gpx_file, ov2_file, false},  // OV2 records made while reading
+        {"in.gpx", gpx_file, kml_file, true},   // kept
+        {"in.ov2", ov2_file, gpx_file, false},  // streamed
+        {"in.ov2", ov2_file, ov2_file, false},  // kept
+    };
+    test::write_file(dir / "out", "old");
+    for (const C& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.in << " -> " << c.out_format);
+        const fs::path in = dir / c.in;
+        test::write_file(in, std::string_view(c.in).ends_with(".gpx") ? gpx : ov2);
+        ConvertOptions options;
+        options.skip_empty = c.skip_empty;
+        bool cut = false;
+        options.while_reading = [&](std::uint64_t done) {
+            if (!cut && done >= (std::size_t{1} << 20)) {
+                cut = true;
+                ASSERT_EQ(::truncate(in.c_str(), 4096), 0);
+            }
+        };
+        base::FileUi ui;
+        const ConvertResult r =
+            convert_file(in, c.in_format, dir / "out", c.out_format, options, ui);
+        EXPECT_TRUE(cut);
+        EXPECT_EQ(r.message, Status::message(str::kMsgCannotReadFile));
+        EXPECT_TRUE(r.input_error);
+        EXPECT_FALSE(r.written);
+        EXPECT_TRUE(test::read_file(dir / "out") == "old") << "the old output changed";
+        std::size_t files = 0;
+        for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
+        EXPECT_EQ(files, 2u);  // the input and the old output: no temporary
+        fs::remove(in);
+    }
+    // The same file left whole converts.
+    test::write_file(dir / "in.gpx", gpx);
+    base::FileUi ui;
+    const ConvertResult r = convert_file(dir / "in.gpx", gpx_file, dir / "out", csv_utf8, {}, ui);
+    EXPECT_TRUE(r.message.ok()) << r.message;
+}
+
+TEST(HostileInput, ShortReadOfAWholeFileIsAReadError) {
+    // A file whose size says more than a read gives (a file rewritten while
+    // it is read; the kernel's attribute files, which say a page, give
+    // less).
+    const char* path = "/sys/devices/system/cpu/online";
+    struct stat st {};
+    if (::stat(path, &st) != 0 || st.st_size <= 64) GTEST_SKIP() << "no such file here";
+    std::string image = "x";
+    EXPECT_EQ(base::read_whole_file(path, image), str::kMsgCannotReadFile);
+    EXPECT_TRUE(image.empty());
+}
