@@ -6,10 +6,13 @@
 // them as seeds too); large inputs are built here.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,6 +28,7 @@
 #include "formats/gpi.h"
 #include "formats/gpx.h"
 #include "formats/kml.h"
+#include "formats/mapped_input.h"
 #include "formats/ov2.h"
 #include "formats/xml_elements.h"
 #include "formats/xml_text.h"
@@ -593,6 +597,27 @@ TEST(HostileInput, FileShrinkingWhileConvertedGivesTheReadError) {
     base::FileUi ui;
     const ConvertResult r = convert_file(dir / "in.gpx", gpx_file, dir / "out", csv_utf8, {}, ui);
     EXPECT_TRUE(r.message.ok()) << r.message;
+}
+
+TEST(HostileInput, FaultsOutsideTheInputsStillEndTheProgram) {
+    // With an input mapped (and the handler in place), a file mapped by
+    // other code that shrinks is a fault the handler does not take.
+    test::TempDir dir;
+    const fs::path path = dir / "other.bin";
+    test::write_file(dir / "in.bin", std::string(1 << 16, 'x'));
+    test::write_file(path, std::string(1 << 20, 'x'));
+    EXPECT_DEATH(
+        {
+            MappedInput in;
+            if (in.open(dir / "in.bin") != 0) std::abort();
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            const auto* p = static_cast<const volatile char*>(
+                ::mmap(nullptr, 1 << 20, PROT_READ, MAP_PRIVATE, fd, 0));
+            if (::truncate(path.c_str(), 4096) != 0) std::exit(0);
+            (void)p[1 << 19];
+            std::exit(0);  // reached only when the fault was swallowed
+        },
+        "");
 }
 
 TEST(HostileInput, ShortReadOfAWholeFileIsAReadError) {
