@@ -175,10 +175,16 @@ int read_whole_file(const fs::path& path, std::string& image) {
             ::close(fd);
             return str::kMsgCannotReadFile;
         }
-        if (n == 0) break;  // the file shrank while we read it
+        if (n == 0) {
+            // The file shrank while it was read (rewritten, or on a device
+            // taken away): what was read is not the file as it was, nor as
+            // it is now.
+            ::close(fd);
+            image.clear();
+            return str::kMsgCannotReadFile;
+        }
         got += static_cast<std::size_t>(n);
     }
-    image.resize(got);
     // A file that grew while we read it: take the rest too.
     char more[65536];
     for (;;) {

@@ -55,7 +55,10 @@ class StreamingSink : public RowSink {
         f.lat = lat;
         add(std::move(f));
     }
-    void progress(std::uint64_t done, std::uint64_t) override { in_.release_before(done); }
+    void progress(std::uint64_t done, std::uint64_t) override {
+        in_.release_before(done);
+        if (while_reading) while_reading(done);
+    }
     // Writes what is left, with the end of the file, and waits for the
     // writer; returns what the writing ended with.
     Status finish() {
@@ -65,6 +68,7 @@ class StreamingSink : public RowSink {
         return error_;
     }
     std::uint64_t rows() const { return rows_; }
+    std::function<void(std::uint64_t)> while_reading;
 
   private:
     static constexpr std::size_t kInFlight = 2;
@@ -180,17 +184,27 @@ ReadContext open_context(Format format, const FormatOptions& options, DocumentFo
     return ctx;
 }
 
+// A file that shrank while it was read was read to its end over zeros: its
+// rows are not the file's, and the read error is reported instead.
+Status read_error_if_damaged(const MappedInput& input, Status read) {
+    return input.damaged() ? Status::message(str::kMsgCannotReadFile) : read;
+}
+
 template <class Sink>
 Status read_into(const fs::path& path, Format format, const FormatOptions& options,
-                 DocumentFormatState& state, FileReadSink<Sink>& sink, ReadOutcome* outcome) {
+                 DocumentFormatState& state, FileReadSink<Sink>& sink, ReadOutcome* outcome,
+                 const std::function<void(std::uint64_t)>& while_reading = nullptr) {
     MappedInput input;
     if (int m = input.open(path); m != 0) return Status::message(m);
-    sink.release = [&input](std::uint64_t done) { input.release_before(done); };
+    sink.release = [&input, &while_reading](std::uint64_t done) {
+        input.release_before(done);
+        if (while_reading) while_reading(done);
+    };
     // Room for the rows a file of this size is likely to hold: only address
     // space until used, and growing the array would copy it.
     sink.expect_rows(std::min<std::size_t>(input.bytes().size() / 64, std::size_t{1} << 24));
     ReadContext ctx = open_context(format, options, state, input);
-    const Status m = read_image(format, input.bytes(), ctx, sink);
+    const Status m = read_error_if_damaged(input, read_image(format, input.bytes(), ctx, sink));
     sink.release = nullptr;
     if (outcome) *outcome = ReadOutcome{ctx.format, ctx.nameless};
     return m;
@@ -235,8 +249,10 @@ ConvertResult convert_streamed(const fs::path& in, Format in_format, const fs::p
     const base::AtomicWriteResult w = base::write_file_atomic(out, [&](base::ByteSink& sink) {
         StreamingSink stream(out_format, ctx, sink, input, options.batch_rows,
                              options.writer_thread);
+        stream.while_reading = options.while_reading;
         ReadContext rctx = open_context(in_format, options.format, state, input);
-        read_error = read_image(in_format, input.bytes(), rctx, stream);
+        read_error =
+            read_error_if_damaged(input, read_image(in_format, input.bytes(), rctx, stream));
         r.rows_read = stream.rows();
         r.nameless = rctx.nameless;
         if (!read_error.ok()) return read_error.message_id();
@@ -259,7 +275,9 @@ ConvertResult convert_to_ov2_records(const fs::path& in, Format in_format, const
     // for the state as it is now.
     FileReadSink<Ov2RecordSink> records(options.show_progress ? &ui : nullptr, state);
     ReadOutcome found;
-    if (Status m = read_into(in, in_format, options.format, state, records, &found); !m.ok())
+    if (Status m =
+            read_into(in, in_format, options.format, state, records, &found, options.while_reading);
+        !m.ok())
         return failed(r, m, true);
     r.rows_read = records.size();
     r.nameless = found.nameless;
@@ -275,7 +293,9 @@ ConvertResult convert_kept(const fs::path& in, Format in_format, const fs::path&
     r.strategy = Strategy::KeepAll;
     FileRows rows(options.show_progress ? &ui : nullptr);
     ReadOutcome found;
-    if (Status m = read_into(in, in_format, options.format, state, rows, &found); !m.ok())
+    if (Status m =
+            read_into(in, in_format, options.format, state, rows, &found, options.while_reading);
+        !m.ok())
         return failed(r, m, true);
     r.rows_read = rows.rows.size();
     r.nameless = found.nameless;

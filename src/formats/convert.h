@@ -53,6 +53,9 @@ struct ConvertOptions {
     // Called once the output is complete and on disk, before the memory that
     // the conversion holds (the rows, the mapped input) is freed.
     std::function<void(const ConvertResult&)> when_written;
+    // Called on a reading thread with how far the input is read, every so
+    // often (tests change the input file at a chosen point).
+    std::function<void(std::uint64_t)> while_reading;
     // Streaming: rows handed to the writer per batch, and whether a second
     // thread writes them (false: the reading thread writes each full batch
     // itself, as it does when no thread can be had).

@@ -14,6 +14,15 @@ namespace orv::formats {
 // The mapping is private and read-only, so a page given back is simply read
 // from the file again should the reader look back. A file that cannot be
 // mapped (a pipe, a special file system) is read whole instead.
+//
+// A mapped file that shrinks while it is read (rewritten by another program,
+// on a device unplugged) would end the process with SIGBUS at the first page
+// past its new end. While a mapping is open, a SIGBUS handler lays zero
+// pages over the rest of it instead and marks it damaged: the reader runs on
+// over zeros, on whichever thread it reads, and the caller asks damaged()
+// once the reading is over and reports the read error instead of the result.
+// Faults anywhere else go to the handler that was there before (or end the
+// process as they would have).
 class MappedInput {
   public:
     MappedInput();
@@ -27,6 +36,9 @@ class MappedInput {
     std::string_view bytes() const {
         return base_ ? std::string_view(base_, size_) : std::string_view(copy_);
     }
+    // Whether part of the file could not be read: the bytes from there on
+    // read as zeros. Safe from any thread.
+    bool damaged() const;
     // Gives back the whole pages of [from, to); safe from any thread.
     void release_range(std::uint64_t from, std::uint64_t to) const;
     // Gives back the pages before `offset` not given back yet, a few
@@ -40,6 +52,7 @@ class MappedInput {
     const char* base_ = nullptr;
     std::size_t size_ = 0;
     std::size_t released_ = 0;
+    int guard_ = -1;  // the mapping's entry in the fault table, or -1
     std::string copy_;
 };
 

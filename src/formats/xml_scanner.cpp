@@ -142,8 +142,14 @@ std::size_t element_start_from(std::string_view text, std::string_view want, std
         const void* hit = std::memchr(text.data() + i, '<', text.size() - i);
         if (hit == nullptr) break;
         i = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        // The name ends at the next '<' too: every byte is then looked at
+        // for one name at most, and a long run of '<' (in a CDATA section
+        // or a comment) costs its length, not its square.
         std::size_t k = i + 1;
-        while (k < text.size() && text[k] != '>' && text[k] != '/' && !is_xml_space(text[k])) ++k;
+        while (k < text.size() && text[k] != '>' && text[k] != '/' && text[k] != '<' &&
+               !is_xml_space(text[k])) {
+            ++k;
+        }
         const std::string_view name = text.substr(i + 1, k - i - 1);
         if (!name.empty() && name[0] != '!' && name[0] != '?' && local_is(name, want)) return i;
     }

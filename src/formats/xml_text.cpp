@@ -222,12 +222,14 @@ void append_unescaped(std::string& out, std::string_view s) {
         }
         out.append(s.substr(i, amp - i));
         i = amp + 1;
-        const std::size_t semi = s.find(';', i);
-        if (semi == std::string_view::npos || semi - i > 10) {
+        // A reference is at most ten bytes: the search for its ';' looks no
+        // further, so that a long run of '&' is read in linear time.
+        const std::size_t semi = s.substr(i, 11).find(';');
+        if (semi == std::string_view::npos) {
             out += '&';
             continue;
         }
-        const std::string_view name = s.substr(i, semi - i);
+        const std::string_view name = s.substr(i, semi);
         bool done = false;
         for (const auto& e : kXml) {
             if (name == e.name) {
@@ -263,7 +265,7 @@ void append_unescaped(std::string& out, std::string_view s) {
             }
         }
         if (done) {
-            i = semi + 1;
+            i += semi + 1;
         } else {
             out += '&';
         }

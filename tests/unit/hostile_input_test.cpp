@@ -6,20 +6,32 @@
 // them as seeds too); large inputs are built here.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/ini_store.h"
 #include "base/string_ids.h"
 #include "device/device_text.h"
+#include "formats/convert.h"
 #include "formats/delimited.h"
 #include "formats/favourites.h"
 #include "formats/gpi.h"
 #include "formats/gpx.h"
 #include "formats/kml.h"
+#include "formats/mapped_input.h"
 #include "formats/ov2.h"
+#include "formats/xml_elements.h"
+#include "formats/xml_text.h"
 #include "table/clipboard.h"
 #include "table/coord_text.h"
 #include "table/document.h"
@@ -29,6 +41,7 @@
 
 using namespace orv;
 using namespace orv::formats;
+namespace fs = std::filesystem;
 using table::kNoCoord;
 using table::PoiFields;
 
@@ -394,4 +407,229 @@ TEST(HostileInput, IniFuzzFindingsAreStable) {
         again.parse(once);
         EXPECT_EQ(again.serialize(), once);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Long runs of the characters the markup scan looks at. Large KML and GPX
+// texts are read in parts whose starts are looked for from points inside
+// such runs; each must cost its length, not its square.
+
+namespace {
+
+// The image read in parts on two threads (from every size, in parts of
+// `part` bytes) and on one: both readings' answer and rows.
+struct TwoReadings {
+    Read parts;
+    Read one;
+};
+TwoReadings read_both_ways(const Reader& reader, std::string_view image, Codec codec,
+                           std::size_t part) {
+    TwoReadings both;
+    for (const bool two : {true, false}) {
+        ReadTuning tuning;
+        tuning.two_threads_from = two ? 0 : std::size_t(-1);
+        tuning.part_bytes = part;
+        DocumentFormatState state;
+        ReadContext ctx;
+        ctx.mode = Mode::Open;
+        ctx.format = Format{codec};
+        ctx.state = &state;
+        ctx.tuning = &tuning;
+        CollectSink sink;
+        Read& r = two ? both.parts : both.one;
+        r.rc = reader(image, ctx, sink).message_id();
+        r.rows = std::move(sink.rows);
+    }
+    return both;
+}
+
+std::string xml_with_run(bool kml, std::string_view run, std::string_view place) {
+    const std::string quote = run.find('"') != std::string_view::npos ? "'" : "\"";
+    std::string mid;
+    if (kml) {
+        if (place == "cdata") {
+            mid = "<Placemark><name>B</name><description><![CDATA[" + std::string(run) +
+                  "]]></description></Placemark>";
+        } else if (place == "text") {
+            mid = "<Placemark><name>B</name><description>" + std::string(run) +
+                  "</description></Placemark>";
+        } else if (place == "attribute") {
+            mid =
+                "<Placemark id=" + quote + std::string(run) + quote + "><name>B</name></Placemark>";
+        } else {
+            mid = std::string(run);
+        }
+        return "<?xml version=\"1.0\"?><kml><Document><Placemark><name>A</name><Point>"
+               "<coordinates>1,2</coordinates></Point></Placemark>" +
+               mid +
+               "<Placemark><name>C</name><Point><coordinates>3,4</coordinates></Point>"
+               "</Placemark></Document></kml>";
+    }
+    if (place == "cdata") {
+        mid = "<wpt lat='1' lon='2'><name>B</name><desc><![CDATA[" + std::string(run) +
+              "]]></desc></wpt>";
+    } else if (place == "text") {
+        mid = "<wpt lat='1' lon='2'><name>B</name><desc>" + std::string(run) + "</desc></wpt>";
+    } else if (place == "attribute") {
+        mid =
+            "<wpt lat='1' lon='2' x=" + quote + std::string(run) + quote + "><name>B</name></wpt>";
+    } else {
+        mid = std::string(run);
+    }
+    return "<?xml version=\"1.0\"?><gpx><wpt lat=\"1\" lon=\"2\"><name>A</name></wpt>" + mid +
+           "<wpt lat=\"3\" lon=\"4\"><name>C</name></wpt></gpx>";
+}
+
+}  // namespace
+
+TEST(HostileInput, XmlLongRunsOfMarkupCharacters) {
+    // Runs of a mebibyte: '<', '&', quotes, comments and CDATA sections
+    // opened again and again, processing instructions, start tags without
+    // an end and the wanted element's own start tag, in a CDATA section, in
+    // element text, in an attribute value and between the elements. Read in
+    // parts of 64 KiB on two threads they give what one thread gives: the
+    // first element, and the answer the markup deserves.
+    const std::size_t kRun = std::size_t{1} << 20;
+    for (const bool kml : {true, false}) {
+        const std::string wanted = kml ? "<Placemark" : "<wpt";
+        for (const std::string& unit :
+             {std::string("<"), std::string("&"), std::string("\""), std::string("'"),
+              std::string("<!--"), std::string("<![CDATA["), std::string("<?"), wanted}) {
+            const std::string run = repeat(unit, kRun / unit.size());
+            for (const char* place : {"cdata", "text", "attribute", "between"}) {
+                SCOPED_TRACE(testing::Message() << (kml ? "kml " : "gpx ") << unit << " " << place);
+                const std::string image = xml_with_run(kml, run, place);
+                const TwoReadings r = read_both_ways(kml ? kKml : kGpx, image,
+                                                     kml ? Codec::Kml : Codec::Gpx, 64 << 10);
+                EXPECT_TRUE(r.one.rc == 0 || r.one.rc == str::kMsgFileCorrupt) << r.one.rc;
+                EXPECT_EQ(r.parts.rc, r.one.rc);
+                ASSERT_EQ(r.parts.rows.size(), r.one.rows.size());
+                ASSERT_GE(r.one.rows.size(), 1u);
+                EXPECT_EQ(r.one.rows[0].text.name(), u"A");
+                for (std::size_t i = 0; i < r.one.rows.size(); ++i) {
+                    EXPECT_EQ(r.parts.rows[i].text.name(), r.one.rows[i].text.name());
+                }
+            }
+        }
+    }
+}
+
+TEST(HostileInput, XmlFileOfFiveMegabytesWithACdataSectionOfLessThanSigns) {
+    // A valid KML file above the size read on two threads (default
+    // settings), whose second placemark's description is five million '<'
+    // in a CDATA section: read whole.
+    const std::string image = xml_with_run(true, std::string(5000000, '<'), "cdata");
+    const Read r = read(kKml, image, Codec::Kml);
+    EXPECT_EQ(r.rc, 0);
+    ASSERT_EQ(r.rows.size(), 2u);  // the one without coordinates is left out
+    EXPECT_EQ(r.rows[1].text.name(), u"C");
+}
+
+TEST(HostileInput, XmlEntityDecodingOfLongAmpersandRuns) {
+    // The HTML in a CDATA description is decoded; a run of '&' without ';'
+    // is kept as it is, and the references after it are decoded.
+    const std::string run(std::size_t{8} << 20, '&');
+    std::string out;
+    xml::append_unescaped(out, run + "&amp;&#x41;");
+    EXPECT_EQ(out.size(), run.size() + 2);
+    EXPECT_EQ(out.substr(out.size() - 3), "&&A");
+}
+
+// ---------------------------------------------------------------------------
+// A file that shrinks while it is read (rewritten by another program, or on a
+// device taken away): the read error, no crash, no output left behind.
+
+TEST(HostileInput, FileShrinkingWhileConvertedGivesTheReadError) {
+    test::TempDir dir;
+    // Six megabytes of waypoints (read on two threads) and of OV2 records.
+    std::string gpx = "<?xml version=\"1.0\"?><gpx>";
+    std::string ov2;
+    for (int i = 0; gpx.size() < (std::size_t{6} << 20); ++i) {
+        const std::string n = std::to_string(i);
+        gpx +=
+            "<wpt lat=\"1." + n + "\" lon=\"2." + n + "\"><name>Waypoint " + n + "</name></wpt>\n";
+    }
+    gpx += "</gpx>";
+    for (int i = 0; ov2.size() < (std::size_t{6} << 20); ++i) {
+        ov2 += simple_record("Point " + std::to_string(i));
+    }
+    const Format gpx_file{Codec::Gpx}, csv_utf8{Codec::Csv, Encoding::Utf8}, kml_file{Codec::Kml},
+        ov2_file{Codec::Ov2};
+    struct C {
+        const char* in;
+        Format in_format;
+        Format out_format;
+        bool skip_empty;  // with a text output: every row kept, then written
+    } cases[] = {
+        {"in.gpx", gpx_file, csv_utf8, false},  // streamed
+        {"in.gpx", gpx_file, ov2_file, false},  // OV2 records made while reading
+        {"in.gpx", gpx_file, kml_file, true},   // kept
+        {"in.ov2", ov2_file, gpx_file, false},  // streamed
+        {"in.ov2", ov2_file, ov2_file, false},  // kept
+    };
+    test::write_file(dir / "out", "old");
+    for (const C& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.in << " -> " << c.out_format);
+        const fs::path in = dir / c.in;
+        test::write_file(in, std::string_view(c.in).ends_with(".gpx") ? gpx : ov2);
+        ConvertOptions options;
+        options.skip_empty = c.skip_empty;
+        bool cut = false;
+        options.while_reading = [&](std::uint64_t done) {
+            if (!cut && done >= (std::size_t{1} << 20)) {
+                cut = true;
+                ASSERT_EQ(::truncate(in.c_str(), 4096), 0);
+            }
+        };
+        base::FileUi ui;
+        const ConvertResult r =
+            convert_file(in, c.in_format, dir / "out", c.out_format, options, ui);
+        EXPECT_TRUE(cut);
+        EXPECT_EQ(r.message, Status::message(str::kMsgCannotReadFile));
+        EXPECT_TRUE(r.input_error);
+        EXPECT_FALSE(r.written);
+        EXPECT_TRUE(test::read_file(dir / "out") == "old") << "the old output changed";
+        std::size_t files = 0;
+        for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
+        EXPECT_EQ(files, 2u);  // the input and the old output: no temporary
+        fs::remove(in);
+    }
+    // The same file left whole converts.
+    test::write_file(dir / "in.gpx", gpx);
+    base::FileUi ui;
+    const ConvertResult r = convert_file(dir / "in.gpx", gpx_file, dir / "out", csv_utf8, {}, ui);
+    EXPECT_TRUE(r.message.ok()) << r.message;
+}
+
+TEST(HostileInput, FaultsOutsideTheInputsStillEndTheProgram) {
+    // With an input mapped (and the handler in place), a file mapped by
+    // other code that shrinks is a fault the handler does not take.
+    test::TempDir dir;
+    const fs::path path = dir / "other.bin";
+    test::write_file(dir / "in.bin", std::string(1 << 16, 'x'));
+    test::write_file(path, std::string(1 << 20, 'x'));
+    EXPECT_DEATH(
+        {
+            MappedInput in;
+            if (in.open(dir / "in.bin") != 0) std::abort();
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            const auto* p = static_cast<const volatile char*>(
+                ::mmap(nullptr, 1 << 20, PROT_READ, MAP_PRIVATE, fd, 0));
+            if (::truncate(path.c_str(), 4096) != 0) std::exit(0);
+            (void)p[1 << 19];
+            std::exit(0);  // reached only when the fault was swallowed
+        },
+        "");
+}
+
+TEST(HostileInput, ShortReadOfAWholeFileIsAReadError) {
+    // A file whose size says more than a read gives (a file rewritten while
+    // it is read; the kernel's attribute files, which say a page, give
+    // less).
+    const char* path = "/sys/devices/system/cpu/online";
+    struct stat st {};
+    if (::stat(path, &st) != 0 || st.st_size <= 64) GTEST_SKIP() << "no such file here";
+    std::string image = "x";
+    EXPECT_EQ(base::read_whole_file(path, image), str::kMsgCannotReadFile);
+    EXPECT_TRUE(image.empty());
 }
