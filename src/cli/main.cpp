@@ -153,6 +153,8 @@ std::string file_label(const std::string& path) {
 void warn_count(int id, std::uint64_t count, const std::string& file) {
     if (count == 0) return;
     std::string text = strings::format(id, {std::to_string(count), file_label(file)});
+    // The message box's blank line before the file name becomes ": ".
+    for (std::size_t at; (at = text.find("\n\n")) != std::string::npos;) text.replace(at, 2, ": ");
     for (char& c : text) c = c == '\n' ? ' ' : c;
     std::fprintf(stderr, "orvane-cli: warning: %s\n", text.c_str());
 }

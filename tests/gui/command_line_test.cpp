@@ -19,8 +19,13 @@ void CommandLineTest::relativePathIsListedAbsolute() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString work = QDir(dir.path()).canonicalPath();
-    QVERIFY(QFile::copy(QStringLiteral(ORVANE_TEST_DATA "/kml_gpx/sample.kml"),
-                        work + QStringLiteral("/sample.kml")));
+    // A file that opens without a message (a message box would wait for an
+    // answer).
+    QFile kml(work + QStringLiteral("/sample.kml"));
+    QVERIFY(kml.open(QIODevice::WriteOnly));
+    kml.write("<kml><Document><Placemark><name>A</name>"
+              "<Point><coordinates>4.5,51.25</coordinates></Point></Placemark></Document></kml>");
+    kml.close();
     QDir(work).mkdir(QStringLiteral("config"));
 
     QProcess orvane;

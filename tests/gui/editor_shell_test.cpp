@@ -201,6 +201,7 @@ class EditorShellTest : public QObject {
     // at once; a double-click opens the picker with its list open.
     void pickerKeysActWithTheListOpen() {
         Window w;
+        ScriptedPrompts prompts;  // the message of its row without a name
         w.open(kPhonebook);
         gui::CellEditor* ed = w.win.cell_editor();
         gui::CellPicker* picker = ed->picker();

@@ -457,8 +457,10 @@ class MainWindowTest : public QObject {
         prompts.answers = {PromptAnswer::Yes};
         files.answers.push_back({out, 1});
         QVERIFY(w.win.open_path(kPhonebook));
-        QCOMPARE(prompts.ids(),
-                 (std::vector<int>{str::kMsgSaveCurrentFile, str::kMsgSaveCurrentFile}));
+        // The phonebook's row without a name is skipped, and the user told.
+        QCOMPARE(prompts.ids(), (std::vector<int>{str::kMsgSaveCurrentFile,
+                                                  str::kMsgSaveCurrentFile,
+                                                  str::kMsgNamelessSkipped}));
         QVERIFY(QFileInfo::exists(out));
         QCOMPARE(w.app.table().kind(), table::TableKind::Phonebook);
         Window back;
@@ -502,8 +504,11 @@ class MainWindowTest : public QObject {
         QCOMPARE(w.view()->horizontalHeader()->logicalIndex(2), int(table::kColLongitude));
         QVERIFY(w.win.action(cmd::kLngFirst)->isChecked());
 
-        // A phonebook has no coordinates: their columns and commands go.
+        // A phonebook has no coordinates: their columns and commands go. Its
+        // row without a name is skipped, and the user told.
+        ScriptedPrompts prompts;
         w.open(kPhonebook);
+        QCOMPARE(prompts.ids(), std::vector<int>{str::kMsgNamelessSkipped});
         QCOMPARE(w.app.table().kind(), table::TableKind::Phonebook);
         QVERIFY(w.view()->isColumnHidden(table::kColLongitude));
         QVERIFY(w.view()->isColumnHidden(table::kColLatitude));
