@@ -43,6 +43,33 @@ inline bool any_above_latin1(std::u16string_view s) {
     return any_above_latin1_scalar(s.substr(i));
 }
 
+// Whether any unit of s lies in lo .. lo + count - 1 (count >= 1; the range
+// may not wrap past U+FFFF).
+inline bool any_in_range_scalar(std::u16string_view s, char16_t lo, char16_t count) {
+    for (char16_t c : s) {
+        if (static_cast<char16_t>(c - lo) < count) return true;
+    }
+    return false;
+}
+inline bool any_in_range(std::u16string_view s, char16_t lo, char16_t count) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // c - lo < count, unsigned, as a signed compare with both sides moved
+    // by 0x8000.
+    const __m128i base = _mm_set1_epi16(static_cast<short>(lo));
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i limit = _mm_set1_epi16(static_cast<short>(count ^ 0x8000));
+    __m128i seen = _mm_setzero_si128();
+    for (; i + 8 <= s.size(); i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+        const __m128i moved = _mm_xor_si128(_mm_sub_epi16(v, base), flip);
+        seen = _mm_or_si128(seen, _mm_cmplt_epi16(moved, limit));
+    }
+    if (_mm_movemask_epi8(seen) != 0) return true;
+#endif
+    return any_in_range_scalar(s.substr(i), lo, count);
+}
+
 // Narrowing: units below U+0100 as bytes, at p; returns the end. (Units
 // above U+00FF are the caller's to rule out.)
 inline char* narrow_latin1_scalar(std::u16string_view s, char* p) {

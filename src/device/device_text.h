@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_scan.h"
+
 namespace orv::device {
 
 // The device character code of a UTF-16 unit, and back. The two are inverse
@@ -33,12 +35,9 @@ bool append_device_text(std::string& out, std::u16string_view text, bool wide);
 constexpr bool uncarried_unit(char16_t c) {
     return static_cast<char16_t>(c - 0xA001) < 0x5000;
 }
-// Whether any unit of the text is uncarried (a branch-free pass that the
-// compiler vectorises).
+// Whether any unit of the text is uncarried.
 inline bool any_uncarried(std::u16string_view text) {
-    bool any = false;
-    for (char16_t c : text) any |= uncarried_unit(c);
-    return any;
+    return base::scan::any_in_range(text, 0xA001, 0x5000);
 }
 // The text with every character the code cannot carry as '?': a surrogate
 // pair (one character) gives one '?', as does a lone surrogate.

@@ -43,7 +43,11 @@ inline RecordFields fields_of(const table::PoiFields& row) {
 // 0x80..0x9F (Windows-1252).
 inline bool beyond_8bit(std::u16string_view name) {
     for (char16_t c : name) {
-        if (c >= 0x100 && windows_1252_byte(c) < 0) return true;
+        if (c < 0x100) continue;
+        // Those characters lie in U+0152..U+0192, U+02C6, U+02DC and
+        // U+2013..U+2122: Greek, Cyrillic, CJK and the rest need no look-up.
+        if (c > 0x2122 || (c > 0x0192 && c < 0x2013 && c != 0x02C6 && c != 0x02DC)) return true;
+        if (windows_1252_byte(c) < 0) return true;
     }
     return false;
 }

@@ -42,6 +42,25 @@ bool phone_punctuation(char16_t c) {
 }  // namespace
 
 bool is_phone_number(std::u16string_view text) {
+    // The usual phone: digits and punctuation only, three digits or more
+    // (or digits alone). One pass decides it.
+    std::size_t plain_digits = 0;
+    bool plain = true;
+    for (char16_t c : text) {
+        if (base::is_digit(c)) {
+            ++plain_digits;
+        } else if (!phone_punctuation(c)) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        if (plain_digits >= 3 || plain_digits == text.size()) {
+            // Punctuation only counts when digits stand around it somewhere.
+            return plain_digits > 0;
+        }
+        return false;
+    }
     std::size_t first = std::u16string_view::npos, last = 0, digits = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (base::is_digit(text[i])) {

@@ -15,11 +15,11 @@ namespace {
 
 // Units that some kernel treats apart: controls, the markup characters,
 // Latin-1 and wider letters, the range of invisible marks and its edges,
-// zero.
+// the edges of the device code's gap, zero.
 const char16_t kSpecialUnits[] = {0x00,   0x01,   0x09,   0x0A,   0x1F,   0x20,   u'&',   u'<',
                                   u'>',   u'"',   u'|',   0x7F,   0x80,   0xE9,   0xFF,   0x100,
                                   0x200B, 0x200C, 0x200E, 0x2013, 0x206F, 0x2070, 0x3000, 0x53F0,
-                                  0xD83D, 0xFEFF, 0xFFFF};
+                                  0xA000, 0xA001, 0xD83D, 0xF000, 0xF001, 0xFEFF, 0xFFFF};
 
 class RandomTexts {
   public:
@@ -73,6 +73,14 @@ TEST(TextScan, Utf16KernelsMatchTheirReferences) {
         SCOPED_TRACE("round " + std::to_string(round) + " n=" + std::to_string(n));
 
         ASSERT_EQ(scan::any_above_latin1(t), scan::any_above_latin1_scalar(t));
+        // Ranges around the special units, the gap of the device code among them.
+        for (const auto& [lo, count] : {std::pair<char16_t, char16_t>{0xA001, 0x5000},
+                                        {0x2000, 0x100},
+                                        {0x00, 0x20},
+                                        {0xD800, 0x800},
+                                        {0xFFFF, 1}}) {
+            ASSERT_EQ(scan::any_in_range(t, lo, count), scan::any_in_range_scalar(t, lo, count));
+        }
 
         // Narrowing is asked only of texts without wider units.
         std::u16string latin1 = t;
@@ -159,6 +167,9 @@ TEST(TextScan, PlainRunKernelMatchesItsReference) {
 TEST(TextScan, ReferencesStopWhereTheyShould) {
     EXPECT_FALSE(scan::any_above_latin1_scalar(u"caf\u00e9\u00ff"));
     EXPECT_TRUE(scan::any_above_latin1_scalar(u"ab\u0100"));
+    EXPECT_FALSE(scan::any_in_range_scalar(u"ab\uA000\uF001", 0xA001, 0x5000));
+    EXPECT_TRUE(scan::any_in_range_scalar(u"ab\uF000", 0xA001, 0x5000));
+    EXPECT_TRUE(scan::any_in_range_scalar(u"\uA001", 0xA001, 0x5000));
     EXPECT_EQ(scan::first_to_look_at_scalar(u"a>b", false), 3u);
     EXPECT_EQ(scan::first_to_look_at_scalar(u"a>b", true), 1u);
     EXPECT_EQ(scan::first_to_look_at_scalar(u"ab\u2013", false), 2u);  // a mark-range unit
