@@ -130,7 +130,9 @@ QString summary_text(const formats::FolderConversionResult& r) {
         if (f.outcome == formats::FileOutcome::Converted) continue;
         QString why = qs(strings::format(f.message, f.args));
         why = why.section(QLatin1Char('\n'), 0, 0);
-        lines << qs(f.name) + QStringLiteral(": ") + why;
+        // A reason that names the file already (two inputs, one output)
+        // stands alone.
+        lines << (why.contains(qs(f.name)) ? why : qs(f.name) + QStringLiteral(": ") + why);
     }
     if (!lines.isEmpty()) text += QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
     return text;

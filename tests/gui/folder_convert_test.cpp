@@ -160,6 +160,46 @@ class FolderConvertTest : public QObject {
         }
     }
 
+    // Esc pressed while a file is being converted stops the run after it;
+    // the summary gives the count so far.
+    void escStopsTheRun() {
+        QTemporaryDir dir;
+        for (const char* name : {"a", "b", "c"}) {
+            write_file(dir.filePath(QString::fromLatin1(name) + ".kml"), kKml);
+            write_file(dir.filePath(QString::fromLatin1(name) + ".ov2"), "old");
+        }
+        Window w;
+        std::vector<int> ids;
+        QString summary;
+        gui::set_prompt_hook([&](const gui::Prompt& p) {
+            ids.push_back(p.string_id);
+            if (p.buttons != gui::PromptButtons::Overwrite) {
+                summary = p.text;
+                return PromptAnswer::Ok;
+            }
+            QCoreApplication::postEvent(
+                w.view(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            // Past the pump's shortest interval, so that its next call
+            // takes the key in.
+            QTest::qSleep(40);
+            return PromptAnswer::Yes;
+        });
+        auto seen = answer_folder_dialog(this, [&](gui::FolderConvertDialog* dlg) {
+            dlg->set_folder(dir.path());
+            dlg->set_to_ov2(true);
+        });
+        w.win.run_command(cmd::kConvertFormat);
+        gui::set_prompt_hook(nullptr);
+        QVERIFY(*seen);
+        QCOMPARE(ids, (std::vector<int>{str::kMsgOverwriteFiles, str::kMsgFilesConverted}));
+        QVERIFY2(summary.startsWith(QStringLiteral("Finished converting 1 files")),
+                 qPrintable(summary));
+        int replaced = 0;
+        for (const char* name : {"a", "b", "c"})
+            replaced += QFileInfo(dir.filePath(QString::fromLatin1(name) + ".ov2")).size() > 3;
+        QCOMPARE(replaced, 1);
+    }
+
     // The same-file-name question itself: five buttons; each gives its answer.
     void overwriteQuestionHasFiveAnswers() {
         const struct {
