@@ -94,9 +94,15 @@ FolderConvertDialog::FolderConvertDialog(QWidget* parent) : Faded<QDialog>(paren
     update_controls();
 }
 
-QString FolderConvertDialog::folder() const { return folder_->text().trimmed(); }
-bool FolderConvertDialog::to_ov2() const { return to_ov2_->isChecked(); }
-int FolderConvertDialog::target() const { return targets_->currentIndex(); }
+QString FolderConvertDialog::folder() const {
+    return folder_->text().trimmed();
+}
+bool FolderConvertDialog::to_ov2() const {
+    return to_ov2_->isChecked();
+}
+int FolderConvertDialog::target() const {
+    return targets_->currentIndex();
+}
 
 void FolderConvertDialog::set_folder(const QString& folder) {
     folder_->setText(QDir::toNativeSeparators(folder));

@@ -117,9 +117,8 @@ class FolderConvertTest : public QObject {
             ScriptedPrompts prompts;
             prompts.answers = {PromptAnswer::NoAll};
             QString remembered;
-            auto seen = answer_folder_dialog(this, [&](gui::FolderConvertDialog* dlg) {
-                remembered = dlg->folder();
-            });
+            auto seen = answer_folder_dialog(
+                this, [&](gui::FolderConvertDialog* dlg) { remembered = dlg->folder(); });
             QToolButton* button = w.win.tool_bar()->button_for(w.win.action(cmd::kConvertFormat));
             QVERIFY(button);
             QVERIFY(button->isEnabled());
@@ -170,13 +169,14 @@ class FolderConvertTest : public QObject {
         }
         Window w;
         std::vector<int> ids;
-        QString summary;
+        QString summary, status_at_question;
         gui::set_prompt_hook([&](const gui::Prompt& p) {
             ids.push_back(p.string_id);
             if (p.buttons != gui::PromptButtons::Overwrite) {
                 summary = p.text;
                 return PromptAnswer::Ok;
             }
+            status_at_question = w.win.status()->text();
             QCoreApplication::postEvent(
                 w.view(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
             // Past the pump's shortest interval, so that its next call
@@ -194,6 +194,8 @@ class FolderConvertTest : public QObject {
         QCOMPARE(ids, (std::vector<int>{str::kMsgOverwriteFiles, str::kMsgFilesConverted}));
         QVERIFY2(summary.startsWith(QStringLiteral("Finished converting 1 files")),
                  qPrintable(summary));
+        QVERIFY2(status_at_question.startsWith(QStringLiteral("Converting files")),
+                 qPrintable(status_at_question));
         int replaced = 0;
         for (const char* name : {"a", "b", "c"})
             replaced += QFileInfo(dir.filePath(QString::fromLatin1(name) + ".ov2")).size() > 3;
