@@ -31,6 +31,21 @@ bool GuiUi::ask_read_only_retry(const std::string& display_name) {
                         PromptButtons::OkCancel, PromptAnswer::Cancel) == PromptAnswer::Ok;
 }
 
+base::OverwriteChoice GuiUi::ask_overwrite(const std::filesystem::path& path) {
+    switch (gui::ask_overwrite(owner_, QString::fromStdString(path.string()))) {
+        case PromptAnswer::Yes:
+            return base::OverwriteChoice::Yes;
+        case PromptAnswer::YesAll:
+            return base::OverwriteChoice::YesAll;
+        case PromptAnswer::No:
+            return base::OverwriteChoice::No;
+        case PromptAnswer::NoAll:
+            return base::OverwriteChoice::NoAll;
+        default:
+            return base::OverwriteChoice::Cancel;
+    }
+}
+
 void GuiUi::message(int string_id, const std::vector<std::string>& args, bool error) {
     show_message(owner_, string_id, args, error ? PromptIcon::Warning : PromptIcon::Information);
 }

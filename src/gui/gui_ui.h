@@ -23,6 +23,8 @@ class GuiUi : public app::Ui {
 
     base::DuplicateChoice ask_duplicate(std::u16string_view name) override;
     bool ask_read_only_retry(const std::string& display_name) override;
+    // An output of the folder conversion exists: the same-file-name dialog.
+    base::OverwriteChoice ask_overwrite(const std::filesystem::path& path) override;
     using base::FileUi::message;
     void message(int string_id, const std::vector<std::string>& args, bool error) override;
     void progress(int string_id, int percent) override;

@@ -28,6 +28,7 @@
 #include "app/recent_files.h"
 #include "gui/about_dialog.h"
 #include "gui/cell_editor.h"
+#include "gui/folder_convert_dialog.h"
 #include "gui/icons.h"
 #include "gui/map_pane.h"
 #include "gui/poi_model.h"
@@ -50,8 +51,16 @@ namespace {
 constexpr int kRefreshMs = 500;
 // Commands whose windows this program does not have yet, although the core
 // could carry them out: they stay disabled here.
-const std::set<int> kNoWindowYet = {cmd::kQueryName, cmd::kConvertNames, cmd::kConvertFormat,
-                                    cmd::kPreferences};
+const std::set<int> kNoWindowYet = {cmd::kQueryName, cmd::kConvertNames, cmd::kPreferences};
+// The writers' settings for a folder conversion, as a save would use them.
+formats::FormatOptions folder_format_options(const app::Settings& s) {
+    formats::FormatOptions o;
+    o.lng_first = s.flag(Flag::LngFirst);
+    o.signal_mark = s.flag(Flag::SignalMark);
+    o.optimise = s.flag(Flag::OptimisePoi);
+    o.ansi_code_page = s.ansi_code_page;
+    return o;
+}
 // Extensions a dropped file may have.
 const std::set<QString> kDropExtensions = {"ov2", "kml", "gpx", "gpi", "csv", "asc", "poi", "txt"};
 
@@ -305,6 +314,9 @@ void MainWindow::run_command(int id) {
             break;
         case cmd::kExport:
             save_as_dialog(true);
+            break;
+        case cmd::kConvertFormat:
+            run_folder_conversion(this, *ui_, status_, folder_format_options(app_.settings()));
             break;
         case cmd::kExit:
             close();

@@ -26,7 +26,21 @@ FileDialogHook& file_hook() {
     static FileDialogHook hook;
     return hook;
 }
+FolderDialogHook& folder_hook() {
+    static FolderDialogHook hook;
+    return hook;
+}
 int g_modal_depth = 0;
+
+// The texts of the same-file-name dialog, in the language of the strings.
+QString overwrite_text(int which) {
+    static const char* const zh[] = {"檔案名稱相同", "檔案的名稱已經存在", "全部皆是(&A)",
+                                     "全部皆否(&O)"};
+    static const char* const en[] = {"Same File Name", "The file name already exists",
+                                     "Yes to &All", "N&o to All"};
+    return QString::fromUtf8(strings::language() == strings::Language::ZhTW ? zh[which]
+                                                                              : en[which]);
+}
 
 QMessageBox::Icon box_icon(PromptIcon icon) {
     switch (icon) {
@@ -141,6 +155,44 @@ PromptAnswer run_duplicate_dialog(QWidget* parent, const Prompt& p) {
     if (dlg.exec() != QDialog::Accepted) return PromptAnswer::KeepAll;
     return answer;
 }
+
+// Dialog 6005: an output file exists already; overwrite it? Five answers,
+// Esc and closing the window cancel.
+PromptAnswer run_overwrite_dialog(QWidget* parent, const Prompt& p) {
+    Faded<QDialog> dlg(parent);
+    dlg.setObjectName(QStringLiteral("overwriteDialog"));
+    dlg.setWindowTitle(overwrite_text(0));
+    auto* icon = new QLabel(&dlg);
+    const int size = dlg.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dlg);
+    icon->setPixmap(dlg.style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(size, size));
+    auto* text = new QLabel(overwrite_text(1) + QStringLiteral("\n\n") + p.text, &dlg);
+    text->setTextFormat(Qt::PlainText);
+    PromptAnswer answer = PromptAnswer::Cancel;
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto add = [&](const QString& label, PromptAnswer a) {
+        auto* b = new QPushButton(label, &dlg);
+        QObject::connect(b, &QPushButton::clicked, &dlg, [&answer, &dlg, a] {
+            answer = a;
+            dlg.accept();
+        });
+        buttons->addWidget(b);
+        return b;
+    };
+    add(dialog_text(DialogText::Yes), PromptAnswer::Yes)->setDefault(true);
+    add(overwrite_text(2), PromptAnswer::YesAll);
+    add(dialog_text(DialogText::No), PromptAnswer::No);
+    add(overwrite_text(3), PromptAnswer::NoAll);
+    add(dialog_text(DialogText::Cancel), PromptAnswer::Cancel);
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addWidget(text, 1);
+    auto* all = new QVBoxLayout(&dlg);
+    all->addLayout(top);
+    all->addLayout(buttons);
+    if (dlg.exec() != QDialog::Accepted) return PromptAnswer::Cancel;
+    return answer;
+}
 }  // namespace
 
 void set_prompt_hook(PromptHook hook) {
@@ -164,6 +216,7 @@ PromptAnswer ask(QWidget* parent, const Prompt& prompt) {
     ModalScope modal;
     if (prompt_hook()) return prompt_hook()(prompt);
     if (prompt.buttons == PromptButtons::Duplicate) return run_duplicate_dialog(parent, prompt);
+    if (prompt.buttons == PromptButtons::Overwrite) return run_overwrite_dialog(parent, prompt);
     return run_message_box(parent, prompt);
 }
 
@@ -192,6 +245,29 @@ PromptAnswer ask_duplicate(QWidget* parent, const QString& name) {
     p.buttons = PromptButtons::Duplicate;
     p.default_answer = PromptAnswer::Keep;
     return ask(parent, p);
+}
+
+PromptAnswer ask_overwrite(QWidget* parent, const QString& path) {
+    Prompt p;
+    p.string_id = str::kMsgOverwriteFiles;
+    p.text = qs(strings::format(str::kMsgOverwriteFiles, {path.toStdString()}));
+    p.icon = PromptIcon::Question;
+    p.buttons = PromptButtons::Overwrite;
+    p.default_answer = PromptAnswer::Yes;
+    return ask(parent, p);
+}
+
+void set_folder_dialog_hook(FolderDialogHook hook) {
+    folder_hook() = std::move(hook);
+}
+
+std::optional<QString> choose_folder(QWidget* parent, const FolderDialogRequest& request) {
+    ModalScope modal;
+    if (folder_hook()) return folder_hook()(request);
+    const QString dir =
+        QFileDialog::getExistingDirectory(parent, tr_id(request.title_id), request.directory);
+    if (dir.isEmpty()) return std::nullopt;
+    return dir;
 }
 
 std::optional<FileDialogResult> choose_file(QWidget* parent, const FileDialogRequest& request) {

@@ -15,8 +15,8 @@ class QWidget;
 namespace orv::gui {
 
 enum class PromptIcon { Information, Warning, Question };
-enum class PromptButtons { Ok, OkCancel, YesNoCancel, Duplicate };
-enum class PromptAnswer { Ok, Cancel, Yes, No, Keep, KeepAll, Drop, DropAll };
+enum class PromptButtons { Ok, OkCancel, YesNoCancel, Duplicate, Overwrite };
+enum class PromptAnswer { Ok, Cancel, Yes, No, Keep, KeepAll, Drop, DropAll, YesAll, NoAll };
 
 struct Prompt {
     int string_id = 0;  // the message's string id
@@ -43,6 +43,9 @@ PromptAnswer show_message(QWidget* parent, int string_id, const std::vector<std:
                           PromptAnswer default_answer = PromptAnswer::Ok);
 // The duplicate-name dialog: keep, keep all, drop or drop all.
 PromptAnswer ask_duplicate(QWidget* parent, const QString& name);
+// The same-file-name dialog of the folder conversion (string id 14527 with
+// the output path): yes, yes to all, no, no to all or cancel.
+PromptAnswer ask_overwrite(QWidget* parent, const QString& path);
 
 // The number of modal dialogs and message boxes open right now.
 int modal_depth();
@@ -71,5 +74,15 @@ struct FileDialogResult {
 using FileDialogHook = std::function<std::optional<FileDialogResult>(const FileDialogRequest&)>;
 void set_file_dialog_hook(FileDialogHook hook);
 std::optional<FileDialogResult> choose_file(QWidget* parent, const FileDialogRequest& request);
+
+// The folder browser: a title and the folder preselected; the folder chosen,
+// or nothing when cancelled. Tests answer it with a hook.
+struct FolderDialogRequest {
+    int title_id = 0;
+    QString directory;
+};
+using FolderDialogHook = std::function<std::optional<QString>(const FolderDialogRequest&)>;
+void set_folder_dialog_hook(FolderDialogHook hook);
+std::optional<QString> choose_folder(QWidget* parent, const FolderDialogRequest& request);
 
 }  // namespace orv::gui
