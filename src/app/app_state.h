@@ -167,6 +167,9 @@ class AppState {
     bool title_refresh = true;
     bool status_reset = false;
 
+    // How files are written and read with the current settings.
+    formats::FormatOptions format_options() const;
+
   private:
     // What a command group made of a command id: run it, refused it (the
     // command did nothing), or left it to another group.
@@ -176,7 +179,6 @@ class AppState {
     void new_document();
     void toggle_notation(Flag f);
     void undo_or_redo(bool undo);
-    formats::FormatOptions format_options() const;
     void add_recent(const std::string& path);
     bool write_document(formats::Mode mode, const std::string& path, formats::Format format);
     bool read_document(formats::Mode mode, const std::string& path, formats::Format format);

@@ -52,15 +52,6 @@ constexpr int kRefreshMs = 500;
 // Commands whose windows this program does not have yet, although the core
 // could carry them out: they stay disabled here.
 const std::set<int> kNoWindowYet = {cmd::kQueryName, cmd::kConvertNames, cmd::kPreferences};
-// The writers' settings for a folder conversion, as a save would use them.
-formats::FormatOptions folder_format_options(const app::Settings& s) {
-    formats::FormatOptions o;
-    o.lng_first = s.flag(Flag::LngFirst);
-    o.signal_mark = s.flag(Flag::SignalMark);
-    o.optimise = s.flag(Flag::OptimisePoi);
-    o.ansi_code_page = s.ansi_code_page;
-    return o;
-}
 // Extensions a dropped file may have.
 const std::set<QString> kDropExtensions = {"ov2", "kml", "gpx", "gpi", "csv", "asc", "poi", "txt"};
 
@@ -316,7 +307,7 @@ void MainWindow::run_command(int id) {
             save_as_dialog(true);
             break;
         case cmd::kConvertFormat:
-            run_folder_conversion(this, *ui_, status_, folder_format_options(app_.settings()));
+            run_folder_conversion(this, *ui_, status_, app_.format_options());
             break;
         case cmd::kExit:
             close();
