@@ -6,7 +6,11 @@
 // files without POIs are reported.
 #include <QComboBox>
 #include <QDir>
+#include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
+
+#include "gui/toolbar_dialog.h"
 
 #include "window_fixture.h"
 
@@ -157,6 +161,49 @@ class EditorShellTest : public QObject {
         w.win.refresh_now();
         QVERIFY(save->isEnabled());
         QVERIFY(save->grab().toImage() != off);
+    }
+
+    // The toolbar-buttons dialog cannot be closed by any way (Close, Esc,
+    // the title bar's close box) while no command button remains, and both
+    // lists show their labels whole.
+    void toolbarDialogKeepsACommandButton() {
+        Window w;
+        gui::ToolbarDialog dlg(w.app.settings(), &w.win);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        auto* current = dlg.findChild<QListWidget*>(QStringLiteral("currentButtons"));
+        auto* available = dlg.findChild<QListWidget*>(QStringLiteral("availableButtons"));
+        auto* close = dlg.findChild<QPushButton*>(QStringLiteral("closeButton"));
+        QVERIFY(current && available && close);
+        for (QListWidget* list : {available, current}) {
+            QVERIFY2(!list->horizontalScrollBar()->isVisible(), qPrintable(list->objectName()));
+            QVERIFY2(list->sizeHintForColumn(0) <= list->viewport()->width(),
+                     qPrintable(list->objectName()));
+        }
+        auto* remove = dlg.findChild<QPushButton*>(QStringLiteral("removeButton"));
+        while (current->count() > 0) {
+            current->setCurrentRow(0);
+            QTest::mouseClick(remove, Qt::LeftButton);
+        }
+        QCOMPARE(w.app.settings().toolbar_button.value_or("absent"), std::string());
+        QVERIFY(!close->isEnabled());
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QVERIFY(dlg.isVisible());
+        QVERIFY(!dlg.close());
+        QVERIFY(dlg.isVisible());
+        dlg.reject();
+        QVERIFY(dlg.isVisible());
+
+        // A separator alone is not enough; one command button is.
+        available->setCurrentRow(0);
+        QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("addButton")), Qt::LeftButton);
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QVERIFY(dlg.isVisible());
+        available->setCurrentRow(1);
+        QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("addButton")), Qt::LeftButton);
+        QVERIFY(close->isEnabled());
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QVERIFY(!dlg.isVisible());
     }
 
     // Names that differ in letter case are two recent files; long paths are
