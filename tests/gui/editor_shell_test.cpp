@@ -4,12 +4,14 @@
 // recent list keeps files apart by letter case, pickers take Enter, Tab and
 // Esc with their list open, a refused commit keeps the menus closed, and
 // files without POIs are reported.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "gui/font_dialog.h"
 #include "gui/toolbar_dialog.h"
 
 #include "window_fixture.h"
@@ -204,6 +206,49 @@ class EditorShellTest : public QObject {
         QVERIFY(close->isEnabled());
         QTest::keyClick(&dlg, Qt::Key_Escape);
         QVERIFY(!dlg.isVisible());
+    }
+
+    // The table font dialog chooses the text colour too: Apply shows it in
+    // the table at once and Cancel afterwards keeps it; there is no script
+    // choice, and strike-out and underline cannot be chosen.
+    void tableFontDialogSetsTheTextColour() {
+        Window w;
+        w.open(kSample);
+        const QColor red(0xFF, 0, 0);
+        const QColor blue(0, 0, 0xFF);
+        QColor after_apply;
+        bool open_after_apply = false;
+        int combos = -1;
+        int checkable = -1;
+        bool found = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* dlg = qobject_cast<gui::FontDialog*>(modal);
+            found = dlg != nullptr;
+            if (!dlg) {
+                if (modal) modal->close();
+                return;
+            }
+            combos = static_cast<int>(dlg->findChildren<QComboBox*>().size());
+            checkable = 0;
+            for (QCheckBox* box : dlg->findChildren<QCheckBox*>()) checkable += box->isEnabled();
+            auto* colours = dlg->findChild<QComboBox*>(QStringLiteral("colours"));
+            colours->setCurrentIndex(colours->findData(red));
+            QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("applyButton")),
+                              Qt::LeftButton);
+            after_apply = w.view()->palette().color(QPalette::Text);
+            open_after_apply = dlg->isVisible();
+            colours->setCurrentIndex(colours->findData(blue));
+            dlg->reject();
+        });
+        w.win.run_command(cmd::kTableFont);
+        QVERIFY(found);
+        QCOMPARE(combos, 1);
+        QCOMPARE(checkable, 0);
+        QCOMPARE(after_apply, red);
+        QVERIFY(open_after_apply);
+        QCOMPARE(w.view()->palette().color(QPalette::Text), red);
+        QCOMPARE(w.app.settings().font.color, 0x000000FFu);
     }
 
     // Names that differ in letter case are two recent files; long paths are
