@@ -36,6 +36,7 @@
 #include "gui/qt_text.h"
 #include "gui/status_bar.h"
 #include "gui/tool_bar.h"
+#include "gui/colour_dialog.h"
 #include "gui/font_dialog.h"
 #include "gui/toolbar_dialog.h"
 #include "gui/window_effects.h"
@@ -761,18 +762,20 @@ void MainWindow::choose_toolbar_background() {
     auto& s = app_.settings();
     for (int i = 0; i < 16; ++i)
         QColorDialog::setCustomColor(i, from_bgr(s.custom_colours[static_cast<std::size_t>(i)]));
-    Faded<QColorDialog> dlg(from_bgr(s.toolbar_bkgnd), this);
+    ColourDialog dlg(from_bgr(s.toolbar_bkgnd), this);
     dlg.setWindowTitle(qs(app::dialog_title(cmd::kToolbarBackground, strings::language())));
     dlg.setWindowIcon(toolbar_icon(app::command_image(cmd::kToolbarBackground)));
-    connect(&dlg, &QColorDialog::currentColorChanged, toolbar_, &ToolBar::set_background);
+    connect(&dlg, &ColourDialog::applied, toolbar_, &ToolBar::set_background);
     int result = 0;
     {
         ModalScope modal;
         result = dlg.exec();
     }
+    // Cancel writes nothing; what Apply showed stays on the toolbar.
+    if (result != QDialog::Accepted) return;
     for (int i = 0; i < 16; ++i)
         s.custom_colours[static_cast<std::size_t>(i)] = to_bgr(QColorDialog::customColor(i));
-    if (result == QDialog::Accepted) s.toolbar_bkgnd = to_bgr(dlg.selectedColor());
+    s.toolbar_bkgnd = to_bgr(dlg.selectedColor());
     toolbar_->set_background(from_bgr(s.toolbar_bkgnd));
     if (!options_.settings_file.empty()) {
         base::IniStore store;

@@ -25,6 +25,7 @@ class ToolBar : public QWidget {
     void set_wrap(bool wrap);
     void set_spacing(int pixels);
     void set_background(const QColor& colour);
+    QColor background() const { return background_; }
     bool large() const { return large_; }
     bool wrap() const { return wrap_; }
     int spacing() const { return spacing_; }

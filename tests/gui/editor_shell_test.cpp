@@ -5,6 +5,7 @@
 // Esc with their list open, a refused commit keeps the menus closed, and
 // files without POIs are reported.
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 
 #include "gui/font_dialog.h"
+#include "gui/qt_text.h"
 #include "gui/toolbar_dialog.h"
 
 #include "window_fixture.h"
@@ -249,6 +251,43 @@ class EditorShellTest : public QObject {
         QVERIFY(open_after_apply);
         QCOMPARE(w.view()->palette().color(QPalette::Text), red);
         QCOMPARE(w.app.settings().font.color, 0x000000FFu);
+    }
+
+    // The toolbar's colour dialog has Apply, which colours the toolbar at
+    // once; Cancel afterwards keeps the settings (colour and custom colours)
+    // as they were. The dialog's own buttons leave the access key A to Apply.
+    void toolbarColourDialogAppliesAndCancelWritesNothing() {
+        Window w;
+        const std::uint32_t before = w.app.settings().toolbar_bkgnd;
+        const auto custom_before = w.app.settings().custom_colours;
+        const QColor applied(0x12, 0x34, 0x56);
+        QColor shown;
+        QStringList texts;
+        bool found = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* dlg = qobject_cast<QColorDialog*>(modal);
+            auto* apply =
+                modal ? modal->findChild<QPushButton*>(QStringLiteral("applyButton")) : nullptr;
+            found = dlg && apply;
+            if (!found) {
+                if (modal) modal->close();
+                return;
+            }
+            for (QPushButton* b : dlg->findChildren<QPushButton*>()) texts << b->text();
+            dlg->setCurrentColor(applied);
+            QTest::mouseClick(apply, Qt::LeftButton);
+            shown = w.win.tool_bar()->background();
+            QColorDialog::setCustomColor(0, QColor(0xAB, 0xCD, 0xEF));
+            dlg->reject();
+        });
+        w.win.run_command(cmd::kToolbarBackground);
+        QVERIFY(found);
+        QCOMPARE(texts.filter(QStringLiteral("&A"), Qt::CaseInsensitive),
+                 QStringList{gui::tr_id(str::kButtonApply)});
+        QCOMPARE(shown, applied);
+        QCOMPARE(w.app.settings().toolbar_bkgnd, before);
+        QVERIFY(w.app.settings().custom_colours == custom_before);
     }
 
     // Names that differ in letter case are two recent files; long paths are
