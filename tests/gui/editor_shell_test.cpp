@@ -2,8 +2,10 @@
 // access keys and F10 reach the menus, Home and End move the selection, the
 // toolbar follows saves at once and shows disabled buttons greyed, the
 // recent list keeps files apart by letter case, pickers take Enter, Tab and
-// Esc with their list open, a refused commit keeps the menus closed, and
-// files without POIs are reported.
+// Esc with their list open, a refused commit keeps the menus closed,
+// files without POIs are reported, the toolbar-buttons, table-font and
+// toolbar-colour dialogs keep their rules, and the menu key and right-clicks
+// on disabled buttons open the menu under the pointer.
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -11,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <functional>
 
 #include "gui/font_dialog.h"
 #include "gui/qt_text.h"
@@ -288,6 +291,54 @@ class EditorShellTest : public QObject {
         QCOMPARE(shown, applied);
         QCOMPARE(w.app.settings().toolbar_bkgnd, before);
         QVERIFY(w.app.settings().custom_colours == custom_before);
+    }
+
+    // The menu key acts as a right-click at the pointer: the header strip's
+    // menu over the header, the toolbar's menu over the toolbar, also over a
+    // disabled button; a right-click on a disabled button shows the
+    // toolbar's menu as well.
+    void menuKeyAndDisabledButtonsShowTheMenuUnderThePointer() {
+        Window w;
+        w.open(kSample);
+        w.win.refresh_now();
+        w.view()->setFocus();
+        QToolButton* save = w.win.tool_bar()->button_for(w.win.action(cmd::kSave));
+        QToolButton* fresh = w.win.tool_bar()->button_for(w.win.action(cmd::kNew));
+        QVERIFY(save && !save->isEnabled() && fresh && fresh->isEnabled());
+        QWidget* header = w.view()->horizontalHeader()->viewport();
+        const QPoint in_header =
+            QPoint(w.view()->horizontalHeader()->sectionViewportPosition(1) + 5, 5);
+        const auto is_toolbar_menu = [&](QMenu* m) {
+            return m && m->actions().contains(w.win.action(cmd::kLargeToolbar));
+        };
+        const auto popup_after = [](const std::function<void()>& act) {
+            QMenu* seen = nullptr;
+            QTimer::singleShot(0, [&] {
+                seen = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (seen) seen->close();
+            });
+            act();
+            QApplication::processEvents();
+            return seen;
+        };
+        const auto menu_key_over = [&](QWidget* over, const QPoint& local) {
+            QCursor::setPos(over->mapToGlobal(local));
+            return popup_after([&] {
+                QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(),
+                                      w.view()->mapToGlobal(QPoint()));
+                QApplication::sendEvent(w.view(), &key);
+            });
+        };
+        QCOMPARE(menu_key_over(header, in_header), w.win.header_menu());
+        QVERIFY(is_toolbar_menu(menu_key_over(fresh, fresh->rect().center())));
+        QVERIFY(is_toolbar_menu(menu_key_over(save, save->rect().center())));
+        QCOMPARE(menu_key_over(w.view()->viewport(), w.cell_center(0, 0)), w.win.list_menu());
+
+        QWidget* top = &w.win;
+        const QPoint on_save = save->mapTo(top, save->rect().center());
+        QVERIFY(is_toolbar_menu(popup_after([&] {
+            QTest::mouseClick(top->windowHandle(), Qt::RightButton, Qt::NoModifier, on_save);
+        })));
     }
 
     // Names that differ in letter case are two recent files; long paths are
