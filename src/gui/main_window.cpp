@@ -10,7 +10,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,6 +37,8 @@
 #include "gui/qt_text.h"
 #include "gui/status_bar.h"
 #include "gui/tool_bar.h"
+#include "gui/colour_dialog.h"
+#include "gui/font_dialog.h"
 #include "gui/toolbar_dialog.h"
 #include "gui/window_effects.h"
 #include "table/edit_commands.h"
@@ -764,18 +765,20 @@ void MainWindow::choose_toolbar_background() {
     auto& s = app_.settings();
     for (int i = 0; i < 16; ++i)
         QColorDialog::setCustomColor(i, from_bgr(s.custom_colours[static_cast<std::size_t>(i)]));
-    Faded<QColorDialog> dlg(from_bgr(s.toolbar_bkgnd), this);
+    ColourDialog dlg(from_bgr(s.toolbar_bkgnd), this);
     dlg.setWindowTitle(qs(app::dialog_title(cmd::kToolbarBackground, strings::language())));
     dlg.setWindowIcon(toolbar_icon(app::command_image(cmd::kToolbarBackground)));
-    connect(&dlg, &QColorDialog::currentColorChanged, toolbar_, &ToolBar::set_background);
+    connect(&dlg, &ColourDialog::applied, toolbar_, &ToolBar::set_background);
     int result = 0;
     {
         ModalScope modal;
         result = dlg.exec();
     }
+    // Cancel writes nothing; what Apply showed stays on the toolbar.
+    if (result != QDialog::Accepted) return;
     for (int i = 0; i < 16; ++i)
         s.custom_colours[static_cast<std::size_t>(i)] = to_bgr(QColorDialog::customColor(i));
-    if (result == QDialog::Accepted) s.toolbar_bkgnd = to_bgr(dlg.selectedColor());
+    s.toolbar_bkgnd = to_bgr(dlg.selectedColor());
     toolbar_->set_background(from_bgr(s.toolbar_bkgnd));
     if (!options_.settings_file.empty()) {
         base::IniStore store;
@@ -802,23 +805,30 @@ void MainWindow::customise_toolbar() {
 }
 
 void MainWindow::choose_table_font() {
-    Faded<QFontDialog> dlg(view_->font(), this);
+    app::FontSettings& f = app_.settings().font;
+    FontDialog dlg(view_->font(), from_bgr(f.color), this);
     dlg.setWindowTitle(qs(app::dialog_title(cmd::kTableFont, strings::language())));
     dlg.setWindowIcon(toolbar_icon(app::command_image(cmd::kTableFont)));
+    // Apply and OK both show the choice at once; Cancel keeps what Apply showed.
+    const auto use = [this, &dlg, &f] {
+        const QFont chosen = dlg.selected_font();
+        status_->set_text(tr_id(str::kProgressChangingFont));
+        f.name = u8(chosen.family());
+        f.height = -QFontInfo(chosen).pixelSize();
+        f.weight = chosen.weight();
+        f.italic = chosen.italic();
+        f.color = to_bgr(dlg.selected_colour());
+        apply_table_font();
+        view_->fit_columns(table::kFitAll);
+        app_.status_reset = true;
+    };
+    connect(&dlg, &FontDialog::applied, this, use);
+    int result = 0;
     {
         ModalScope modal;
-        if (dlg.exec() != QDialog::Accepted) return;
+        result = dlg.exec();
     }
-    const QFont chosen = dlg.selectedFont();
-    status_->set_text(tr_id(str::kProgressChangingFont));
-    app::FontSettings& f = app_.settings().font;
-    f.name = u8(chosen.family());
-    f.height = -QFontInfo(chosen).pixelSize();
-    f.weight = chosen.weight();
-    f.italic = chosen.italic();
-    apply_table_font();
-    view_->fit_columns(table::kFitAll);
-    app_.status_reset = true;
+    if (result == QDialog::Accepted) use();
 }
 
 void MainWindow::toggle_table_background() {

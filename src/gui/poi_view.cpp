@@ -366,10 +366,28 @@ void PoiView::mouseDoubleClickEvent(QMouseEvent* event) {
     pending_edit_ = index;
 }
 
+// The menu key acts as a right-click at the mouse position: over another
+// part of this window (the header strip, the toolbar, the status bar) that
+// part gets the right-click and shows its own menu. A disabled widget passes
+// it on to the nearest enabled one around it.
+bool PoiView::menu_key_elsewhere() {
+    const QPoint global = QCursor::pos();
+    QWidget* target = QApplication::widgetAt(global);
+    if (!target || target->window() != window() || target == viewport() ||
+        viewport()->isAncestorOf(target))
+        return false;
+    while (target && !target->isEnabled()) target = target->parentWidget();
+    if (!target) return false;
+    QContextMenuEvent click(QContextMenuEvent::Mouse, target->mapFromGlobal(global), global);
+    QApplication::sendEvent(target, &click);
+    return true;
+}
+
 void PoiView::contextMenuEvent(QContextMenuEvent* event) {
     if (editing && editing() && commit_edit && !commit_edit()) return;
     QPoint pos = event->pos();
     if (event->reason() == QContextMenuEvent::Keyboard) {
+        if (menu_key_elsewhere()) return;
         // The menu key acts at the mouse position when it is over the table.
         const QPoint cursor = viewport()->mapFromGlobal(QCursor::pos());
         if (viewport()->rect().contains(cursor)) {

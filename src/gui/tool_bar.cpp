@@ -4,8 +4,11 @@
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 
 namespace orv::gui {
@@ -188,6 +191,26 @@ void ToolBar::contextMenuEvent(QContextMenuEvent* event) {
         return;
     }
     Q_EMIT menuRequested(event->globalPos());
+}
+
+// The window system hands nothing to a disabled button, not even a
+// right-click; the toolbar watches its window's presses so that a right-click
+// on a disabled button shows the toolbar's menu as well.
+void ToolBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (QWindow* handle = window()->windowHandle()) handle->installEventFilter(this);
+}
+
+bool ToolBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress || !isVisible())
+        return QWidget::eventFilter(watched, event);
+    const auto* press = static_cast<QMouseEvent*>(event);
+    if (press->button() != Qt::RightButton) return false;
+    const QPoint global = press->globalPosition().toPoint();
+    const QWidget* child = childAt(mapFromGlobal(global));
+    if (!child || child->isEnabled() || !rect().contains(mapFromGlobal(global))) return false;
+    Q_EMIT menuRequested(global);
+    return true;
 }
 
 void ToolBar::show_chevron_menu() {

@@ -25,6 +25,7 @@ class ToolBar : public QWidget {
     void set_wrap(bool wrap);
     void set_spacing(int pixels);
     void set_background(const QColor& colour);
+    QColor background() const { return background_; }
     bool large() const { return large_; }
     bool wrap() const { return wrap_; }
     int spacing() const { return spacing_; }
@@ -45,6 +46,8 @@ class ToolBar : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     struct Item {

@@ -1,10 +1,12 @@
 #include "gui/toolbar_dialog.h"
 
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -50,6 +52,11 @@ ToolbarDialog::ToolbarDialog(app::Settings& settings, QWidget* parent)
     reset_ = new QPushButton(dialog_text(DialogText::ToolbarReset), this);
     close_ = new QPushButton(tr_id(str::kButtonClose), this);
     spacing_ = new QSpinBox(this);
+    available_->setObjectName(QStringLiteral("availableButtons"));
+    current_->setObjectName(QStringLiteral("currentButtons"));
+    add_->setObjectName(QStringLiteral("addButton"));
+    remove_->setObjectName(QStringLiteral("removeButton"));
+    close_->setObjectName(QStringLiteral("closeButton"));
     spacing_->setRange(0, 9);
     spacing_->setValue(settings_.toolbar_spacing);
     auto* spacing_label = new QLabel(tr_id(str::kLabelToolbarSpacing), this);
@@ -82,7 +89,9 @@ ToolbarDialog::ToolbarDialog(app::Settings& settings, QWidget* parent)
     grid->addLayout(middle, 1, 1);
     grid->addWidget(current_, 1, 2);
     grid->addLayout(side, 1, 3);
-    resize(620, 420);
+    fill();
+    fit_lists();
+    resize(sizeHint().width(), 420);
 
     connect(add_, &QPushButton::clicked, this, &ToolbarDialog::add);
     connect(remove_, &QPushButton::clicked, this, &ToolbarDialog::remove);
@@ -98,7 +107,6 @@ ToolbarDialog::ToolbarDialog(app::Settings& settings, QWidget* parent)
         settings_.toolbar_spacing = v;
         Q_EMIT changed();
     });
-    fill();
 }
 
 void ToolbarDialog::fill() {
@@ -124,9 +132,39 @@ void ToolbarDialog::update_buttons() {
     up_->setEnabled(cur > 0);
     down_->setEnabled(cur >= 0 && cur + 1 < current_->count());
     reset_->setEnabled(settings_.toolbar_button.has_value());
-    const bool any_command =
-        std::any_of(buttons_.begin(), buttons_.end(), [](const auto& b) { return !b.separator(); });
-    close_->setEnabled(any_command);
+    close_->setEnabled(may_close());
+}
+
+bool ToolbarDialog::may_close() const {
+    return std::any_of(buttons_.begin(), buttons_.end(),
+                       [](const auto& b) { return !b.separator(); });
+}
+
+void ToolbarDialog::reject() {
+    if (may_close()) QDialog::reject();
+}
+
+void ToolbarDialog::closeEvent(QCloseEvent* event) {
+    if (may_close()) {
+        QDialog::closeEvent(event);
+    } else {
+        event->ignore();
+    }
+}
+
+// Both lists as wide as their longest entry, so that no label is cut and no
+// horizontal scroll bar appears.
+void ToolbarDialog::fit_lists() {
+    int width = 0;
+    for (QListWidget* list : {available_, current_}) {
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        width = std::max(width, list->sizeHintForColumn(0));
+    }
+    for (QListWidget* list : {available_, current_}) {
+        const int frame = 2 * list->frameWidth();
+        const int bar = list->verticalScrollBar()->sizeHint().width();
+        list->setMinimumWidth(width + frame + bar + 4);
+    }
 }
 
 void ToolbarDialog::store() {

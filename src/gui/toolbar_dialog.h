@@ -9,6 +9,7 @@
 #include "app/command_table.h"
 #include "gui/window_effects.h"
 
+class QCloseEvent;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
@@ -22,6 +23,13 @@ class ToolbarDialog : public Faded<QDialog> {
 
     const std::vector<app::ToolbarButton>& buttons() const { return buttons_; }
 
+    // Esc and Close refuse while no command button remains, so that the
+    // toolbar cannot be left empty.
+    void reject() override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
   Q_SIGNALS:
     void changed();
 
@@ -33,6 +41,8 @@ class ToolbarDialog : public Faded<QDialog> {
     void move(int delta);
     void reset();
     void update_buttons();
+    bool may_close() const;
+    void fit_lists();
 
     app::Settings& settings_;
     std::vector<app::ToolbarButton> buttons_;

@@ -2,11 +2,22 @@
 // access keys and F10 reach the menus, Home and End move the selection, the
 // toolbar follows saves at once and shows disabled buttons greyed, the
 // recent list keeps files apart by letter case, pickers take Enter, Tab and
-// Esc with their list open, a refused commit keeps the menus closed, and
-// files without POIs are reported.
+// Esc with their list open, a refused commit keeps the menus closed,
+// files without POIs are reported, the toolbar-buttons, table-font and
+// toolbar-colour dialogs keep their rules, and the menu key and right-clicks
+// on disabled buttons open the menu under the pointer.
+#include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
+#include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
+#include <functional>
+
+#include "gui/font_dialog.h"
+#include "gui/qt_text.h"
+#include "gui/toolbar_dialog.h"
 
 #include "window_fixture.h"
 
@@ -157,6 +168,177 @@ class EditorShellTest : public QObject {
         w.win.refresh_now();
         QVERIFY(save->isEnabled());
         QVERIFY(save->grab().toImage() != off);
+    }
+
+    // The toolbar-buttons dialog cannot be closed by any way (Close, Esc,
+    // the title bar's close box) while no command button remains, and both
+    // lists show their labels whole.
+    void toolbarDialogKeepsACommandButton() {
+        Window w;
+        gui::ToolbarDialog dlg(w.app.settings(), &w.win);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        auto* current = dlg.findChild<QListWidget*>(QStringLiteral("currentButtons"));
+        auto* available = dlg.findChild<QListWidget*>(QStringLiteral("availableButtons"));
+        auto* close = dlg.findChild<QPushButton*>(QStringLiteral("closeButton"));
+        QVERIFY(current && available && close);
+        for (QListWidget* list : {available, current}) {
+            QVERIFY2(!list->horizontalScrollBar()->isVisible(), qPrintable(list->objectName()));
+            QVERIFY2(list->sizeHintForColumn(0) <= list->viewport()->width(),
+                     qPrintable(list->objectName()));
+        }
+        auto* remove = dlg.findChild<QPushButton*>(QStringLiteral("removeButton"));
+        while (current->count() > 0) {
+            current->setCurrentRow(0);
+            QTest::mouseClick(remove, Qt::LeftButton);
+        }
+        QCOMPARE(w.app.settings().toolbar_button.value_or("absent"), std::string());
+        QVERIFY(!close->isEnabled());
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QVERIFY(dlg.isVisible());
+        QVERIFY(!dlg.close());
+        QVERIFY(dlg.isVisible());
+        dlg.reject();
+        QVERIFY(dlg.isVisible());
+
+        // A separator alone is not enough; one command button is.
+        available->setCurrentRow(0);
+        QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("addButton")), Qt::LeftButton);
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QVERIFY(dlg.isVisible());
+        available->setCurrentRow(1);
+        QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("addButton")), Qt::LeftButton);
+        QVERIFY(close->isEnabled());
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QVERIFY(!dlg.isVisible());
+    }
+
+    // The table font dialog chooses the text colour too: Apply shows it in
+    // the table at once and Cancel afterwards keeps it; there is no script
+    // choice, and strike-out and underline cannot be chosen.
+    void tableFontDialogSetsTheTextColour() {
+        Window w;
+        w.open(kSample);
+        const QColor red(0xFF, 0, 0);
+        const QColor blue(0, 0, 0xFF);
+        QColor after_apply;
+        bool open_after_apply = false;
+        int combos = -1;
+        int checkable = -1;
+        bool found = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* dlg = qobject_cast<gui::FontDialog*>(modal);
+            found = dlg != nullptr;
+            if (!dlg) {
+                if (modal) modal->close();
+                return;
+            }
+            combos = static_cast<int>(dlg->findChildren<QComboBox*>().size());
+            checkable = 0;
+            for (QCheckBox* box : dlg->findChildren<QCheckBox*>()) checkable += box->isEnabled();
+            auto* colours = dlg->findChild<QComboBox*>(QStringLiteral("colours"));
+            colours->setCurrentIndex(colours->findData(red));
+            QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("applyButton")),
+                              Qt::LeftButton);
+            after_apply = w.view()->palette().color(QPalette::Text);
+            open_after_apply = dlg->isVisible();
+            colours->setCurrentIndex(colours->findData(blue));
+            dlg->reject();
+        });
+        w.win.run_command(cmd::kTableFont);
+        QVERIFY(found);
+        QCOMPARE(combos, 1);
+        QCOMPARE(checkable, 0);
+        QCOMPARE(after_apply, red);
+        QVERIFY(open_after_apply);
+        QCOMPARE(w.view()->palette().color(QPalette::Text), red);
+        QCOMPARE(w.app.settings().font.color, 0x000000FFu);
+    }
+
+    // The toolbar's colour dialog has Apply, which colours the toolbar at
+    // once; Cancel afterwards keeps the settings (colour and custom colours)
+    // as they were. The dialog's own buttons leave the access key A to Apply.
+    void toolbarColourDialogAppliesAndCancelWritesNothing() {
+        Window w;
+        const std::uint32_t before = w.app.settings().toolbar_bkgnd;
+        const auto custom_before = w.app.settings().custom_colours;
+        const QColor applied(0x12, 0x34, 0x56);
+        QColor shown;
+        QStringList texts;
+        bool found = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* dlg = qobject_cast<QColorDialog*>(modal);
+            auto* apply =
+                modal ? modal->findChild<QPushButton*>(QStringLiteral("applyButton")) : nullptr;
+            found = dlg && apply;
+            if (!found) {
+                if (modal) modal->close();
+                return;
+            }
+            for (QPushButton* b : dlg->findChildren<QPushButton*>()) texts << b->text();
+            dlg->setCurrentColor(applied);
+            QTest::mouseClick(apply, Qt::LeftButton);
+            shown = w.win.tool_bar()->background();
+            QColorDialog::setCustomColor(0, QColor(0xAB, 0xCD, 0xEF));
+            dlg->reject();
+        });
+        w.win.run_command(cmd::kToolbarBackground);
+        QVERIFY(found);
+        QCOMPARE(texts.filter(QStringLiteral("&A"), Qt::CaseInsensitive),
+                 QStringList{gui::tr_id(str::kButtonApply)});
+        QCOMPARE(shown, applied);
+        QCOMPARE(w.app.settings().toolbar_bkgnd, before);
+        QVERIFY(w.app.settings().custom_colours == custom_before);
+    }
+
+    // The menu key acts as a right-click at the pointer: the header strip's
+    // menu over the header, the toolbar's menu over the toolbar, also over a
+    // disabled button; a right-click on a disabled button shows the
+    // toolbar's menu as well.
+    void menuKeyAndDisabledButtonsShowTheMenuUnderThePointer() {
+        Window w;
+        w.open(kSample);
+        w.win.refresh_now();
+        w.view()->setFocus();
+        QToolButton* save = w.win.tool_bar()->button_for(w.win.action(cmd::kSave));
+        QToolButton* fresh = w.win.tool_bar()->button_for(w.win.action(cmd::kNew));
+        QVERIFY(save && !save->isEnabled() && fresh && fresh->isEnabled());
+        QWidget* header = w.view()->horizontalHeader()->viewport();
+        const QPoint in_header =
+            QPoint(w.view()->horizontalHeader()->sectionViewportPosition(1) + 5, 5);
+        const auto is_toolbar_menu = [&](QMenu* m) {
+            return m && m->actions().contains(w.win.action(cmd::kLargeToolbar));
+        };
+        const auto popup_after = [](const std::function<void()>& act) {
+            QMenu* seen = nullptr;
+            QTimer::singleShot(0, [&] {
+                seen = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (seen) seen->close();
+            });
+            act();
+            QApplication::processEvents();
+            return seen;
+        };
+        const auto menu_key_over = [&](QWidget* over, const QPoint& local) {
+            QCursor::setPos(over->mapToGlobal(local));
+            return popup_after([&] {
+                QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(),
+                                      w.view()->mapToGlobal(QPoint()));
+                QApplication::sendEvent(w.view(), &key);
+            });
+        };
+        QCOMPARE(menu_key_over(header, in_header), w.win.header_menu());
+        QVERIFY(is_toolbar_menu(menu_key_over(fresh, fresh->rect().center())));
+        QVERIFY(is_toolbar_menu(menu_key_over(save, save->rect().center())));
+        QCOMPARE(menu_key_over(w.view()->viewport(), w.cell_center(0, 0)), w.win.list_menu());
+
+        QWidget* top = &w.win;
+        const QPoint on_save = save->mapTo(top, save->rect().center());
+        QVERIFY(is_toolbar_menu(popup_after([&] {
+            QTest::mouseClick(top->windowHandle(), Qt::RightButton, Qt::NoModifier, on_save);
+        })));
     }
 
     // Names that differ in letter case are two recent files; long paths are
