@@ -774,8 +774,11 @@ void MainWindow::choose_toolbar_background() {
         ModalScope modal;
         result = dlg.exec();
     }
-    // Cancel writes nothing; what Apply showed stays on the toolbar.
-    if (result != QDialog::Accepted) return;
+    // Cancel writes nothing and puts back the colour that Apply showed.
+    if (result != QDialog::Accepted) {
+        toolbar_->set_background(from_bgr(s.toolbar_bkgnd));
+        return;
+    }
     for (int i = 0; i < 16; ++i)
         s.custom_colours[static_cast<std::size_t>(i)] = to_bgr(QColorDialog::customColor(i));
     s.toolbar_bkgnd = to_bgr(dlg.selectedColor());

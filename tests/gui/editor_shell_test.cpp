@@ -48,6 +48,12 @@ qint64 alpha_sum(const QPixmap& p) {
     return sum;
 }
 
+// A colour as the settings keep it (0x00BBGGRR).
+std::uint32_t to_bgr_value(const QColor& c) {
+    return static_cast<std::uint32_t>(c.red()) | static_cast<std::uint32_t>(c.green()) << 8 |
+           static_cast<std::uint32_t>(c.blue()) << 16;
+}
+
 }  // namespace
 
 class EditorShellTest : public QObject {
@@ -290,6 +296,8 @@ class EditorShellTest : public QObject {
                  QStringList{gui::tr_id(str::kButtonApply)});
         QCOMPARE(shown, applied);
         QCOMPARE(w.app.settings().toolbar_bkgnd, before);
+        // Cancel puts the stored colour back on the toolbar.
+        QCOMPARE(to_bgr_value(w.win.tool_bar()->background()), before);
         QVERIFY(w.app.settings().custom_colours == custom_before);
     }
 
