@@ -74,4 +74,8 @@ QString dialog_text(DialogText id) {
     return QString::fromUtf8(strings::language() == strings::Language::ZhTW ? e.zh : e.en);
 }
 
+QString in_language(const char* zh, const char* en) {
+    return QString::fromUtf8(strings::language() == strings::Language::ZhTW ? zh : en);
+}
+
 }  // namespace orv::gui

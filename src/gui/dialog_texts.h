@@ -35,4 +35,8 @@ enum class DialogText {
 
 QString dialog_text(DialogText id);
 
+// A text of a dialog of its own, given in both languages: the one of the
+// current language.
+QString in_language(const char* zh, const char* en);
+
 }  // namespace orv::gui

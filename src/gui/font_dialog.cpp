@@ -28,7 +28,7 @@ struct Text {
 };
 
 QString text(Text t) {
-    return QString::fromUtf8(strings::language() == strings::Language::ZhTW ? t.zh : t.en);
+    return in_language(t.zh, t.en);
 }
 
 // The sixteen colours offered for the text, with their names.

@@ -38,8 +38,7 @@ QString overwrite_text(int which) {
                                      "全部皆否(&O)"};
     static const char* const en[] = {"Same File Name", "The file name already exists",
                                      "Yes to &All", "N&o to All"};
-    return QString::fromUtf8(strings::language() == strings::Language::ZhTW ? zh[which]
-                                                                              : en[which]);
+    return in_language(zh[which], en[which]);
 }
 
 QMessageBox::Icon box_icon(PromptIcon icon) {
@@ -73,6 +72,7 @@ PromptAnswer run_message_box(QWidget* parent, const Prompt& p) {
             break;
         case PromptButtons::YesNoCancel:
         case PromptButtons::Duplicate:
+        case PromptButtons::Overwrite:  // shown by its own dialog; here only its three main answers
             yes = box.addButton(dialog_text(DialogText::Yes), QMessageBox::YesRole);
             no = box.addButton(dialog_text(DialogText::No), QMessageBox::NoRole);
             cancel = box.addButton(dialog_text(DialogText::Cancel), QMessageBox::RejectRole);
