@@ -143,11 +143,24 @@ constexpr std::array kListViewMenu = std::to_array<int>(
     {1016, 1017, 1018, 1020, 1021, S,    1022, 1023, 1024, S, 1025, 1026, S, 1027,
      1028, S,    1035, 1036, S,    1039, 1040, S,    1041, S, 1045, 1046, S, 1009});
 
-// Commands whose features are still to come: device access, the POI tools,
-// geocoding, the map, base points, ephemeris, web links.
+// Commands whose features are still to come, one group per line.
 constexpr std::array kNotYetImplemented = std::to_array<int>({
-    1002, 1003, 1004, 1007, 1018, 1021, 1027, 1028, 1029, 1030, 1031, 1032, 1033, 1034,
-    1035, 1036, 1041, 1042, 1045, 1046, 1047, 1058, 1059, 1060, 1061, 1207, 1208,
+    // device access
+    1002, 1003, 1004, 1007, 1035, 1036, 1047,
+    // merge and clear fields
+    1018, 1021, 1207, 1208,
+    // adjust coordinates
+    1033,
+    // find and replace
+    1029, 1030, 1031, 1032,
+    // check POIs
+    1034,
+    // base points
+    1041, 1042,
+    // geocoding and the map
+    1027, 1028, 1045, 1046,
+    // web links
+    1058, 1059, 1060, 1061,
 });
 
 bool is_zh(strings::Language lang) {

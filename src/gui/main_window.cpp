@@ -37,6 +37,7 @@
 #include "gui/qt_text.h"
 #include "gui/status_bar.h"
 #include "gui/tool_bar.h"
+#include "gui/tool_commands.h"
 #include "gui/colour_dialog.h"
 #include "gui/font_dialog.h"
 #include "gui/toolbar_dialog.h"
@@ -107,6 +108,13 @@ MainWindow::MainWindow(app::AppState& app, Options options, QWidget* parent)
     splitter_->setStretchFactor(1, 0);
     map_pane_->hide();
     editor_ = new CellEditor(app_, view_);
+    ToolContext tool_context;
+    tool_context.window = this;
+    tool_context.app = &app_;
+    tool_context.view = view_;
+    tool_context.status = status_;
+    tool_context.ui = ui_.get();
+    tools_ = std::make_unique<ToolCommands>(std::move(tool_context));
 
     toolbar_ = new ToolBar(this);
     auto* central = new QWidget(this);
@@ -345,6 +353,7 @@ void MainWindow::run_command(int id) {
             break;
         }
         default: {
+            if (tools_->run(id)) break;
             {
                 WaitCursor wait;
                 app_.execute(id);

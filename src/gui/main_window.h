@@ -31,6 +31,7 @@ class PoiModel;
 class PoiView;
 class StatusBar;
 class ToolBar;
+class ToolCommands;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -51,6 +52,7 @@ class MainWindow : public QMainWindow {
     StatusBar* status() const { return status_; }
     ToolBar* tool_bar() const { return toolbar_; }
     MapPane* map_pane() const { return map_pane_; }
+    ToolCommands* tools() const { return tools_.get(); }
     PaneSplitter* splitter() const { return splitter_; }
     QMenu* header_menu() const { return header_menu_; }
     QMenu* list_menu() const { return list_menu_; }
@@ -135,6 +137,7 @@ class MainWindow : public QMainWindow {
     app::AppState& app_;
     Options options_;
     std::unique_ptr<GuiUi> ui_;
+    std::unique_ptr<ToolCommands> tools_;
     QtClipboard clipboard_;
 
     PoiModel* model_ = nullptr;
