@@ -1,0 +1,123 @@
+// The POI check: rows with an empty coordinate, groups of rows closer to each
+// other than a threshold, and groups of rows with similar names. The check
+// takes a snapshot of the rows' stable ids when it starts and then finds one
+// group at a time, scanning on from where the last group was found; the
+// table may be edited between groups (the window reports each change here).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "table/poi_table.h"
+
+namespace orv::tools {
+
+// The phases, numbered as the check runs them: empty coordinates (2) first,
+// then near distances (1), then similar names (0).
+enum class CheckPhase : int { SimilarNames = 0, NearDistances = 1, EmptyCoordinates = 2 };
+
+struct CheckOptions {
+    bool similar_names = true;
+    bool near_distances = true;
+    bool empty_coordinates = true;
+    // Near distances: rows at most this many whole metres apart.
+    std::int32_t threshold_m = 50;
+};
+
+// The options dialog's distance: the typed text (normalised: blanks trimmed)
+// must be digits only; nullopt when it is not (message 14299).
+std::optional<std::int64_t> parse_check_distance(std::u16string_view text);
+// The threshold in whole metres of a typed value in the large unit (km, mi)
+// or the small one (m, ft), metric or imperial; truncated, and kept below
+// kNoDistanceKey so that a row without coordinates is never near.
+std::int32_t check_threshold(std::int64_t value, bool large_unit, bool metric);
+
+// A result item's key: the head of a near-distance group, the distance in
+// metres to the head, or not computable.
+inline constexpr std::int32_t kHeadKey = std::numeric_limits<std::int32_t>::min();
+inline constexpr std::int32_t kNoDistanceKey = std::numeric_limits<std::int32_t>::max();
+
+struct CheckItem {
+    std::uint32_t row_id = 0;
+    std::int32_t key = 0;  // near distances only; 0 in the other phases
+    bool operator==(const CheckItem&) const = default;
+};
+
+// One group: in the near and similar phases the anchor row first, then the
+// later rows that are near it or named like it, in snapshot order; in the
+// empty-coordinates phase every row with an empty coordinate.
+struct CheckGroup {
+    CheckPhase phase = CheckPhase::EmptyCoordinates;
+    std::vector<CheckItem> items;
+    bool operator==(const CheckGroup&) const = default;
+};
+
+// Two names are similar when the shorter occurs in the longer ignoring case
+// (with equal lengths, b in a), or when they are equal ignoring case,
+// character width, kana type and non-spacing marks.
+bool names_similar(std::u16string_view a, std::u16string_view b);
+
+// Asked between anchor rows; false stops the scan (Esc).
+using KeepGoing = std::function<bool()>;
+
+class CheckScan {
+  public:
+    // Takes the snapshot: the ids of all rows, in table order.
+    CheckScan(const table::PoiTable& table, CheckOptions options);
+    ~CheckScan();
+    CheckScan(const CheckScan&) = delete;
+    CheckScan& operator=(const CheckScan&) = delete;
+
+    enum class Result { Group, Finished, Stopped };
+    // Scans on to the next group: the first call starts with the first ticked
+    // phase; each later call continues after the group last found (the empty
+    // coordinates go on with near distances at the first row, the other
+    // phases with the row after the anchor). Group: group() holds it.
+    // Finished: every ticked phase has run to its end. Stopped: keep_going
+    // answered false; the check is over.
+    Result next(const KeepGoing& keep_going = {});
+    const CheckGroup& group() const { return group_; }
+
+    CheckPhase phase() const { return phase_; }
+    int position() const { return position_; }
+    const std::vector<std::uint32_t>& snapshot() const { return snapshot_; }
+    const CheckOptions& options() const { return options_; }
+
+    // Table changes while the check is open. A deleted row leaves the
+    // snapshot (an anchor at or before the position steps the position back,
+    // so that the next scan starts at the row after it); exchanged rows
+    // exchange their places in the snapshot; any change of names or
+    // coordinates must be reported so that the next scan sees it.
+    void row_deleted(std::uint32_t row_id);
+    void rows_exchanged(std::uint32_t id_a, std::uint32_t id_b);
+    void table_changed();
+
+  private:
+    bool scan_empty();
+    bool scan_near(const KeepGoing& keep_going, bool& stopped);
+    bool scan_similar(const KeepGoing& keep_going, bool& stopped);
+    // The snapshot's rows as table indexes (-1: gone), rebuilt when stale.
+    const std::vector<int>& rows();
+
+    const table::PoiTable& table_;
+    CheckOptions options_;
+    std::vector<std::uint32_t> snapshot_;
+    CheckPhase phase_ = CheckPhase::EmptyCoordinates;
+    int position_ = 0;
+    bool started_ = false;
+    bool done_ = false;
+    CheckGroup group_;
+    std::vector<int> rows_;
+    bool rows_stale_ = true;
+};
+
+// The check over a whole table without the window: every group in order.
+// Used by the command line and by the tests as the straightforward reference.
+std::vector<CheckGroup> check_all(const table::PoiTable& table, CheckOptions options);
+
+}  // namespace orv::tools
