@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <algorithm>
 
 #include "gui/field_dialogs.h"
 #include "gui/qt_text.h"
@@ -173,6 +174,33 @@ class FieldToolsTest : public QObject {
         for (const QString& phone : column_texts(w, table::kColPhone)) QVERIFY(phone.isEmpty());
         QCOMPARE(column_texts(w, table::kColMemo), memos);
         QVERIFY(w.app.dirty());
+    }
+    // The header menu's clear commands act on the column it was opened on:
+    // the addresses only from the memo column, the whole column from the
+    // others too; one undo step each.
+    void headerMenuClearsAColumnAndTheAddresses() {
+        Window w;
+        w.open(kSample);
+        w.app.doc().begin_command();
+        w.app.doc().set_text(1, table::kColMemo, u"Tower => 7 Road");
+        const QStringList phones = column_texts(w, table::kColPhone);
+        QVERIFY(std::any_of(phones.begin(), phones.end(),
+                            [](const QString& p) { return !p.isEmpty(); }));
+
+        w.app.doc().set_current_column(table::kColPhone);
+        QVERIFY(!w.enabled(cmd::kClearMemoColumn));
+        QVERIFY(w.enabled(cmd::kClearColumn));
+        w.app.doc().set_current_column(table::kColMemo);
+        QVERIFY(w.enabled(cmd::kClearMemoColumn));
+        w.win.action(cmd::kClearMemoColumn)->trigger();
+        QCOMPARE(w.cell(1, table::kColMemo), QStringLiteral("Tower"));
+
+        w.app.doc().set_current_column(table::kColPhone);
+        w.win.action(cmd::kClearColumn)->trigger();
+        for (const QString& phone : column_texts(w, table::kColPhone)) QVERIFY(phone.isEmpty());
+        w.win.run_command(cmd::kUndo);
+        QCOMPARE(column_texts(w, table::kColPhone), phones);
+        QCOMPARE(w.cell(1, table::kColMemo), QStringLiteral("Tower"));
     }
 };
 
