@@ -42,7 +42,9 @@ QString part_text(MergePart p) {
     return {};
 }
 
-bool takes_edit(MergePart p) { return p == MergePart::Text || p == MergePart::Serial; }
+bool takes_edit(MergePart p) {
+    return p == MergePart::Text || p == MergePart::Serial;
+}
 
 QComboBox* make_combo(QWidget* parent, const char* name, MergePart (*part)(int)) {
     auto* combo = new QComboBox(parent);
@@ -86,7 +88,8 @@ MergeFieldsDialog::MergeFieldsDialog(bool favourites, QWidget* parent)
     suffix_ = make_combo(this, "suffix", tools::suffix_part);
     prefix_edit_ = make_edit(this, "prefixText");
     suffix_edit_ = make_edit(this, "suffixText");
-    auto* prefix_label = new QLabel(in_language("前置文字/欄位(&F)", "&Front text or column"), this);
+    auto* prefix_label =
+        new QLabel(in_language("前置文字/欄位(&F)", "&Front text or column"), this);
     auto* suffix_label = new QLabel(in_language("後置文字/欄位(&B)", "&Back text or column"), this);
     prefix_label->setBuddy(prefix_);
     suffix_label->setBuddy(suffix_);
@@ -121,6 +124,7 @@ void MergeFieldsDialog::part_changed(QComboBox* combo, QLineEdit* edit, bool pre
     const int i = combo->currentIndex();
     const MergePart p = prefix ? tools::prefix_part(i) : tools::suffix_part(i);
     const QSignalBlocker block(edit);
+    const QValidator* old = edit->validator();
     if (p == MergePart::Serial) {
         // Digits only, as a number field.
         edit->setValidator(
@@ -132,6 +136,7 @@ void MergeFieldsDialog::part_changed(QComboBox* combo, QLineEdit* edit, bool pre
         edit->setMaxLength(kTextLimit);
         edit->clear();
     }
+    delete old;
     edit->setEnabled(takes_edit(p));
     update_ok();
 }

@@ -21,7 +21,9 @@ using table::kColPhone;
 
 namespace {
 
-bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool is_digit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
 
 // The name with the units [begin, end) kept, trimmed; the name itself when
 // nothing would be left.
@@ -34,7 +36,9 @@ void show_status(const table::PoiTable& t, int id) {
     t.notify([id](DocumentListener& l) { l.status_text(id); });
 }
 
-bool clear_text(Document& doc, int r, int column) { return doc.set_text(r, column, u""); }
+bool clear_text(Document& doc, int r, int column) {
+    return doc.set_text(r, column, u"");
+}
 
 bool clear_coord(Document& doc, int r, int column) {
     return doc.set_coord(r, column, table::kNoCoord);

@@ -23,11 +23,11 @@ constexpr std::array kSuffixParts = {MergePart::Name, MergePart::Phone, MergePar
 // Allowed combinations: a row per prefix in kPrefixParts order, a column per
 // suffix in kSuffixParts order (name, phone, memo, text, serial).
 constexpr bool kAllowed[kMergeParts][kMergeParts] = {
-    {true, true, true, false, false},   // text
-    {true, false, false, false, false}, // serial
-    {false, true, true, true, true},    // name
-    {true, false, true, true, false},   // phone
-    {true, true, false, true, false},   // memo
+    {true, true, true, false, false},    // text
+    {true, false, false, false, false},  // serial
+    {false, true, true, true, true},     // name
+    {true, false, true, true, false},    // phone
+    {true, true, false, true, false},    // memo
 };
 
 int index_of(const std::array<MergePart, kMergeParts>& parts, MergePart p) {
@@ -47,7 +47,9 @@ int column_of(MergePart p) {
     }
 }
 
-bool is_edit(MergePart p) { return p == MergePart::Text || p == MergePart::Serial; }
+bool is_edit(MergePart p) {
+    return p == MergePart::Text || p == MergePart::Serial;
+}
 
 bool all_digits(std::u16string_view s) {
     return !s.empty() &&
@@ -184,9 +186,8 @@ int merge_fields(Document& doc, const MergeChoice& choice) {
         if (merged.size() > table::kMaxNameChars) merged.resize(table::kMaxNameChars);
         if (write_target(doc, r, target, merged)) ++changed;
     }
-    t.notify([target](table::DocumentListener& l) {
-        l.fit_columns(table::column_bit(target), false);
-    });
+    t.notify(
+        [target](table::DocumentListener& l) { l.fit_columns(table::column_bit(target), false); });
     return changed;
 }
 

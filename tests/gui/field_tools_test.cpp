@@ -17,7 +17,8 @@ namespace {
 // Answers the next modal dialog of type D named `name`: `fill` works its
 // controls (and accepts or rejects it). Returns the flag that tells it was seen.
 template <class D>
-std::shared_ptr<bool> answer_dialog(QObject* context, const char* name, std::function<void(D*)> fill) {
+std::shared_ptr<bool> answer_dialog(QObject* context, const char* name,
+                                    std::function<void(D*)> fill) {
     auto seen = std::make_shared<bool>(false);
     auto* timer = new QTimer(context);
     timer->setInterval(10);
@@ -157,18 +158,18 @@ class FieldToolsTest : public QObject {
         QCOMPARE(w.app.table().kind(), table::TableKind::Phonebook);
         w.app.table().select_all(false);
         const QStringList memos = column_texts(w, table::kColMemo);
-        auto seen = answer_dialog<gui::ClearFieldsDialog>(
-            &w.win, "clearFieldsDialog", [&](gui::ClearFieldsDialog* dlg) {
-                for (const char* name : {"leadingSerial", "trailingSerial", "longitude", "latitude"})
-                    QVERIFY2(!child<QCheckBox>(dlg, name)->isEnabled(), name);
-                auto* phone = child<QCheckBox>(dlg, "phone");
-                auto* ok = child<QPushButton>(dlg, "okButton");
-                QVERIFY(phone->isEnabled());
-                QVERIFY(!ok->isEnabled());
-                phone->setChecked(true);
-                QVERIFY(ok->isEnabled());
-                QTest::mouseClick(ok, Qt::LeftButton);
-            });
+        auto seen = answer_dialog<
+            gui::ClearFieldsDialog>(&w.win, "clearFieldsDialog", [&](gui::ClearFieldsDialog* dlg) {
+            for (const char* name : {"leadingSerial", "trailingSerial", "longitude", "latitude"})
+                QVERIFY2(!child<QCheckBox>(dlg, name)->isEnabled(), name);
+            auto* phone = child<QCheckBox>(dlg, "phone");
+            auto* ok = child<QPushButton>(dlg, "okButton");
+            QVERIFY(phone->isEnabled());
+            QVERIFY(!ok->isEnabled());
+            phone->setChecked(true);
+            QVERIFY(ok->isEnabled());
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
         w.win.run_command(cmd::kClearFields);
         QVERIFY(*seen);
         for (const QString& phone : column_texts(w, table::kColPhone)) QVERIFY(phone.isEmpty());

@@ -154,22 +154,41 @@ TEST(MergeFields, WritesPrefixAndSuffixIntoTheTarget) {
         std::vector<std::u16string> expected;
     };
     const std::vector<Case> cases = {
-        {"text before name", {poi(u"車站")}, choice(MergePart::Text, u"台北-", MergePart::Name),
-         table::kColName, {u"台北-車站"}},
-        {"'>' and '|' become blanks", {poi(u"b")}, choice(MergePart::Text, u"a>|", MergePart::Name),
-         table::kColName, {u"a  b"}},
-        {"serial before name", {poi(u"x"), poi(u"y")},
-         choice(MergePart::Serial, u"9", MergePart::Name), table::kColName, {u"9x", u"10y"}},
-        {"name and phone into the name", {poi(u"Shop", 1, 1, u"02 123")},
-         choice(MergePart::Name, u"", MergePart::Phone), table::kColName, {u"Shop02 123"}},
-        {"phone and text through the phone setter", {poi(u"a", 1, 1, u"02")},
-         choice(MergePart::Phone, u"", MergePart::Text, u"-123 ext"), table::kColPhone,
+        {"text before name",
+         {poi(u"車站")},
+         choice(MergePart::Text, u"台北-", MergePart::Name),
+         table::kColName,
+         {u"台北-車站"}},
+        {"'>' and '|' become blanks",
+         {poi(u"b")},
+         choice(MergePart::Text, u"a>|", MergePart::Name),
+         table::kColName,
+         {u"a  b"}},
+        {"serial before name",
+         {poi(u"x"), poi(u"y")},
+         choice(MergePart::Serial, u"9", MergePart::Name),
+         table::kColName,
+         {u"9x", u"10y"}},
+        {"name and phone into the name",
+         {poi(u"Shop", 1, 1, u"02 123")},
+         choice(MergePart::Name, u"", MergePart::Phone),
+         table::kColName,
+         {u"Shop02 123"}},
+        {"phone and text through the phone setter",
+         {poi(u"a", 1, 1, u"02")},
+         choice(MergePart::Phone, u"", MergePart::Text, u"-123 ext"),
+         table::kColPhone,
          {u"02-123"}},
-        {"text and memo cut at 255", {poi(u"a", 1, 1, u"", long_memo)},
-         choice(MergePart::Text, u"0123456789", MergePart::Memo), table::kColMemo,
+        {"text and memo cut at 255",
+         {poi(u"a", 1, 1, u"", long_memo)},
+         choice(MergePart::Text, u"0123456789", MergePart::Memo),
+         table::kColMemo,
          {u"0123456789" + long_memo.substr(0, 245)}},
-        {"empty memo and text into the memo", {poi(u"a")},
-         choice(MergePart::Memo, u"", MergePart::Text, u" tail "), table::kColMemo, {u"tail"}},
+        {"empty memo and text into the memo",
+         {poi(u"a")},
+         choice(MergePart::Memo, u"", MergePart::Text, u" tail "),
+         table::kColMemo,
+         {u"tail"}},
     };
     for (const Case& c : cases) {
         Document d;
@@ -203,7 +222,8 @@ TEST(MergeFields, SerialSuffixCountsOverTheRows) {
     for (const Case& c : cases) {
         Document d;
         load(d, numbered(c.rows));
-        EXPECT_EQ(merge_fields(d, choice(MergePart::Name, u"", MergePart::Serial, c.start)), c.rows);
+        EXPECT_EQ(merge_fields(d, choice(MergePart::Name, u"", MergePart::Serial, c.start)),
+                  c.rows);
         EXPECT_EQ(column(d, table::kColName), c.expected);
     }
     // "01" over 12 rows begins with Pa01 and ends with Pl12.
@@ -220,7 +240,8 @@ TEST(MergeFields, SelectionAndThePinnedRow) {
     d.table().select(1, true);
     d.table().select(3, true);
     merge_fields(d, choice(MergePart::Text, u"x", MergePart::Name));
-    EXPECT_EQ(column(d, table::kColName), (std::vector<std::u16string>{u"Pa", u"xPb", u"Pc", u"xPd"}));
+    EXPECT_EQ(column(d, table::kColName),
+              (std::vector<std::u16string>{u"Pa", u"xPb", u"Pc", u"xPd"}));
 
     // Only the pinned base-point row selected: nothing changes.
     Document p;
@@ -368,9 +389,9 @@ TEST(AdjustCoordinates, TheRuntimeGenerator) {
 
 TEST(AdjustCoordinates, MovesAtMostTwoUnitsAndStaysInRange) {
     const std::vector<PoiFields> rows = {
-        poi(u"east edge", 18000000, 0),     poi(u"west edge", -18000000, 0),
-        poi(u"south pole", 0, -9000000),    poi(u"north pole", 0, 9000000),
-        poi(u"ordinary", 12150000, 2503000), poi(u"no latitude", 12150000, kNoCoord),
+        poi(u"east edge", 18000000, 0),         poi(u"west edge", -18000000, 0),
+        poi(u"south pole", 0, -9000000),        poi(u"north pole", 0, 9000000),
+        poi(u"ordinary", 12150000, 2503000),    poi(u"no latitude", 12150000, kNoCoord),
         poi(u"no longitude", kNoCoord, 2503000)};
     int seen[5] = {};
     for (std::uint32_t seed = 0; seed < 200; ++seed) {
@@ -481,9 +502,16 @@ TEST(FieldTools, EachCommandIsOneUndoStep) {
         std::function<void(Document&)> apply;
     };
     const std::vector<Case> cases = {
-        {"merge", [](Document& d) { merge_fields(d, choice(MergePart::Name, u"", MergePart::Serial, u"01")); }},
-        {"merge into phone", [](Document& d) { merge_fields(d, choice(MergePart::Text, u"+1 ", MergePart::Phone)); }},
-        {"clear", [](Document& d) { clear_fields(d, ClearChoice{true, true, true, true, true, true}); }},
+        {"merge",
+         [](Document& d) {
+             merge_fields(d, choice(MergePart::Name, u"", MergePart::Serial, u"01"));
+         }},
+        {"merge into phone",
+         [](Document& d) { merge_fields(d, choice(MergePart::Text, u"+1 ", MergePart::Phone)); }},
+        {"clear",
+         [](Document& d) {
+             clear_fields(d, ClearChoice{true, true, true, true, true, true});
+         }},
         {"clear latitude column", [](Document& d) { clear_column(d, table::kColLatitude); }},
         {"clear memo column", [](Document& d) { clear_column(d, table::kColMemo); }},
         {"clear addresses", [](Document& d) { clear_addresses(d); }},
