@@ -147,10 +147,6 @@ constexpr std::array kListViewMenu = std::to_array<int>(
 constexpr std::array kNotYetImplemented = std::to_array<int>({
     // device access
     1002, 1003, 1004, 1007, 1035, 1036, 1047,
-    // merge and clear fields
-    1018, 1021, 1207, 1208,
-    // adjust coordinates
-    1033,
     // find and replace
     1029, 1030, 1031, 1032,
     // check POIs

@@ -1,10 +1,103 @@
+// Merge fields (1018), clear fields (1021), clear a column (1207), clear the
+// addresses in the memos (1208) and adjust coordinates (1033). The dialogs
+// ask; the core changes the table as one undo step, shows the status text
+// and asks for the column refits, which the window carries out when
+// automatic column widths are on. 1207 and 1208 show the button of 1021.
+#include <QApplication>
+#include <QPointer>
+#include <QToolButton>
+
+#include "app/commands.h"
+#include "gui/field_dialogs.h"
+#include "gui/main_window.h"
+#include "gui/tool_bar.h"
 #include "gui/tool_commands.h"
+#include "tools/adjust_coords.h"
+#include "tools/clear_fields.h"
+#include "tools/merge_fields.h"
 
 namespace orv::gui {
 
+namespace {
+
+// The command's toolbar button shown pressed while the command runs, with
+// the wait cursor.
+class Running {
+  public:
+    Running(ToolContext& c, int button_command) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (ToolBar* bar = c.window->tool_bar())
+            button_ = bar->button_for(c.window->action(button_command));
+        if (button_) {
+            button_->setDown(true);
+            button_->repaint();
+        }
+    }
+    ~Running() {
+        if (button_) button_->setDown(false);
+        QApplication::restoreOverrideCursor();
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+  private:
+    QPointer<QToolButton> button_;
+};
+
+// After a command: the title and the status text are brought up to date.
+void changed(app::AppState& app) {
+    app.title_refresh = true;
+    app.status_reset = true;
+}
+
+void merge(ToolContext& c) {
+    MergeFieldsDialog dlg(c.app->table().favourites(), c.window);
+    if (dlg.exec() != QDialog::Accepted) return;
+    Running running(c, app::cmd::kMergeFields);
+    tools::merge_fields(c.app->doc(), dlg.choice());
+    changed(*c.app);
+}
+
+void clear(ToolContext& c) {
+    ClearFieldsDialog dlg(c.app->table().kind(), c.window);
+    if (dlg.exec() != QDialog::Accepted) return;
+    Running running(c, app::cmd::kClearFields);
+    tools::clear_fields(c.app->doc(), dlg.choice());
+    changed(*c.app);
+}
+
+}  // namespace
+
 bool run_field_command(ToolContext& context, int id) {
-    (void)context, (void)id;
-    return false;
+    app::AppState& app = *context.app;
+    switch (id) {
+        case app::cmd::kMergeFields:
+            merge(context);
+            return true;
+        case app::cmd::kClearFields:
+            clear(context);
+            return true;
+        case app::cmd::kClearColumn: {
+            Running running(context, app::cmd::kClearFields);
+            tools::clear_column(app.doc(), app.doc().current_column());
+            changed(app);
+            return true;
+        }
+        case app::cmd::kClearMemoColumn: {
+            Running running(context, app::cmd::kClearFields);
+            tools::clear_addresses(app.doc());
+            changed(app);
+            return true;
+        }
+        case app::cmd::kAdjustCoordinates: {
+            Running running(context, app::cmd::kAdjustCoordinates);
+            tools::adjust_coordinates(app.doc(), tools::adjust_seed_now());
+            changed(app);
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 }  // namespace orv::gui

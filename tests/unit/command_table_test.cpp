@@ -419,7 +419,7 @@ TEST(CommandStates, FeaturesStillToComeAreDisabled) {
     app.host.find_text = true;
     // Their rules hold, but the commands are not there yet.
     for (int id :
-         {cmd::kFind, cmd::kFindNext, cmd::kClearFields, cmd::kSaveDevice, cmd::kClearColumn}) {
+         {cmd::kFind, cmd::kFindNext, cmd::kQueryAddress, cmd::kSaveDevice, cmd::kLinkForum}) {
         EXPECT_FALSE(command_implemented(id)) << id;
         EXPECT_FALSE(app.command_state(id).enabled) << id;
         EXPECT_FALSE(app.execute(id)) << id;
