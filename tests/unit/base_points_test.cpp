@@ -151,6 +151,19 @@ TEST(BasePoints, ListStopsAtTheFirstMissingKey) {
     EXPECT_EQ(names(list), (std::vector<std::u16string>{u"One", u"Three"}));
 }
 
+TEST(BasePoints, InsertListIsReadClamped) {
+    const std::pair<const char*, int> cases[] = {
+        {"", 1}, {"Insert List=3\n", 3}, {"Insert List=500\n", 100}, {"Insert List=0\n", 1}};
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        base::IniStore ini;
+        ini.parse(std::string("[Base Points]\n") + text);
+        app::Settings s;
+        s.read(ini);
+        EXPECT_EQ(s.insert_list, expected);
+    }
+}
+
 // ---- the dialog's list ----
 
 TEST(BasePointList, AddTakesAtMostTheRoomLeft) {
