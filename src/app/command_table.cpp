@@ -151,8 +151,6 @@ constexpr std::array kNotYetImplemented = std::to_array<int>({
     1029, 1030, 1031, 1032,
     // check POIs
     1034,
-    // base points
-    1041, 1042,
     // geocoding and the map
     1027, 1028, 1045, 1046,
     // web links

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "app/app_state.h"
+#include "app/base_point_list.h"
 #include "base/ascii.h"
 #include "app/commands.h"
 #include "base/string_ids.h"
@@ -227,9 +228,15 @@ bool AppState::read_document(Mode mode, const std::string& path, formats::Format
     }
     progress(1, 1);
     // Distances: an opened file measures from its first row, as switching
-    // the column on does; an import keeps the base point.
-    if (t.show_distance() && t.kind() != TableKind::Phonebook)
-        t.set_base_point(mode == Mode::Open ? 0 : t.base_index());
+    // the column on does, or from the user's own base point inserted before
+    // it ("Auto BP"); an import keeps the base point.
+    if (t.show_distance() && t.kind() != TableKind::Phonebook) {
+        if (mode == Mode::Open) {
+            insert_personal_base_point(doc_, settings_);
+        } else {
+            t.set_base_point(t.base_index());
+        }
+    }
     if (sink.dropped() > 0)
         ui_->message(str::kMsgDuplicatesDropped, std::to_string(sink.dropped()), false);
     if (ctx.nameless > 0)

@@ -161,6 +161,8 @@ void Settings::read(const base::IniStore& store, std::string_view locale) {
     font.use_bkgnd = read_flag(store, fnt, "Use Bkgnd", false);
     std::string bkgnd = store.read_string(fnt, "Bkgnd");
     if (names_regular_file(bkgnd)) font.bkgnd = std::move(bkgnd);
+
+    insert_list = read_insert_list(store);
 }
 
 void Settings::write(base::IniStore& store) const {

@@ -112,7 +112,14 @@ class Settings {
     WindowSettings window;
     FontSettings font;
 
-    // Reads [Options], [Window] and [Font]. `locale` (e.g. "zh_TW.UTF-8")
+    // [Base Points] "Insert List": the number (1-based, 1..100) of the place
+    // last inserted as the pinned base-point row.
+    int insert_list = 1;
+    // The settings file, where the personal base-point list is read and
+    // written when it is used (empty: none, the list is empty).
+    std::filesystem::path file;
+
+    // Reads [Options], [Window], [Font] and "Insert List". `locale` (e.g. "zh_TW.UTF-8")
     // picks the default ANSI code page. Values out of range are replaced.
     void read(const base::IniStore& store, std::string_view locale = {});
     // Writes what the program saves at exit, in this order: the 24 flags,

@@ -131,6 +131,7 @@ app::Settings load_settings(const std::filesystem::path& ini_path) {
     const std::string locale = strings::environment_locale();
     app::Settings settings;
     settings.read(store, locale);
+    settings.file = ini_path;
     strings::set_language(strings::resolve_language(settings.language, locale));
     return settings;
 }

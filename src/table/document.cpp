@@ -159,6 +159,7 @@ void Document::insert_pinned_row(PoiFields fields) {
     record_insert(0, true);
     table_.insert(0, std::move(fields));
     table_.set_pinned(true);
+    if (table_.show_distance()) table_.set_base_point(0);
 }
 
 void Document::delete_row(int r) {
@@ -390,8 +391,18 @@ void Document::toggle_distance() {
 void Document::set_base_point(int r) {
     if (!table_.show_distance() || r < 0 || r >= table_.size()) return;
     begin_command();
+    change_base_point(r);
+}
+
+void Document::change_base_point(int r) {
+    if (!table_.show_distance() || r >= table_.size()) return;
     const int before = table_.base_index();
-    table_.set_base_point(r);
+    if (r >= 0) {
+        table_.set_base_point(r);
+    } else {
+        table_.set_base_index_raw(-1);
+        table_.recompute_all();
+    }
     undo_.record(BasePointChanged{before, table_.base_index()});
 }
 

@@ -40,7 +40,8 @@ class Document {
     bool set_coord(int r, int column, std::int32_t units);
     // Inserts a row as an undoable step member; returns its index.
     int insert_row(int index, PoiFields fields, bool selected = false);
-    // Inserts the pinned base-point row at row 0 as an undoable step member.
+    // Inserts the pinned base-point row at row 0 as an undoable step member;
+    // while the distance column is shown it becomes the base point.
     void insert_pinned_row(PoiFields fields);
     // Deletes one row as an undoable step member.
     void delete_row(int r);
@@ -73,6 +74,10 @@ class Document {
     void toggle_distance();
     // Makes row r the base point (one undo step).
     void set_base_point(int r);
+    // Makes row r the base point (-1: none) as a member of the open step, for
+    // commands that change more in the same step. A row without coordinates
+    // leaves no base point. Only while the distance column is shown.
+    void change_base_point(int r);
 
     // ---- undo and redo ----
     bool can_undo() const { return undo_.can_undo(); }

@@ -109,7 +109,15 @@ struct Document::UndoApply {
             if (!rec.pinned_base) d.modified_ = true;
         }
         d.table_.insert_many(std::move(rows), true);
-        if (std::get<RowInserted>(step.front()).pinned_base) d.table_.set_pinned(true);
+        if (std::get<RowInserted>(step.front()).pinned_base) pin_again(d);
+    }
+
+    // The pinned row came back at row 0: it is the base point again, as the
+    // insert made it (the base point the table had moved down with the
+    // insert and is no longer it).
+    static void pin_again(Document& d) {
+        d.table_.set_pinned(true);
+        if (d.table_.show_distance()) d.table_.set_base_index_raw(0);
     }
 
     // Applies a step of many row deletes or inserts in one pass; false when
@@ -144,7 +152,7 @@ struct Document::UndoApply {
         if (dir == Direction::Redo) {
             t.insert(rec.row, *rec.fields, true);
             if (rec.pinned_base) {
-                t.set_pinned(true);
+                pin_again(d);
             } else {
                 d.modified_ = true;
             }
@@ -196,8 +204,15 @@ struct Document::UndoApply {
     static void apply(Document& d, BasePointChanged& rec, Direction dir) {
         PoiTable& t = d.table_;
         if (dir == Direction::Redo) {
-            t.set_base_point(rec.base_after);
-            if (rec.base_after >= 0) t.select(rec.base_after, true);
+            if (rec.base_after >= 0) {
+                t.set_base_point(rec.base_after);
+                t.select(rec.base_after, true);
+            } else {
+                // The command left no base point (its row had no
+                // coordinates): the row the keys still mark is not one.
+                t.set_base_index_raw(-1);
+                t.recompute_all();
+            }
         } else if (rec.base_before < 0) {
             t.set_base_index_raw(-1);
             t.recompute_all();

@@ -156,6 +156,17 @@ TEST(UndoInvariant, EveryRecordedCommand) {
          },
          [](Document& d) { d.toggle_distance(); }},
         {"set base point", with_distance, [](Document& d) { d.set_base_point(3); }},
+        // A row without coordinates leaves no base point: redo must not find
+        // the old one again by its key.
+        {"set base point on a row without coordinates", with_distance,
+         [](Document& d) { d.set_base_point(2); }},
+        // The inserted pinned row is the base point, also after a redo.
+        {"insert the pinned row below a base point", with_distance,
+         [](Document& d) {
+             d.begin_command();
+             d.insert_pinned_row(poi(u"Home", 12100000, 2500000));
+             d.table().set_base_point(0);
+         }},
         {"add and name a row", none,
          [](Document& d) {
              int r = d.begin_new_row(d.table().size());
