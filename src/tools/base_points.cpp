@@ -36,6 +36,9 @@ std::u16string_view next_field(std::u16string_view& rest) {
 // The memo a speed camera is kept with: "speed limit <limit>, <camera>".
 std::u16string speed_camera_memo(const table::PoiRow& row) {
     std::u16string memo = strings::text16(str::kColSpeedLimit);
+    // A label in a script that separates words ("Speed limit") takes a blank
+    // before the number; the Chinese label does not.
+    if (!memo.empty() && memo.back() < 0x80) memo += u' ';
     memo += row.phone();
     memo += u", ";
     memo += row.memo();

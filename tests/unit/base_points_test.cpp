@@ -220,8 +220,8 @@ TEST(BasePointList, SpeedCameraMemoHoldsLimitAndCamera) {
     // The pinned row 0 keeps both empty.
     EXPECT_EQ(list.entries[0], (BasePoint{u"Home", 12000000, 2400000, u"", u""}));
     EXPECT_EQ(list.entries[1].phone, u"");
-    EXPECT_EQ(list.entries[1].memo, strings::text16(str::kColSpeedLimit) + u"50, Fixed");
-    EXPECT_EQ(list.entries[2].memo, strings::text16(str::kColSpeedLimit) + u", ");
+    EXPECT_EQ(list.entries[1].memo, strings::text16(str::kColSpeedLimit) + u" 50, Fixed");
+    EXPECT_EQ(list.entries[2].memo, strings::text16(str::kColSpeedLimit) + u" , ");
 }
 
 TEST(BasePointList, MoveAndDeleteKeepTheCurrentEntry) {
