@@ -4,6 +4,7 @@
 
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -434,18 +435,41 @@ std::u16string latin1(std::string_view bytes) {
     return s;
 }
 
+// The fields of a phonebook line that are read: name, phone number and
+// phone type. The fields after them are parsed (they decide where the line
+// ends) but not kept, so a line of millions of commas costs no more than one
+// of letters.
+constexpr std::size_t kPhonebookFields = 3;
+
+// The end of a run of bytes that mean nothing to the line's syntax: up to a
+// quote or the line end, and outside quotes also up to a comma.
+std::size_t phonebook_run_end(std::string_view b, std::size_t i, bool quoted) {
+    const char comma = quoted ? '"' : ',';
+    while (i < b.size()) {
+        const char c = b[i];
+        if (c == '"' || c == comma || c == '\r' || c == '\n') break;
+        ++i;
+    }
+    return i;
+}
+
 // Parses one phonebook line starting at i (not at a line end); returns the
-// position of its line end. fields[0..count) receive the raw field bytes;
-// wide tells whether field 0 is in the ">>" form.
+// position of its line end. count receives the number of fields, and
+// fields[0..min(count, kPhonebookFields)) their raw bytes. A field whose
+// first two bytes are ">>" holds byte pairs from there on.
 std::size_t parse_phonebook_line(std::string_view b, std::size_t i,
                                  std::vector<std::string>& fields, std::size_t& count) {
     const std::size_t n = b.size();
     count = 0;
-    auto field = [&]() -> std::string& {
-        if (fields.size() <= count) fields.emplace_back();
-        return fields[count];
+    std::string unkept;  // the field being parsed once the kept ones are done
+    auto next_field = [&]() -> std::string& {
+        std::string& f = count < kPhonebookFields
+                             ? (fields.size() <= count ? fields.emplace_back() : fields[count])
+                             : unkept;
+        f.clear();
+        return f;
     };
-    field().clear();
+    std::string* field = &next_field();
     bool quoted = false;
     bool wide = false;
     while (i < n) {
@@ -464,13 +488,13 @@ std::size_t parse_phonebook_line(std::string_view b, std::size_t i,
             if (c == ',' && !quoted) {
                 wide = false;
                 ++count;
-                field().clear();
+                field = &next_field();
                 ++i;
                 continue;
             }
             if (i + 1 < n) {
-                field() += c;
-                field() += b[i + 1];
+                *field += c;
+                *field += b[i + 1];
                 i += 2;
             } else {
                 ++i;  // an odd last byte carries no code
@@ -482,11 +506,19 @@ std::size_t parse_phonebook_line(std::string_view b, std::size_t i,
             quoted = !quoted;
         } else if (c == ',' && !quoted) {
             ++count;
-            field().clear();
+            field = &next_field();
         } else {
-            std::string& f = field();
+            std::string& f = *field;
             f += c;
-            if (f.size() == 2 && f[0] == '>' && f[1] == '>') wide = true;
+            if (f.size() == 2 && f[0] == '>' && f[1] == '>') {
+                wide = true;
+            } else if (f.size() >= 2) {
+                // Past the bytes that decide the form: the rest of the run
+                // at once (a field that is not kept only needs its end).
+                const std::size_t end = phonebook_run_end(b, i, quoted);
+                if (field != &unkept) f.append(b.data() + i, end - i);
+                i = end;
+            }
         }
     }
     ++count;
@@ -614,6 +646,14 @@ Status read_phonebook(std::string_view image, ReadContext& ctx, RowSink& sink) {
     RowBuffers buffers;
     std::size_t count = 0;
     const std::size_t n = image.size();
+    // The phone-type keywords and the memo texts they give, looked up once
+    // rather than for every row.
+    std::array<std::string, table::kPhoneTypes> keywords;
+    std::array<std::u16string, table::kPhoneTypes> type_texts;
+    for (int k = 0; k < table::kPhoneTypes; ++k) {
+        keywords[static_cast<std::size_t>(k)] = strings::text(str::kPhoneKeywordDefault + k);
+        type_texts[static_cast<std::size_t>(k)] = table::phone_type_text(k);
+    }
     std::size_t i = 0;
     while (i < n) {
         if (!progress.at(i)) return Status();
@@ -643,11 +683,11 @@ Status read_phonebook(std::string_view image, ReadContext& ctx, RowSink& sink) {
         std::u16string memo;
         if (setup.take_memo) {
             const std::string keyword = count >= 3 ? table::normalize8(fields[2]) : std::string();
-            int type = 0;  // general, also for a missing or unknown keyword
-            for (int k = 0; k < table::kPhoneTypes; ++k) {
-                if (keyword == strings::text(str::kPhoneKeywordDefault + k)) type = k;
+            std::size_t type = 0;  // general, also for a missing or unknown keyword
+            for (std::size_t k = 0; k < keywords.size(); ++k) {
+                if (keyword == keywords[k]) type = k;
             }
-            memo = table::phone_type_text(type);
+            memo = type_texts[type];
         }
         add_row(sink, name, kNoCoord, kNoCoord, phone, memo, setup, buffers);
     }

@@ -3,12 +3,17 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "base/string_ids.h"
@@ -44,11 +49,19 @@ FolderConvertDialog::FolderConvertDialog(QWidget* parent) : Faded<QDialog>(paren
     auto* prompt = new QLabel(tr_id(str::kLabelConvertFolder), this);
     folder_ = new QLineEdit(this);
     folder_->setObjectName(QStringLiteral("folder"));
-    folder_->setMinimumWidth(360);
     prompt->setBuddy(folder_);
-    browse_ = new QPushButton(QStringLiteral("..."), this);
-    browse_->setObjectName(QStringLiteral("browse"));
-    browse_->setAutoDefault(false);
+
+    // Folders only, from the root of the file system down.
+    folders_ = new QFileSystemModel(this);
+    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    folders_->setReadOnly(true);
+    folders_->setRootPath(QDir::rootPath());
+    tree_ = new QTreeView(this);
+    tree_->setObjectName(QStringLiteral("folderTree"));
+    tree_->setModel(folders_);
+    for (int c = 1; c < folders_->columnCount(); ++c) tree_->hideColumn(c);
+    tree_->setHeaderHidden(true);
+    tree_->setMinimumSize(500, 340);
 
     to_ov2_ = new QRadioButton(tr_id(str::kRadioConvertToOv2), this);
     to_ov2_->setObjectName(QStringLiteral("toOv2"));
@@ -64,23 +77,35 @@ FolderConvertDialog::FolderConvertDialog(QWidget* parent) : Faded<QDialog>(paren
     buttons->addButton(dialog_text(DialogText::Cancel), QDialogButtonBox::RejectRole);
 
     auto* folder_row = new QHBoxLayout;
+    folder_row->addWidget(prompt);
     folder_row->addWidget(folder_, 1);
-    folder_row->addWidget(browse_);
     auto* direction = new QGridLayout;
     direction->addWidget(to_ov2_, 0, 0, 1, 2);
     direction->addWidget(from_ov2_, 1, 0);
     direction->addWidget(targets_, 1, 1);
     direction->setColumnStretch(2, 1);
     auto* all = new QVBoxLayout(this);
-    all->addWidget(prompt);
     all->addLayout(folder_row);
-    all->addSpacing(8);
+    all->addWidget(tree_, 1);
+    all->addSpacing(4);
     all->addLayout(direction);
-    all->addStretch(1);
     all->addWidget(buttons);
 
-    connect(browse_, &QPushButton::clicked, this, &FolderConvertDialog::browse);
-    connect(folder_, &QLineEdit::textChanged, this, &FolderConvertDialog::update_controls);
+    connect(folder_, &QLineEdit::textChanged, this, &FolderConvertDialog::field_edited);
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &FolderConvertDialog::tree_moved);
+    // The folders load and sort in the background: the chosen one is kept
+    // in view while they arrive, until the user moves in the tree.
+    connect(folders_, &QFileSystemModel::rowsInserted, this,
+            &FolderConvertDialog::queue_show_current);
+    connect(folders_, &QFileSystemModel::layoutChanged, this,
+            &FolderConvertDialog::queue_show_current);
+    connect(folders_, &QFileSystemModel::directoryLoaded, this,
+            &FolderConvertDialog::queue_show_current);
+    tree_->installEventFilter(this);
+    tree_->viewport()->installEventFilter(this);
+    connect(tree_->verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this] { keep_in_view_ = false; });
     connect(to_ov2_, &QRadioButton::toggled, this, &FolderConvertDialog::update_controls);
     // Choosing "convert to" takes the user to the list of targets.
     connect(from_ov2_, &QRadioButton::clicked, this, [this] {
@@ -92,6 +117,7 @@ FolderConvertDialog::FolderConvertDialog(QWidget* parent) : Faded<QDialog>(paren
 
     to_ov2_->setChecked(true);
     update_controls();
+    resize(520, 520);
 }
 
 QString FolderConvertDialog::folder() const {
@@ -102,6 +128,10 @@ bool FolderConvertDialog::to_ov2() const {
 }
 int FolderConvertDialog::target() const {
     return targets_->currentIndex();
+}
+QString FolderConvertDialog::tree_folder() const {
+    const QModelIndex current = tree_->currentIndex();
+    return current.isValid() ? folders_->filePath(current) : QString();
 }
 
 void FolderConvertDialog::set_folder(const QString& folder) {
@@ -114,11 +144,64 @@ void FolderConvertDialog::set_target(int position) {
     if (position >= 0 && position < targets_->count()) targets_->setCurrentIndex(position);
 }
 
-void FolderConvertDialog::browse() {
-    FolderDialogRequest req;
-    req.title_id = str::kTitleConvertFolder;
-    req.directory = folder();
-    if (const auto chosen = choose_folder(this, req)) set_folder(*chosen);
+// A path typed (or set) that names a folder is opened and chosen in the tree.
+void FolderConvertDialog::field_edited() {
+    update_controls();
+    if (following_) return;
+    const QString path = folder();
+    if (path.isEmpty() || !QDir(path).exists()) return;
+    const QModelIndex index = folders_->index(QDir(path).absolutePath());
+    if (!index.isValid() || index == tree_->currentIndex()) return;
+    following_ = true;
+    tree_->setCurrentIndex(index);
+    following_ = false;
+    keep_in_view_ = true;
+    show_current();
+}
+
+void FolderConvertDialog::queue_show_current() {
+    if (!keep_in_view_ || show_queued_) return;
+    show_queued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        show_queued_ = false;
+        if (keep_in_view_) show_current();
+    });
+}
+
+bool FolderConvertDialog::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+            keep_in_view_ = false;
+            break;
+        default:
+            break;
+    }
+    return Faded<QDialog>::eventFilter(watched, event);
+}
+
+// The chosen folder opened in the tree and scrolled into view.
+void FolderConvertDialog::show_current() {
+    const QModelIndex index = tree_->currentIndex();
+    if (!index.isValid()) return;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) tree_->expand(up);
+    tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void FolderConvertDialog::showEvent(QShowEvent* event) {
+    Faded<QDialog>::showEvent(event);
+    queue_show_current();
+}
+
+// A folder chosen in the tree is written into the field.
+void FolderConvertDialog::tree_moved() {
+    if (following_) return;
+    const QString path = tree_folder();
+    if (path.isEmpty()) return;
+    following_ = true;
+    set_folder(path);
+    following_ = false;
 }
 
 void FolderConvertDialog::update_controls() {
@@ -127,19 +210,41 @@ void FolderConvertDialog::update_controls() {
 }
 
 namespace {
-// The summary: the count, then one line for each file skipped or not
-// converted, with its name and the reason.
+// The first line of a message (its file name, after an empty line, is
+// left out: the line names the file itself).
+QString first_line(int id, const std::vector<std::string>& args) {
+    return qs(strings::format(id, args)).section(QLatin1Char('\n'), 0, 0);
+}
+
+// One file's lines of the summary: why it was skipped or not converted, or,
+// for a converted file, its POIs without a name (skipped), with characters
+// written as "?" and left out, as the editor reports them for one file.
+void add_file_lines(const formats::FolderFileResult& f, QStringList& lines) {
+    const QString name = qs(f.name);
+    if (f.outcome != formats::FileOutcome::Converted) {
+        const QString why = first_line(f.message, f.args);
+        // A reason that names the file already (two inputs, one output)
+        // stands alone.
+        lines << (why.contains(name) ? why : name + QStringLiteral(": ") + why);
+        return;
+    }
+    const struct {
+        std::uint64_t count;
+        int id;
+    } counts[] = {{f.nameless, str::kMsgNamelessSkipped},
+                  {f.left_out, str::kMsgLeftOutNoCoordinates},
+                  {f.replaced, str::kMsgCharactersReplaced}};
+    for (const auto& c : counts) {
+        if (c.count > 0)
+            lines << name + QStringLiteral(": ") + first_line(c.id, {std::to_string(c.count), f.name});
+    }
+}
+
+// The summary: the count, then the lines of the files (see above).
 QString summary_text(const formats::FolderConversionResult& r) {
     QString text = qs(strings::format(r.message, {r.argument}));
     QStringList lines;
-    for (const formats::FolderFileResult& f : r.files) {
-        if (f.outcome == formats::FileOutcome::Converted) continue;
-        QString why = qs(strings::format(f.message, f.args));
-        why = why.section(QLatin1Char('\n'), 0, 0);
-        // A reason that names the file already (two inputs, one output)
-        // stands alone.
-        lines << (why.contains(qs(f.name)) ? why : qs(f.name) + QStringLiteral(": ") + why);
-    }
+    for (const formats::FolderFileResult& f : r.files) add_file_lines(f, lines);
     if (!lines.isEmpty()) text += QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
     return text;
 }

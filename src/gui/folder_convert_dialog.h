@@ -1,6 +1,7 @@
 // Converting every POI file of one folder from the editor: the dialog that
-// asks for the folder and the direction, and the run with its progress in
-// the status bar and its summary. The open document is not touched.
+// asks for the folder (a folder tree, with a field for the path kept in step
+// with it) and the direction, and the run with its progress in the status
+// bar and its summary. The open document is not touched.
 #pragma once
 
 #include <QDialog>
@@ -10,9 +11,11 @@
 #include "gui/window_effects.h"
 
 class QComboBox;
+class QFileSystemModel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTreeView;
 
 namespace orv::gui {
 
@@ -32,12 +35,28 @@ class FolderConvertDialog : public Faded<QDialog> {
     void set_to_ov2(bool to_ov2);
     void set_target(int position);
 
+    // The folder tree and the folder chosen in it (empty when none).
+    QTreeView* tree() const { return tree_; }
+    QString tree_folder() const;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    // A press, key or wheel in the tree ends keeping the folder in view.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
-    void browse();
+    void field_edited();
+    void show_current();
+    void queue_show_current();
+    void tree_moved();
     void update_controls();
 
     QLineEdit* folder_;
-    QPushButton* browse_;
+    QFileSystemModel* folders_;
+    QTreeView* tree_;
+    bool following_ = false;  // one of the two is being set from the other
+    bool keep_in_view_ = false;  // the folder set is kept in view while folders load
+    bool show_queued_ = false;
     QRadioButton* to_ov2_;
     QRadioButton* from_ov2_;
     QComboBox* targets_;
@@ -45,7 +64,8 @@ class FolderConvertDialog : public Faded<QDialog> {
 };
 
 // The whole command: the dialog (the previous choice preselected), the run
-// and the final message with the files skipped or not converted.
+// and the final message with the files skipped or not converted and the
+// POIs without a name, with characters replaced or left out.
 void run_folder_conversion(QWidget* parent, GuiUi& ui, StatusBar* status,
                            const formats::FormatOptions& options);
 

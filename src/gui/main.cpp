@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <cstdio>
@@ -30,6 +29,7 @@
 #include "gui/poi_view.h"
 #include "gui/qt_text.h"
 #include "gui/window_effects.h"
+#include "gui/window_placement.h"
 
 using namespace orv;
 
@@ -157,10 +157,8 @@ int main(int argc, char** argv) {
     app::AppState state(settings);
     gui::MainWindow window(state, gui::MainWindow::Options{ini_path});
 
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    const app::WorkArea work{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
-    const app::Placement place = app::place_main_window(state.settings().window, work, 1);
-    window.setGeometry(place.left, place.top, place.width, place.height);
+    // The stored size is the outer one, frame included.
+    const app::Placement place = gui::place_at_start(window, state.settings().window);
     if (cl.screenshot_size.isValid()) window.resize(cl.screenshot_size);
     // Faded in to fully opaque when windows fade (the screenshot never waits for it).
     if (screenshot.isEmpty()) gui::start_fade_in(&window, gui::kMainWindowAlpha);
@@ -168,6 +166,14 @@ int main(int argc, char** argv) {
         window.showMaximized();
     } else {
         window.show();
+        // Some window systems tell the frame only once the window is shown:
+        // the outer rectangle is placed again with it.
+        const QMargins frame = gui::frame_margins(window);
+        const QRect outer(place.left, place.top, place.width, place.height);
+        QTimer::singleShot(0, &window, [&window, frame, outer] {
+            if (!window.isMaximized() && gui::frame_margins(window) != frame)
+                gui::set_outer_geometry(window, outer);
+        });
     }
 
     FirstRowsProbe probe(window.table_view(), clock, [&window] {

@@ -42,6 +42,7 @@
 #include "gui/font_dialog.h"
 #include "gui/toolbar_dialog.h"
 #include "gui/window_effects.h"
+#include "gui/window_placement.h"
 #include "table/edit_commands.h"
 
 namespace orv::gui {
@@ -108,6 +109,8 @@ MainWindow::MainWindow(app::AppState& app, Options options, QWidget* parent)
     splitter_->setStretchFactor(1, 0);
     map_pane_->hide();
     editor_ = new CellEditor(app_, view_);
+    // The prompt of a running edit stays in the status bar.
+    status_->set_help_paused([this] { return editor_->active(); });
     ToolContext tool_context;
     tool_context.window = this;
     tool_context.app = &app_;
@@ -296,6 +299,8 @@ void MainWindow::run_command(int id) {
         update_command_states();
         return;
     }
+    // Every command shows its button pressed while it runs.
+    const ButtonHeldDown pressed(toolbar_, action(id));
     switch (id) {
         case cmd::kNew:
             new_file();
@@ -720,7 +725,7 @@ void MainWindow::store_settings() {
     if (options_.settings_file.empty()) return;
     app_.sync_settings();
     app::Settings& s = app_.settings();
-    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const QRect g = outer_normal_geometry(*this);  // frame included
     s.window.left = g.x();
     s.window.top = g.y();
     s.window.width = g.width();

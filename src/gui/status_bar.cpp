@@ -1,9 +1,12 @@
 #include "gui/status_bar.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QStatusTipEvent>
 #include <algorithm>
 
-#include <QProgressBar>
 #include "app/status_text.h"
 
 namespace orv::gui {
@@ -15,6 +18,7 @@ constexpr int kMaxIconHeight = 24;
 StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(true);
     text_ = new QLabel(this);
+    text_->setObjectName(QStringLiteral("statusText"));
     text_->setTextFormat(Qt::PlainText);
     text_->setMinimumWidth(20);
     text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -34,6 +38,7 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent) {
     addPermanentWidget(icon_);
     addPermanentWidget(counters_);
     addPermanentWidget(clock_);
+    if (parent) parent->installEventFilter(this);
 }
 
 QString StatusBar::tidy_text(const QString& text) {
@@ -42,11 +47,37 @@ QString StatusBar::tidy_text(const QString& text) {
 
 void StatusBar::set_text(const QString& text) {
     const QString t = tidy_text(text);
-    if (text_->text() != t) text_->setText(t);
+    if (t == own_text_ && !help_.isEmpty()) return;  // the same text keeps the help over it
+    own_text_ = t;
+    help_.clear();
+    show_part0();
 }
 
 QString StatusBar::text() const {
     return text_->text();
+}
+
+void StatusBar::show_help(const QString& help) {
+    help_ = help.isEmpty() ? QString() : tidy_text(help);
+    show_part0();
+}
+
+void StatusBar::set_help_paused(std::function<bool()> paused) {
+    help_paused_ = std::move(paused);
+}
+
+void StatusBar::show_part0() {
+    const QString& shown = help_.isEmpty() ? own_text_ : help_;
+    if (text_->text() != shown) text_->setText(shown);
+}
+
+bool StatusBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::StatusTip || watched != parent())
+        return QStatusBar::eventFilter(watched, event);
+    const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+    const bool menu_open = qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+    if (tip.isEmpty() || menu_open || !help_paused_ || !help_paused_()) show_help(tip);
+    return true;
 }
 
 void StatusBar::show_percent(const QString& text, int percent) {

@@ -11,6 +11,9 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "app/command_table.h"
+#include "gui/qt_text.h"
+
 namespace orv::gui {
 
 namespace {
@@ -213,16 +216,49 @@ bool ToolBar::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+namespace {
+// A command's name in the chevron's menu: its menu text without the access
+// key ("(&O)" or "&"), without the key shown after a tab, and with a literal
+// "&" kept as one.
+QString chevron_text(const QString& menu_text) {
+    const QString plain = qs(app::plain_menu_text(u8(menu_text.section(QLatin1Char('\t'), 0, 0))));
+    return QString(plain).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+}  // namespace
+
+// The buttons cut off at the right end, as items of their own (their
+// commands' plain names, images and states); the chosen one's command runs
+// once the menu is closed.
 void ToolBar::show_chevron_menu() {
     QMenu menu(this);
+    menu.setObjectName(QStringLiteral("chevronMenu"));
     for (QAction* a : hidden_actions()) {
-        if (a) {
-            menu.addAction(a);
-        } else {
+        if (!a) {
             menu.addSeparator();
+            continue;
         }
+        QAction* item = menu.addAction(a->icon(), chevron_text(a->text()));
+        item->setEnabled(a->isEnabled());
+        item->setStatusTip(a->statusTip());
+        item->setData(QVariant::fromValue(static_cast<QObject*>(a)));
     }
-    menu.exec(chevron_->mapToGlobal(QPoint(0, chevron_->height())));
+    QAction* chosen = menu.exec(chevron_->mapToGlobal(QPoint(0, chevron_->height())));
+    if (chosen == nullptr) return;
+    if (auto* a = qobject_cast<QAction*>(chosen->data().value<QObject*>())) a->trigger();
+}
+
+ButtonHeldDown::ButtonHeldDown(const ToolBar* bar, const QAction* action)
+    : button_(bar && action ? bar->button_for(action) : nullptr) {
+    if (!button_ || button_->isHidden()) {
+        button_ = nullptr;
+        return;
+    }
+    button_->setDown(true);
+    button_->repaint();
+}
+
+ButtonHeldDown::~ButtonHeldDown() {
+    if (button_) button_->setDown(false);
 }
 
 }  // namespace orv::gui

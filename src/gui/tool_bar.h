@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 #include <vector>
 
@@ -66,6 +67,21 @@ class ToolBar : public QWidget {
     int spacing_ = 0;
     QColor background_;
     std::vector<int> row_tops_;
+};
+
+// A command's toolbar button shown pressed while the command runs: from its
+// construction to its end, drawn at once since the command runs on the
+// window's thread. A command without a button on the toolbar (or whose
+// button goes while it runs, the toolbar being rebuilt) has nothing pressed.
+class ButtonHeldDown {
+  public:
+    ButtonHeldDown(const ToolBar* bar, const QAction* action);
+    ~ButtonHeldDown();
+    ButtonHeldDown(const ButtonHeldDown&) = delete;
+    ButtonHeldDown& operator=(const ButtonHeldDown&) = delete;
+
+  private:
+    QPointer<QToolButton> button_;
 };
 
 }  // namespace orv::gui

@@ -5,7 +5,11 @@
 // Esc with their list open, a refused commit keeps the menus closed,
 // files without POIs are reported, the toolbar-buttons, table-font and
 // toolbar-colour dialogs keep their rules, and the menu key and right-clicks
-// on disabled buttons open the menu under the pointer.
+// on disabled buttons open the menu under the pointer. The status bar's
+// first part shows one text (help, or an edit's prompt that hovering does not
+// replace), a running command shows its button pressed, the chevron's menu
+// names commands plainly, Alt alone reaches the menu bar, and the window is
+// placed and stored by its outer rectangle.
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -15,9 +19,15 @@
 #include <QScrollBar>
 #include <functional>
 
+#include <QLabel>
+#include <QStatusTipEvent>
+#include <algorithm>
+#include <filesystem>
+
 #include "gui/font_dialog.h"
 #include "gui/qt_text.h"
 #include "gui/toolbar_dialog.h"
+#include "gui/window_placement.h"
 
 #include "window_fixture.h"
 
@@ -52,6 +62,28 @@ qint64 alpha_sum(const QPixmap& p) {
 std::uint32_t to_bgr_value(const QColor& c) {
     return static_cast<std::uint32_t>(c.red()) | static_cast<std::uint32_t>(c.green()) << 8 |
            static_cast<std::uint32_t>(c.blue()) << 16;
+}
+
+
+// The texts part 0 of the status bar draws: its label's and a message the
+// bar would draw over it.
+QStringList part0_texts(gui::StatusBar* bar) {
+    QStringList out;
+    if (!bar->currentMessage().isEmpty()) out << bar->currentMessage();
+    auto* label = bar->findChild<QLabel*>(QStringLiteral("statusText"));
+    if (label && label->isVisible() && !label->text().isEmpty()) out << label->text();
+    return out;
+}
+
+// The pointer entering and leaving a button: its help text, as the window
+// system's enter and leave give it.
+void hover_help(QWidget* button) {
+    QStatusTipEvent tip(button->statusTip());
+    QApplication::sendEvent(button, &tip);
+}
+void leave_help(QWidget* button) {
+    QStatusTipEvent tip{QString()};
+    QApplication::sendEvent(button, &tip);
 }
 
 }  // namespace
@@ -515,6 +547,204 @@ class EditorShellTest : public QObject {
         ScriptedPrompts prompts;
         w.open(kSample);
         QVERIFY(prompts.seen.empty());
+    }
+
+    // Part 0 shows one text: a button's help text, not drawn over "Ready"
+    // when the file icon comes or goes while it shows; the pointer leaving
+    // brings the text back.
+    void helpTextIsPartZerosOnlyText() {
+        Window w;
+        gui::StatusBar* bar = w.win.status();
+        QToolButton* open = w.win.tool_bar()->button_for(w.win.action(cmd::kOpen));
+        QVERIFY(open);
+        const QString ready = bar->text();
+        QVERIFY(!ready.isEmpty());
+        const QString help = gui::StatusBar::tidy_text(w.win.action(cmd::kOpen)->statusTip());
+        QVERIFY(!help.isEmpty() && help != ready);
+        hover_help(open);
+        QCOMPARE(part0_texts(bar), QStringList{help});
+        // As tall as the window makes it: the bar's height changes with it.
+        const QPixmap icon = gui::file_icon_pixmap(gui::FileIcon::PoiFile, 24);
+        for (const QPixmap& p : {icon, QPixmap(), icon}) {
+            bar->set_file_icon(p);
+            QApplication::processEvents();
+            QCOMPARE(part0_texts(bar), QStringList{help});
+        }
+        leave_help(open);
+        QCOMPARE(part0_texts(bar), QStringList{ready});
+    }
+
+    // While a cell is edited, its prompt stays: hovering the toolbar does not
+    // replace it. After the edit the buttons' help shows again.
+    void toolbarHoverKeepsTheEditPrompt() {
+        Window w;
+        w.open(kSample);
+        gui::StatusBar* bar = w.win.status();
+        gui::CellEditor* ed = w.win.cell_editor();
+        QToolButton* save = w.win.tool_bar()->button_for(w.win.action(cmd::kSaveAs));
+        QVERIFY(save);
+        double_click(w.view()->viewport(), w.cell_center(1, table::kColName));
+        QVERIFY(ed->active());
+        const QString prompt = bar->text();
+        QVERIFY(!prompt.isEmpty());
+        hover_help(save);
+        QCOMPARE(part0_texts(bar), QStringList{prompt});
+        leave_help(save);
+        QCOMPARE(part0_texts(bar), QStringList{prompt});
+        QTest::keyClick(ed->line_edit(), Qt::Key_Escape);
+        QVERIFY(!ed->active());
+        hover_help(save);
+        QCOMPARE(part0_texts(bar),
+                 QStringList{gui::StatusBar::tidy_text(w.win.action(cmd::kSaveAs)->statusTip())});
+        leave_help(save);
+    }
+
+    // A command shows its toolbar button pressed while it runs, whichever
+    // way it was started (menu item, key, button) and whichever branch of
+    // the window runs it; afterwards the button is up again.
+    void buttonIsPressedWhileItsCommandRuns() {
+        Window w;
+        w.open(kSample);
+        QToolButton* open = w.win.tool_bar()->button_for(w.win.action(cmd::kOpen));
+        QToolButton* del = w.win.tool_bar()->button_for(w.win.action(cmd::kDeletePoi));
+        QVERIFY(open && del);
+        {
+            bool down_in_dialog = false;
+            gui::set_file_dialog_hook([&](const gui::FileDialogRequest&) {
+                down_in_dialog = open->isDown();
+                return std::optional<gui::FileDialogResult>();
+            });
+            w.win.action(cmd::kOpen)->trigger();
+            QVERIFY(down_in_dialog);
+            QVERIFY(!open->isDown());
+            down_in_dialog = false;
+            open->click();
+            QVERIFY(down_in_dialog);
+            QVERIFY(!open->isDown());
+            gui::set_file_dialog_hook(nullptr);
+        }
+        // Delete runs in the core (the window's common branch).
+        bool down_while_deleting = false;
+        const auto note = [&] { down_while_deleting = del->isDown(); };
+        const auto c = connect(w.model(), &QAbstractItemModel::rowsRemoved, this, note);
+        const auto c2 = connect(w.model(), &QAbstractItemModel::modelReset, this, note);
+        const int rows = w.model()->rowCount();
+        QTest::mouseClick(w.view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          w.cell_center(2, table::kColName));
+        QTest::keyClick(w.view(), Qt::Key_Delete);
+        disconnect(c);
+        disconnect(c2);
+        QCOMPARE(w.model()->rowCount(), rows - 1);
+        QVERIFY(down_while_deleting);
+        QVERIFY(!del->isDown());
+    }
+
+    // The chevron's menu names the buttons cut off by their plain names:
+    // no access key, no key after a tab; disabled buttons give disabled
+    // items, and the chosen item runs its command.
+    void chevronMenuShowsPlainNames() {
+        Window w;
+        if (w.win.tool_bar()->wrap()) w.win.run_command(cmd::kWrapToolbar);
+        QVERIFY(!w.win.tool_bar()->wrap());
+        w.win.resize(520, 500);
+        QApplication::processEvents();
+        QToolButton* chevron = w.win.tool_bar()->chevron();
+        QVERIFY(chevron->isVisible());
+        std::vector<QAction*> hidden;
+        for (QAction* a : w.win.tool_bar()->hidden_actions())
+            if (a) hidden.push_back(a);
+        QVERIFY(!hidden.empty());
+        QStringList texts;
+        std::vector<bool> enabled;
+        QTimer::singleShot(0, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator()) continue;
+                texts << a->text();
+                enabled.push_back(a->isEnabled());
+            }
+            menu->close();
+        });
+        chevron->click();
+        QCOMPARE(int(texts.size()), int(hidden.size()));
+        for (int i = 0; i < texts.size(); ++i) {
+            const QString& t = texts[i];
+            QVERIFY2(!t.contains(QLatin1Char('&')) && !t.contains(QLatin1Char('\t')) &&
+                         !t.contains(QLatin1Char('(')) && !t.isEmpty(),
+                     qPrintable(t));
+            QCOMPARE(bool(enabled[static_cast<std::size_t>(i)]), hidden[static_cast<std::size_t>(i)]->isEnabled());
+        }
+        // The About item (always enabled) runs its command: its box opens.
+        const auto about = std::find(hidden.begin(), hidden.end(), w.win.action(cmd::kAbout));
+        QVERIFY(about != hidden.end());
+        const QString about_text = texts[static_cast<int>(about - hidden.begin())];
+        QString opened;
+        QTimer::singleShot(0, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions()) {
+                if (a->text() == about_text) menu->setActiveAction(a);
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || QApplication::activePopupWidget()) return;
+            poll.stop();
+            opened = box->metaObject()->className();
+            box->close();
+        });
+        poll.start();
+        chevron->click();
+        QCOMPARE(opened, QStringLiteral("orv::gui::AboutDialog"));
+    }
+
+    // Alt pressed and let go alone reaches the menu bar: it takes the focus
+    // with its first menu highlighted, and the arrow down opens that menu.
+    void altAloneReachesTheMenuBar() {
+        Window w;
+        QWindow* window = w.win.windowHandle();
+        QTest::keyPress(window, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(window, Qt::Key_Alt, Qt::NoModifier);
+        QApplication::processEvents();
+        QVERIFY(w.win.menuBar()->hasFocus());
+        QCOMPARE(w.win.menuBar()->activeAction(), w.win.file_menu()->menuAction());
+        QTest::keyClick(window, Qt::Key_Down);
+        QCOMPARE(take_popup(), static_cast<QWidget*>(w.win.file_menu()));
+    }
+
+    // The stored size is the outer one: a window placed at the foot of the
+    // work area ends on it, frame included, and closing writes the outer
+    // size back.
+    void placementIsTheOuterRectangle() {
+        QTemporaryDir dir;
+        const std::filesystem::path ini = std::filesystem::path(dir.filePath("orvane.ini").toStdString());
+        app::AppState app{app::Settings()};
+        gui::MainWindow win(app, gui::MainWindow::Options{ini});
+        const QRect area = win.screen()->availableGeometry();
+        app::WindowSettings saved;
+        saved.left = area.left() + 20;
+        saved.top = area.bottom() - 350;
+        saved.width = 700;
+        saved.height = 5000;  // clamped to the foot of the area
+        const app::Placement place = gui::place_at_start(win, saved);
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        const QMargins frame = gui::frame_margins(win);
+        QVERIFY2(frame.top() > 0 || frame.bottom() > 0, "the platform draws no frame");
+        const QRect outer(place.left, place.top, place.width, place.height);
+        QCOMPARE(outer.bottom(), area.bottom());
+        QCOMPARE(win.frameGeometry(), outer);
+        QVERIFY(area.contains(win.frameGeometry()));
+        win.store_settings();
+        base::IniStore store;
+        store.load_file(ini);
+        QCOMPARE(store.find_int("Window", "Width").value_or(0), outer.width());
+        QCOMPARE(store.find_int("Window", "Height").value_or(0), outer.height());
+        QCOMPARE(store.find_int("Window", "Top").value_or(0), outer.top());
     }
 };
 

@@ -1,10 +1,14 @@
 // Converting a folder from the editor: the command is reached from the menu,
-// the toolbar and Alt+B; its dialog takes the folder and the direction; the
-// outputs are written, existing ones are asked about, the summary names the
-// files left out, and the open document stays as it was.
+// the toolbar and Alt+B; its dialog takes the folder (from its folder tree or
+// typed) and the direction; the outputs are written, existing ones are asked
+// about, the summary names the files left out and the POIs without a name or
+// with characters replaced, and the open document stays as it was.
 #include <QDir>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTreeView>
 
 #include "gui/folder_convert_dialog.h"
 #include "window_fixture.h"
@@ -200,6 +204,81 @@ class FolderConvertTest : public QObject {
         for (const char* name : {"a", "b", "c"})
             replaced += QFileInfo(dir.filePath(QString::fromLatin1(name) + ".ov2")).size() > 3;
         QCOMPARE(replaced, 1);
+    }
+
+    // The folder tree and the field follow each other: a folder typed is
+    // chosen in the tree, a folder chosen in the tree is written into the
+    // field; OK needs an existing folder.
+    void folderTreeAndFieldFollowEachOther() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("inner/deeper")));
+        const QString top = QDir(dir.path()).canonicalPath();
+        const QString inner = top + QStringLiteral("/inner");
+        gui::FolderConvertDialog dlg(nullptr);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTreeView* tree = dlg.tree();
+        QVERIFY(tree);
+        auto* folders = qobject_cast<QFileSystemModel*>(tree->model());
+        QVERIFY(folders);
+        auto* field = dlg.findChild<QLineEdit*>(QStringLiteral("folder"));
+        QVERIFY(field);
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : dlg.findChildren<QPushButton*>())
+            if (b->isDefault()) ok = b;
+        QVERIFY(ok);
+
+        QTest::keyClicks(field, inner);
+        QCOMPARE(dlg.tree_folder(), inner);
+        QVERIFY(ok->isEnabled());
+        // Folders only: a file beside them is not in the tree.
+        write_file(inner + QStringLiteral("/a.kml"), kKml);
+        folders->fetchMore(folders->index(inner));
+        QTRY_VERIFY(folders->rowCount(folders->index(inner)) >= 1);
+        for (int r = 0; r < folders->rowCount(folders->index(inner)); ++r)
+            QVERIFY(folders->isDir(folders->index(r, 0, folders->index(inner))));
+
+        const QModelIndex deeper = folders->index(inner + QStringLiteral("/deeper"));
+        QVERIFY(deeper.isValid());
+        tree->setCurrentIndex(deeper);
+        QCOMPARE(QDir::fromNativeSeparators(dlg.folder()), inner + QStringLiteral("/deeper"));
+        QVERIFY(ok->isEnabled());
+        field->setText(top + QStringLiteral("/missing"));
+        QVERIFY(!ok->isEnabled());
+        // A folder chosen by the keyboard in the tree: up from "deeper".
+        tree->setFocus();
+        tree->setCurrentIndex(deeper);
+        QTest::keyClick(tree, Qt::Key_Left);  // to the parent
+        QCOMPARE(QDir::fromNativeSeparators(dlg.folder()), inner);
+    }
+
+    // The summary tells, per converted file, the POIs skipped for want of a
+    // name and those written with characters replaced, as a single file's
+    // messages do.
+    void summaryCountsNamelessAndReplacedPois() {
+        QTemporaryDir dir;
+        write_file(dir.filePath("n.csv"), "4.6,52.3,Mill\n4.5,52.25,\n4.75,52.5,\n");
+        write_file(dir.filePath("h.kml"),
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>\n"
+                   "<Placemark><name>\xED\x95\x9C\xEA\xB0\x95 river</name><Point>"
+                   "<coordinates>127.0,37.5,0</coordinates></Point></Placemark>\n"
+                   "</Document></kml>\n");
+        Window w;
+        ScriptedPrompts prompts;
+        auto seen = answer_folder_dialog(this, [&](gui::FolderConvertDialog* dlg) {
+            dlg->set_folder(dir.path());
+            dlg->set_to_ov2(true);
+        });
+        w.win.run_command(cmd::kConvertFormat);
+        QVERIFY(*seen);
+        QCOMPARE(prompts.ids(), std::vector<int>{str::kMsgFilesConverted});
+        const QString text = prompts.seen[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("Finished converting 2 files")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("n.csv: 2 POIs without a name were skipped")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("h.kml: 1 POIs hold characters")), qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("n.csv")), 1);
     }
 
     // The same-file-name question itself: five buttons; each gives its answer.

@@ -187,7 +187,8 @@ class MainWindowTest : public QObject {
         }
         base::IniStore stored;
         QVERIFY(stored.load_file(ini.toStdString()));
-        QCOMPARE(stored.read_int("Window", "Width", 0), w.win.width());
+        // The outer width, frame included.
+        QCOMPARE(stored.read_int("Window", "Width", 0), w.win.frameGeometry().width());
         QCOMPARE(QString::fromStdString(stored.read_string("Options", "Recent List 1")),
                  QFileInfo(kSample).absoluteFilePath());
     }

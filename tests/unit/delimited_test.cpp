@@ -591,6 +591,38 @@ TEST(Phonebook, LongWideNamesRoundTrip) {
     EXPECT_EQ(write_with(write_phonebook, r.rows, 2), bytes);
 }
 
+// The line syntax the reader keeps however long the line: quotes hold
+// commas, fields after the third are parsed but not kept, and a field in the
+// ">>" form (any field) holds byte pairs, so a CR or LF inside a pair does not
+// end the line.
+TEST(Phonebook, LineSyntax) {
+    const std::u16string general = table::phone_type_text(0);
+    const std::u16string home = table::phone_type_text(3);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<PoiFields> rows;
+    } cases[] = {
+        {"quoted comma", "\"Hello, world\",\"5\"\r\n",
+         {row(u"Hello, world", kNoCoord, kNoCoord, u"5", general)}},
+        {"quotes inside a field", "\"a,\"b\"c,d\",2\r\n",
+         {row(u"a,bc,d", kNoCoord, kNoCoord, u"2", general)}},
+        {"fields after the third", "\"N\",\"1\",\"HOME\"" + std::string(100000, ',') + "x\r\n\"M\",\"2\"\r\n",
+         {row(u"N", kNoCoord, kNoCoord, u"1", home), row(u"M", kNoCoord, kNoCoord, u"2", general)}},
+        {"a pair holding LF in the fourth field",
+         "\"N\",\"1\",\"HOME\",>>a\n\"Z\",\"3\"\r\n\"M\",\"2\"\r\n",
+         {row(u"N", kNoCoord, kNoCoord, u"1", home), row(u"M", kNoCoord, kNoCoord, u"2", general)}},
+        {"an unclosed quote runs to the line end", "\"Open, \"\"x,y\r\n\"M\",\"2\"\r\n",
+         {row(u"Open, x,y", kNoCoord, kNoCoord, u"", general),
+          row(u"M", kNoCoord, kNoCoord, u"2", general)}},
+    };
+    for (const Case& c : cases) {
+        const ReadResult r = read_with(read_tab, c.bytes, kTabAny);
+        EXPECT_EQ(r.state.kind, TableKind::Phonebook) << c.what;
+        expect_rows(r.rows, c.rows, c.what);
+    }
+}
+
 // ------------------------------------------------------------ writing
 
 struct WriteCase {
