@@ -151,8 +151,6 @@ constexpr std::array kNotYetImplemented = std::to_array<int>({
     1018, 1021, 1207, 1208,
     // adjust coordinates
     1033,
-    // find and replace
-    1029, 1030, 1031, 1032,
     // check POIs
     1034,
     // base points
