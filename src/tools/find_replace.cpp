@@ -3,11 +3,9 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -117,44 +115,62 @@ void clear_selection(PoiTable& t) {
 }
 
 // The names of the table by hash, for the duplicate-name check of a replace
-// over every row: a name is compared only with the rows of equal hash, so
-// the check costs no scan of the table. Rows renamed during the run are
-// looked up under their new names.
+// over every row: a name is compared only with the rows filed under its hash
+// (open addressing, probed in order), so the check costs no scan of the
+// table. A renamed row is filed again under its new name; an entry left
+// under an old name does no harm, since every candidate is compared with the
+// row's name as it is now.
 class NameIndex {
   public:
-    explicit NameIndex(const PoiTable& t) : renamed_(static_cast<std::size_t>(t.size()), false) {
-        by_hash_.reserve(static_cast<std::size_t>(t.size()));
-        for (int r = 0; r < t.size(); ++r) by_hash_.emplace_back(hash(t.row(r).name()), r);
-        std::sort(by_hash_.begin(), by_hash_.end());
-    }
+    explicit NameIndex(const PoiTable& t) { rebuild(t); }
 
     // Whether a row other than `skip` is named `name` now.
     bool taken(const PoiTable& t, std::u16string_view name, int skip) const {
         const std::uint64_t h = hash(name);
-        for (auto it = std::lower_bound(by_hash_.begin(), by_hash_.end(), std::pair(h, INT_MIN));
-             it != by_hash_.end() && it->first == h; ++it) {
-            const int r = it->second;
-            if (r != skip && !renamed_[static_cast<std::size_t>(r)] && t.row(r).name() == name) {
-                return true;
-            }
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.row < 0) return false;
+            if (s.tag == tag(h) && s.row != skip && t.row(s.row).name() == name) return true;
         }
-        const auto [b, e] = renamed_to_.equal_range(h);
-        for (auto it = b; it != e; ++it) {
-            if (it->second != skip && t.row(it->second).name() == name) return true;
-        }
-        return false;
     }
 
-    void renamed(int row, std::u16string_view name) {
-        renamed_[static_cast<std::size_t>(row)] = true;
-        renamed_to_.emplace(hash(name), row);
+    // Row `row` now holds the name `name`.
+    void renamed(const PoiTable& t, int row, std::u16string_view name) {
+        if (4 * (used_ + 1) > 2 * slots_.size()) {
+            rebuild(t);  // files every row under its name as it is now
+            return;
+        }
+        put(hash(name), row);
     }
 
   private:
+    struct Slot {
+        std::uint32_t tag = 0;
+        std::int32_t row = -1;  // -1: empty
+    };
     static std::uint64_t hash(std::u16string_view s) { return std::hash<std::u16string_view>{}(s); }
-    std::vector<std::pair<std::uint64_t, int>> by_hash_;  // sorted
-    std::vector<bool> renamed_;
-    std::unordered_multimap<std::uint64_t, int> renamed_to_;
+    static std::uint32_t tag(std::uint64_t h) { return static_cast<std::uint32_t>(h >> 32); }
+
+    // A quarter full at most, so that the renames of a whole run fit
+    // before the next rebuild.
+    void rebuild(const PoiTable& t) {
+        std::size_t size = 16;
+        while (size < 4 * static_cast<std::size_t>(t.size())) size *= 2;
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
+        used_ = 0;
+        for (int r = 0; r < t.size(); ++r) put(hash(t.row(r).name()), r);
+    }
+    void put(std::uint64_t h, int row) {
+        std::size_t i = h & mask_;
+        while (slots_[i].row >= 0) i = (i + 1) & mask_;
+        slots_[i] = Slot{tag(h), row};
+        ++used_;
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t used_ = 0;
 };
 
 // Replaces in the searched cells of one row at a time.
@@ -228,7 +244,7 @@ class Replacer {
         if (out_.empty() || out_.find_first_of(u">|") != std::u16string::npos) return false;
         if (options_.check_name && name_taken(r)) return false;
         if (!doc_.set_text(r, table::kColName, out_)) return false;
-        if (names_) names_->renamed(r, out_);
+        if (names_) names_->renamed(doc_.table(), r, out_);
         return true;
     }
 

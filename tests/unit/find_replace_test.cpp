@@ -242,9 +242,15 @@ TEST(FindReplace, CheckNameRefusesANameAnotherRowHas) {
         {{u"Xa", u"xa"}, state(u"x", u"y"), true, {u"ya", u"xa"}},
         // A name a row gave up in the same run is free again.
         {{u"aa", u"a"}, state(u"a", u"aa"), true, {u"aaaa", u"aa"}},
-        // The row's own name is no duplicate.
+        // A result equal to the row's name changes nothing; a name that
+        // only changes case is no duplicate of itself.
         {{u"Park", u"Lake"}, state(u"park", u"Park"), true, {u"Park", u"Lake"}},
         {{u"park", u"Lake"}, state(u"park", u"Park", true), true, {u"Park", u"Lake"}},
+        // Many rows renamed in one run: the first new name is still found.
+        {{u"x1", u"x2", u"x3", u"x4", u"x5", u"x6", u"x7", u"x8", u"x9", u"x10", u"X1"},
+         state(u"x", u"y"),
+         true,
+         {u"y1", u"y2", u"y3", u"y4", u"y5", u"y6", u"y7", u"y8", u"y9", u"y10", u"X1"}},
     };
     for (const Case& c : cases) {
         Document d;
