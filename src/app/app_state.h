@@ -6,12 +6,14 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/settings.h"
 #include "formats/codec.h"
 #include "base/file_ui.h"
 #include "table/cell_edit.h"
 #include "table/document.h"
+#include "tools/find_replace.h"
 
 namespace orv::table {
 class ClipboardPort;
@@ -131,6 +133,17 @@ class AppState {
     table::EditOptions edit_options() const;
     HostState host;
 
+    // ---- find and replace ----
+    // The texts and flags of the find and replace dialogs, kept while the
+    // program runs (never saved). Setting them keeps host.find_text, which
+    // enables find next and replace match, true exactly while the find text
+    // is not empty.
+    const tools::FindState& find_state() const { return find_; }
+    void set_find_state(tools::FindState state) {
+        find_ = std::move(state);
+        host.find_text = !find_.find_text.empty();
+    }
+
     // Copies the document's display state into the settings (before writing
     // them at exit).
     void sync_settings();
@@ -193,6 +206,7 @@ class AppState {
     FileState file_;
     table::ClipboardPort* clipboard_ = nullptr;
     std::optional<EditRequest> edit_request_;
+    tools::FindState find_;
 };
 
 }  // namespace orv::app

@@ -147,8 +147,6 @@ constexpr std::array kListViewMenu = std::to_array<int>(
 constexpr std::array kNotYetImplemented = std::to_array<int>({
     // device access
     1002, 1003, 1004, 1007, 1035, 1036, 1047,
-    // find and replace
-    1029, 1030, 1031, 1032,
     // check POIs
     1034,
     // geocoding and the map

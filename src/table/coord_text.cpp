@@ -249,11 +249,16 @@ std::u16string format_degrees(double degrees, int axis, Notation n) {
 }
 
 std::u16string format_units(std::int32_t units, int axis, Notation n) {
-    if (units == kNoCoord) return {};
+    char16_t buf[kMaxCoordTextUnits];
+    return std::u16string(buf, format_units_to(buf, units, axis, n));
+}
+
+std::size_t format_units_to(char16_t (&buf)[kMaxCoordTextUnits], std::int32_t units, int axis,
+                            Notation n) {
+    if (units == kNoCoord) return 0;
     const bool negative = units < 0;
     const std::uint32_t mag =
         negative ? static_cast<std::uint32_t>(-static_cast<std::int64_t>(units)) : units;
-    char16_t buf[48];
     char16_t* p = put_prefix(buf, negative, axis, n);
     if (n.dms) {
         // |units| / 100000 read back through (int)(x * 100000 + 0.5) is |units|
@@ -268,7 +273,7 @@ std::u16string format_units(std::int32_t units, int axis, Notation n) {
             *p++ = static_cast<char16_t>(u'0' + (frac / div) % 10);
         }
     }
-    return std::u16string(buf, p);
+    return static_cast<std::size_t>(p - buf);
 }
 
 std::optional<std::int32_t> validate(double value, int axis, bool in_units) {

@@ -38,6 +38,11 @@ std::u16string format_degrees(double degrees, int axis, Notation n);
 // A grid value in units written in the notation n (same text as format_degrees
 // of units / 100000).
 std::u16string format_units(std::int32_t units, int axis, Notation n);
+// The same text written into a caller's buffer, for scans over many cells
+// that must not allocate per cell. Returns the length (0 for kNoCoord).
+constexpr std::size_t kMaxCoordTextUnits = 48;
+std::size_t format_units_to(char16_t (&out)[kMaxCoordTextUnits], std::int32_t units, int axis,
+                            Notation n);
 
 // Range check for a value in degrees (or already in units when in_units):
 // rounds half away from zero to units; nullopt when outside the axis range.

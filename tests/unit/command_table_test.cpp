@@ -416,10 +416,8 @@ TEST(CommandStates, FeaturesStillToComeAreDisabled) {
     load(app, three());
     app.table().select_only(0);
     app.host.device_present = true;
-    app.host.find_text = true;
     // Their rules hold, but the commands are not there yet.
-    for (int id :
-         {cmd::kFind, cmd::kFindNext, cmd::kQueryAddress, cmd::kSaveDevice, cmd::kLinkForum}) {
+    for (int id : {cmd::kQueryAddress, cmd::kSaveDevice, cmd::kLinkForum}) {
         EXPECT_FALSE(command_implemented(id)) << id;
         EXPECT_FALSE(app.command_state(id).enabled) << id;
         EXPECT_FALSE(app.execute(id)) << id;
