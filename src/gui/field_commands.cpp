@@ -2,15 +2,12 @@
 // addresses in the memos (1208) and adjust coordinates (1033). The dialogs
 // ask; the core changes the table as one undo step, shows the status text
 // and asks for the column refits, which the window carries out when
-// automatic column widths are on. 1207 and 1208 show the button of 1021.
+// automatic column widths are on.
 #include <QApplication>
-#include <QPointer>
-#include <QToolButton>
 
 #include "app/commands.h"
 #include "gui/field_dialogs.h"
 #include "gui/main_window.h"
-#include "gui/tool_bar.h"
 #include "gui/tool_commands.h"
 #include "tools/adjust_coords.h"
 #include "tools/clear_fields.h"
@@ -20,28 +17,14 @@ namespace orv::gui {
 
 namespace {
 
-// The command's toolbar button shown pressed while the command runs, with
-// the wait cursor.
+// The wait cursor while a command changes the table. (The window shows the
+// command's toolbar button pressed meanwhile.)
 class Running {
   public:
-    Running(ToolContext& c, int button_command) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (ToolBar* bar = c.window->tool_bar())
-            button_ = bar->button_for(c.window->action(button_command));
-        if (button_) {
-            button_->setDown(true);
-            button_->repaint();
-        }
-    }
-    ~Running() {
-        if (button_) button_->setDown(false);
-        QApplication::restoreOverrideCursor();
-    }
+    Running() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Running() { QApplication::restoreOverrideCursor(); }
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
-
-  private:
-    QPointer<QToolButton> button_;
 };
 
 // After a command: the title and the status text are brought up to date.
@@ -53,7 +36,7 @@ void changed(app::AppState& app) {
 void merge(ToolContext& c) {
     MergeFieldsDialog dlg(c.app->table().favourites(), c.window);
     if (dlg.exec() != QDialog::Accepted) return;
-    Running running(c, app::cmd::kMergeFields);
+    Running running;
     tools::merge_fields(c.app->doc(), dlg.choice());
     changed(*c.app);
 }
@@ -61,7 +44,7 @@ void merge(ToolContext& c) {
 void clear(ToolContext& c) {
     ClearFieldsDialog dlg(c.app->table().kind(), c.window);
     if (dlg.exec() != QDialog::Accepted) return;
-    Running running(c, app::cmd::kClearFields);
+    Running running;
     tools::clear_fields(c.app->doc(), dlg.choice());
     changed(*c.app);
 }
@@ -78,19 +61,19 @@ bool run_field_command(ToolContext& context, int id) {
             clear(context);
             return true;
         case app::cmd::kClearColumn: {
-            Running running(context, app::cmd::kClearFields);
+            Running running;
             tools::clear_column(app.doc(), app.doc().current_column());
             changed(app);
             return true;
         }
         case app::cmd::kClearMemoColumn: {
-            Running running(context, app::cmd::kClearFields);
+            Running running;
             tools::clear_addresses(app.doc());
             changed(app);
             return true;
         }
         case app::cmd::kAdjustCoordinates: {
-            Running running(context, app::cmd::kAdjustCoordinates);
+            Running running;
             tools::adjust_coordinates(app.doc(), tools::adjust_seed_now());
             changed(app);
             return true;

@@ -1,12 +1,10 @@
 // Find (1029), find next (1030), replace (1031) and replace match (1032):
 // the dialogs keep their texts and flags in the application state; the
 // search and the replacement are the core's (tools/find_replace.h); the
-// window scrolls the row found into view and shows the command's toolbar
-// button pressed while it runs.
+// window scrolls the row found into view.
 #include <QAction>
 #include <QMetaObject>
 #include <QPointer>
-#include <QToolButton>
 
 #include "app/commands.h"
 #include "base/string_ids.h"
@@ -17,7 +15,6 @@
 #include "gui/pump.h"
 #include "gui/qt_text.h"
 #include "gui/status_bar.h"
-#include "gui/tool_bar.h"
 #include "gui/tool_commands.h"
 #include "tools/find_replace.h"
 
@@ -26,24 +23,6 @@ namespace orv::gui {
 namespace cmd = app::cmd;
 
 namespace {
-
-// The command's toolbar button shown pressed while the command runs.
-class PressedButton {
-  public:
-    PressedButton(ToolContext& c, int id) {
-        if (c.window == nullptr || c.window->tool_bar() == nullptr) return;
-        if (QAction* action = c.window->action(id)) button_ = c.window->tool_bar()->button_for(action);
-        if (button_) button_->setDown(true);
-    }
-    ~PressedButton() {
-        if (button_) button_->setDown(false);
-    }
-    PressedButton(const PressedButton&) = delete;
-    PressedButton& operator=(const PressedButton&) = delete;
-
-  private:
-    QPointer<QToolButton> button_;
-};
 
 void scroll_to(ToolContext& c, int row) {
     if (row >= 0 && c.view != nullptr) c.view->make_visible(row);
@@ -63,7 +42,6 @@ bool ask(ToolContext& c, FindDialog::Mode mode) {
 }
 
 void find(ToolContext& c) {
-    PressedButton pressed(c, cmd::kFind);
     if (!ask(c, FindDialog::Mode::Find)) return;
     int row = -1;
     {
@@ -74,7 +52,6 @@ void find(ToolContext& c) {
 }
 
 void find_next(ToolContext& c) {
-    PressedButton pressed(c, cmd::kFindNext);
     int row = -1;
     {
         LongOperation busy;
@@ -84,7 +61,6 @@ void find_next(ToolContext& c) {
 }
 
 void replace(ToolContext& c) {
-    PressedButton pressed(c, cmd::kReplace);
     if (!ask(c, FindDialog::Mode::Replace)) return;
     if (!c.app->find_state().all) {
         // One at a time: find next selects the next match after the
@@ -113,7 +89,6 @@ void replace(ToolContext& c) {
 }
 
 void replace_match(ToolContext& c) {
-    PressedButton pressed(c, cmd::kReplaceNext);
     bool changed = false;
     int row = -1;
     {

@@ -300,7 +300,9 @@ void MainWindow::run_command(int id) {
         return;
     }
     // Every command shows its button pressed while it runs.
-    const ButtonHeldDown pressed(toolbar_, action(id));
+    // The header menu's clear commands show the button of Clear Fields.
+    const bool clears = id == cmd::kClearColumn || id == cmd::kClearMemoColumn;
+    const ButtonHeldDown pressed(toolbar_, action(clears ? cmd::kClearFields : id));
     switch (id) {
         case cmd::kNew:
             new_file();
