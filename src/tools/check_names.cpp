@@ -7,6 +7,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "tools/check_suffix_array.h"
@@ -203,10 +204,14 @@ bool NameIndex::build_text_and_suffixes(StopPoll& poll) {
     deepest_.clear();
     deepest_.reserve(units);  // holds the text until the forest replaces it
     text_start_.assign(static_cast<std::size_t>(folds), -1);
+    owner_starts_.clear();
+    owner_ids_.clear();
     for (std::int32_t id = 0; id < folds; ++id) {
         const std::u16string_view s = folds_.get(id);
         if (s.empty()) continue;
         text_start_[static_cast<std::size_t>(id)] = static_cast<std::int32_t>(deepest_.size());
+        owner_starts_.push_back(static_cast<std::int32_t>(deepest_.size()));
+        owner_ids_.push_back(id);
         for (char16_t c : s) deepest_.push_back(static_cast<std::int32_t>(c) + 2);
         deepest_.push_back(kSeparator);
     }
@@ -215,32 +220,57 @@ bool NameIndex::build_text_and_suffixes(StopPoll& poll) {
            build_suffix_array(deepest_, kAlphabet, sa_, poll);
 }
 
+// Each fold's range is found from its own place in the suffix order,
+// galloping outwards and then halving: the work grows with the logarithm of
+// the places it occurs at, not of the whole text.
 bool NameIndex::build_ranges(StopPoll& poll) {
     const std::vector<std::int32_t>& text = deepest_;
     const std::int32_t folds = folds_.size();
+    const auto n = static_cast<std::int32_t>(sa_.size());
+    std::vector<std::int32_t> own_rank(static_cast<std::size_t>(folds), -1);
+    {
+        std::vector<bool> is_start(text.size());
+        for (std::int32_t start : owner_starts_) is_start[static_cast<std::size_t>(start)] = true;
+        for (std::int32_t r = 0; r < n; ++r) {
+            if ((r & 0xFFFF) == 0 && !poll.tick(0x10000)) return false;
+            const std::int32_t pos = sa_[static_cast<std::size_t>(r)];
+            if (is_start[static_cast<std::size_t>(pos)]) own_rank[static_cast<std::size_t>(name_at(pos))] = r;
+        }
+    }
     range_begin_.assign(static_cast<std::size_t>(folds), 0);
     range_end_.assign(static_cast<std::size_t>(folds), 0);
     for (std::int32_t id = 0; id < folds; ++id) {
         const std::int32_t start = text_start_[static_cast<std::size_t>(id)];
         if (start < 0) continue;
         const auto m = static_cast<std::int32_t>(folds_.get(id).size());
-        if (!poll.tick(m * 4)) return false;
-        // <0, 0 or >0 as the suffix at pos is below, begins with or is above
-        // the fold; the text's final 0 ends every comparison in time.
-        auto compare = [&](std::int32_t pos) {
+        if (!poll.tick(m)) return false;
+        // Whether the suffix of rank k begins with the fold; the text's final
+        // 0 ends every comparison in time.
+        auto begins = [&](std::int32_t k) {
+            const std::int32_t pos = sa_[static_cast<std::size_t>(k)];
             for (std::int32_t d = 0; d < m; ++d) {
-                const std::int32_t a = text[static_cast<std::size_t>(pos + d)];
-                const std::int32_t b = text[static_cast<std::size_t>(start + d)];
-                if (a != b) return a < b ? -1 : 1;
+                if (text[static_cast<std::size_t>(pos + d)] != text[static_cast<std::size_t>(start + d)]) return false;
             }
-            return 0;
+            return true;
         };
-        const auto lo = std::partition_point(sa_.begin(), sa_.end(),
-                                             [&](std::int32_t pos) { return compare(pos) < 0; });
-        const auto hi = std::partition_point(lo, sa_.end(),
-                                             [&](std::int32_t pos) { return compare(pos) == 0; });
-        range_begin_[static_cast<std::size_t>(id)] = static_cast<std::int32_t>(lo - sa_.begin());
-        range_end_[static_cast<std::size_t>(id)] = static_cast<std::int32_t>(hi - sa_.begin());
+        // `in` begins with the fold, `out` does not (or lies outside 0..n-1).
+        auto edge = [&](std::int32_t in, std::int32_t dir) {
+            std::int32_t out = in;
+            for (std::int32_t step = 1;; step *= 2) {
+                out = in + dir * step;
+                if (out < 0 || out >= n || !begins(out)) break;
+                in = out;
+            }
+            out = std::clamp(out, -1, n);
+            while (std::abs(out - in) > 1) {
+                const std::int32_t mid = in + (out - in) / 2;
+                (begins(mid) ? in : out) = mid;
+            }
+            return in;
+        };
+        const std::int32_t own = own_rank[static_cast<std::size_t>(id)];
+        range_begin_[static_cast<std::size_t>(id)] = edge(own, -1);
+        range_end_[static_cast<std::size_t>(id)] = edge(own, 1) + 1;
     }
     return true;
 }
@@ -274,15 +304,6 @@ bool NameIndex::build_prefix_forest(StopPoll& poll) {
         }
         // The text is no longer needed: its slot at sa_[r] takes the answer.
         deepest_[static_cast<std::size_t>(sa_[static_cast<std::size_t>(r)])] = open.empty() ? -1 : open.back();
-    }
-    // The folds' text starts, ascending, for finding the fold at a text position.
-    owner_starts_.clear();
-    owner_ids_.clear();
-    for (std::int32_t id = 0; id < folds; ++id) {
-        const std::int32_t start = text_start_[static_cast<std::size_t>(id)];
-        if (start < 0) continue;
-        owner_starts_.push_back(start);
-        owner_ids_.push_back(id);
     }
     return true;
 }

@@ -25,7 +25,7 @@ class Sais {
     bool lms(std::int32_t i) const {
         return i > 0 && stype_[static_cast<std::size_t>(i)] && !stype_[static_cast<std::size_t>(i - 1)];
     }
-    void buckets(bool ends);
+    bool buckets(bool ends);
     bool induce();
     bool name_lms(std::int32_t n1, std::int32_t& names);
 
@@ -33,28 +33,32 @@ class Sais {
     std::int32_t* sa_;
     std::int32_t n_, k_;
     StopPoll& poll_;
-    std::vector<bool> stype_;
+    std::vector<std::uint8_t> stype_;  // 1: S-type (bytes: read in every pass, faster than bits)
     std::vector<std::int32_t> bucket_;
 };
 
-void Sais::buckets(bool ends) {
+bool Sais::buckets(bool ends) {
     std::fill(bucket_.begin(), bucket_.end(), 0);
-    for (std::int32_t i = 0; i < n_; ++i) ++bucket_[static_cast<std::size_t>(s_[i])];
+    for (std::int32_t i = 0; i < n_; ++i) {
+        if (!step(i)) return false;
+        ++bucket_[static_cast<std::size_t>(s_[i])];
+    }
     std::int32_t sum = 0;
     for (std::int32_t& b : bucket_) {
         sum += b;
         b = ends ? sum : sum - b;
     }
+    return true;
 }
 
 bool Sais::induce() {
-    buckets(false);
+    if (!buckets(false)) return false;
     for (std::int32_t i = 0; i < n_; ++i) {
         if (!step(i)) return false;
         const std::int32_t j = sa_[i] - 1;
         if (j >= 0 && !stype_[static_cast<std::size_t>(j)]) sa_[bucket_[static_cast<std::size_t>(s_[j])]++] = j;
     }
-    buckets(true);
+    if (!buckets(true)) return false;
     for (std::int32_t i = n_ - 1; i >= 0; --i) {
         if (!step(i)) return false;
         const std::int32_t j = sa_[i] - 1;
@@ -95,21 +99,24 @@ bool Sais::name_lms(std::int32_t n1, std::int32_t& names) {
 }
 
 bool Sais::run() {
-    stype_[static_cast<std::size_t>(n_ - 1)] = true;
+    stype_[static_cast<std::size_t>(n_ - 1)] = 1;
     for (std::int32_t i = n_ - 2; i >= 0; --i) {
+        if (!step(i)) return false;
         const auto u = static_cast<std::size_t>(i);
-        stype_[u] = s_[i] < s_[i + 1] || (s_[i] == s_[i + 1] && stype_[u + 1]);
+        stype_[u] = s_[i] < s_[i + 1] || (s_[i] == s_[i + 1] && stype_[u + 1] != 0);
     }
     // Stage 1: LMS positions at their buckets' ends, induce, and name the
     // sorted LMS substrings.
-    buckets(true);
+    if (!buckets(true)) return false;
     std::fill(sa_, sa_ + n_, -1);
     for (std::int32_t i = 1; i < n_; ++i) {
+        if (!step(i)) return false;
         if (lms(i)) sa_[--bucket_[static_cast<std::size_t>(s_[i])]] = i;
     }
     if (!induce()) return false;
     std::int32_t n1 = 0;
     for (std::int32_t i = 0; i < n_; ++i) {
+        if (!step(i)) return false;
         if (lms(sa_[i])) sa_[n1++] = sa_[i];
     }
     std::int32_t names = 0;
@@ -126,8 +133,9 @@ bool Sais::run() {
 
     // Stage 3: put the ordered LMS suffixes at their buckets' ends and induce
     // the rest.
-    buckets(true);
+    if (!buckets(true)) return false;
     for (std::int32_t i = 1, j = 0; i < n_; ++i) {
+        if (!step(i)) return false;
         if (lms(i)) s1[j++] = i;
     }
     for (std::int32_t i = 0; i < n1; ++i) sa_[i] = s1[sa_[i]];
