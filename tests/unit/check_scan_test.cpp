@@ -88,6 +88,13 @@ TEST(CheckScan, PhasesRunInOrderAndGroupsFollowTheSnapshot) {
     zero.threshold_m = 0;
     zero.empty_coordinates = zero.similar_names = false;
     EXPECT_TRUE(check_all(t, zero).empty());
+
+    // Nothing to find: one call runs the three phases back to back.
+    const table::PoiTable clean = make_table({{u"alpha", 0, 0}, {u"beta", 100000, 0}, {u"gamma", 0, 100000}});
+    CheckScan scan(clean, CheckOptions{});
+    EXPECT_EQ(scan.next(), CheckScan::Result::Finished);
+    EXPECT_EQ(scan.phase(), CheckPhase::SimilarNames);
+    EXPECT_EQ(scan.next(), CheckScan::Result::Finished);
 }
 
 TEST(CheckScan, DeletedAnchorStepsThePositionBackAndEscStops) {
