@@ -1,5 +1,6 @@
-// orvane-cli: converts POI files and whole folders, and describes a file,
-// with the same readers and writers as the desktop program.
+// orvane-cli: converts POI files and whole folders, describes a file and
+// checks its POIs, with the same readers, writers and check as the desktop
+// program.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -21,7 +22,9 @@
 #include "formats/convert.h"
 #include "formats/folder_convert.h"
 #include "formats/format_registry.h"
+#include "base/text_codec.h"
 #include "table/coord_text.h"
+#include "tools/check_scan.h"
 
 namespace fs = std::filesystem;
 using namespace orv;
@@ -33,6 +36,7 @@ const char* kUsage =
     "  orvane-cli convert IN OUT [--to FORMAT] [--from FORMAT]\n"
     "  orvane-cli convert-folder DIR (--to-ov2 | --from-ov2 FORMAT) [--overwrite ask|yes|no]\n"
     "  orvane-cli info FILE [--from FORMAT]\n"
+    "  orvane-cli check FILE [--empty] [--near METRES] [--similar] [--from FORMAT]\n"
     "  orvane-cli --help | --version\n"
     "\n"
     "Formats: ov2, phonebook, kml, gpx, csv, asc, poi, txt; each text flavour also\n"
@@ -51,10 +55,22 @@ const char* kUsage =
     "                             terminal, else keep)\n"
     "\n"
     "convert-folder reports every file it skipped or could not convert, goes on\n"
-    "with the others and exits with 1 when any failed.\n";
+    "with the others and exits with 1 when any failed.\n"
+    "\n"
+    "check looks for rows with an empty coordinate (--empty), rows at most METRES\n"
+    "apart (--near) and rows with similar names (--similar); all three, at 50 m,\n"
+    "when none is given. Each group is a heading line and one line per row:\n"
+    "position in the file (from 1), name, longitude, latitude and, for near rows,\n"
+    "the distance in metres to the group's first row, separated by tabs; a blank\n"
+    "line between groups. Speed-camera lists skip similar names, phonebooks the\n"
+    "coordinates. Exits with 0 when nothing was found, 1 when groups were found,\n"
+    "2 on errors.\n";
 
 struct Options {
     std::vector<std::string> args;
+    // check: the phases asked for (none: all three) and --near's metres.
+    bool check_empty = false, check_similar = false;
+    std::optional<std::string> check_near;
     std::optional<std::string> to, from, from_ov2;
     bool to_ov2 = false;
     std::string overwrite;  // ask, yes, no; empty: ask on a terminal, else no
@@ -330,6 +346,88 @@ int cmd_info(const Options& o) {
     return 0;
 }
 
+// The distance of --near: whole metres, digits only.
+std::int32_t near_metres(const std::string& text) {
+    const std::optional<std::int64_t> v =
+        tools::parse_check_distance(std::u16string(text.begin(), text.end()));
+    if (!v) fail("--near takes a whole number of metres", 2);
+    return tools::check_threshold(*v, false, true);
+}
+
+// One group as the check window lists it: the phase's name, then a line per
+// row (position from 1, name, longitude, latitude, and the distance of a
+// near row; the head's distance is empty).
+void print_group(const table::PoiTable& t, const std::vector<int>& index_of_id,
+                 const tools::CheckGroup& g) {
+    static const int kPhaseNames[] = {str::kCheckSimilarNames, str::kCheckNearDistances,
+                                      str::kCheckEmptyCoordinates};
+    std::printf("%s\n", strings::text(strings::Language::En, kPhaseNames[static_cast<int>(g.phase)]).c_str());
+    for (const tools::CheckItem& item : g.items) {
+        const int r = index_of_id[item.row_id];
+        const table::PoiFields& f = t.row(r).fields;
+        auto coord = [](std::int32_t units) {
+            return units == table::kNoCoord ? std::string() : table::plain_decimal8(units);
+        };
+        std::string distance;
+        if (g.phase == tools::CheckPhase::NearDistances && item.key != tools::kHeadKey &&
+            item.key != tools::kNoDistanceKey) {
+            distance = std::to_string(item.key);
+        }
+        std::printf("%d\t%s\t%s\t%s", r + 1,
+                    base::utf16_to_utf8(f.text.get(table::RowText::kName)).c_str(),
+                    coord(f.lon).c_str(), coord(f.lat).c_str());
+        if (g.phase == tools::CheckPhase::NearDistances) std::printf("\t%s", distance.c_str());
+        std::printf("\n");
+    }
+}
+
+int cmd_check(const Options& o) {
+    if (o.args.size() != 1) fail("check needs FILE (see --help)", 2);
+    tools::CheckOptions options;
+    const bool all = !o.check_empty && !o.check_near && !o.check_similar;
+    options.empty_coordinates = all || o.check_empty;
+    options.near_distances = all || o.check_near.has_value();
+    options.similar_names = all || o.check_similar;
+    if (o.check_near) options.threshold_m = near_metres(*o.check_near);
+    const std::string& in = o.args[0];
+    const formats::Format format = pick_format(o.from, in, false);
+    formats::DocumentFormatState state;
+    formats::FileRows rows(nullptr);
+    formats::ReadOutcome found{format};
+    if (const base::Status m = formats::read_file(in, format, o.format, state, rows, &found);
+        !m.ok())
+        fail(message_text(m.message_id(), file_label(in)), 2);
+    warn_count(str::kMsgNamelessSkipped, found.nameless, in);
+    // The options the check dialog leaves open for this kind of list.
+    auto skip = [](bool& phase, const char* what, const char* kind) {
+        if (phase) std::fprintf(stderr, "orvane-cli: %s are not checked in a %s list\n", what, kind);
+        phase = false;
+    };
+    if (state.kind == table::TableKind::SpeedCamera) skip(options.similar_names, "similar names", "speed-camera");
+    if (state.kind == table::TableKind::Phonebook) {
+        skip(options.near_distances, "near distances", "phonebook");
+        skip(options.empty_coordinates, "empty coordinates", "phonebook");
+    }
+    table::PoiTable t;
+    t.reserve(rows.rows.size());
+    for (auto& f : rows.rows) t.append_bulk(std::move(f));
+    t.finish_bulk();
+    // The table is not changed: each row's index is found once.
+    std::vector<int> index_of_id;
+    for (int r = 0; r < t.size(); ++r) {
+        const std::uint32_t id = t.row(r).id;
+        if (id >= index_of_id.size()) index_of_id.resize(id + 1, -1);
+        index_of_id[id] = r;
+    }
+    tools::CheckScan scan(t, options);
+    int groups = 0;
+    while (scan.next() == tools::CheckScan::Result::Group) {
+        if (groups++ > 0) std::printf("\n");
+        print_group(t, index_of_id, scan.group());
+    }
+    return groups > 0 ? 1 : 0;
+}
+
 // Settings give the language, the code page and the OV2 writing defaults.
 void load_settings(Options& o, const char* argv0) {
     std::error_code ec;
@@ -393,6 +491,12 @@ int main(int argc, char** argv) {
             o.format.optimise = false;
         } else if (a == "--signal-mark") {
             o.format.signal_mark = true;
+        } else if (a == "--empty") {
+            o.check_empty = true;
+        } else if (a == "--similar") {
+            o.check_similar = true;
+        } else if (a == "--near") {
+            o.check_near = value("--near");
         } else if (a == "--code-page") {
             const std::string v = value("--code-page");
             char* end = nullptr;
@@ -409,5 +513,6 @@ int main(int argc, char** argv) {
     if (command == "convert") return cmd_convert(o);
     if (command == "convert-folder") return cmd_convert_folder(o);
     if (command == "info") return cmd_info(o);
+    if (command == "check") return cmd_check(o);
     fail("unknown command '" + std::string(command) + "' (see --help)", 2);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "table/poi_table.h"
@@ -59,16 +60,29 @@ struct CheckGroup {
 
 // Two names are similar when the shorter occurs in the longer ignoring case
 // (with equal lengths, b in a), or when they are equal ignoring case,
-// character width, kana type and non-spacing marks.
+// character width, kana type and non-spacing marks (the foldings are in
+// check_names.h).
 bool names_similar(std::u16string_view a, std::u16string_view b);
 
-// Asked between anchor rows; false stops the scan (Esc).
+// Asked while a phase scans, once at its start and then about every 10 ms of
+// work (inside a long anchor row too); false stops the scan (Esc).
 using KeepGoing = std::function<bool()>;
+
+// How the near and similar phases find an anchor's partners: through an
+// index built when the phase starts (and again after the table changed), or
+// by comparing the anchor with every later row, the reference the index is
+// tested against.
+enum class CheckMethod { Indexed, AllPairs };
+
+class NearIndex;
+class NameIndex;
+class StopPoll;
 
 class CheckScan {
   public:
     // Takes the snapshot: the ids of all rows, in table order.
-    CheckScan(const table::PoiTable& table, CheckOptions options);
+    CheckScan(const table::PoiTable& table, CheckOptions options,
+              CheckMethod method = CheckMethod::Indexed);
     ~CheckScan();
     CheckScan(const CheckScan&) = delete;
     CheckScan& operator=(const CheckScan&) = delete;
@@ -98,11 +112,17 @@ class CheckScan {
     void table_changed();
 
   private:
-    bool scan_empty();
-    bool scan_near(const KeepGoing& keep_going, bool& stopped);
-    bool scan_similar(const KeepGoing& keep_going, bool& stopped);
+    bool scan_empty(StopPoll& poll);
+    bool scan_near(StopPoll& poll);
+    bool scan_similar(StopPoll& poll);
+    // The direct scans: every later row against the anchor.
+    bool near_all_pairs(int anchor, std::vector<std::pair<int, std::int32_t>>& out, StopPoll& poll);
+    bool similar_all_pairs(int anchor, std::vector<int>& out, StopPoll& poll);
     // The snapshot's rows as table indexes (-1: gone), rebuilt when stale.
     const std::vector<int>& rows();
+    // After any change of the table: the row indexes and the indexes are
+    // made again before the next scan.
+    void mark_stale();
 
     const table::PoiTable& table_;
     CheckOptions options_;
@@ -114,10 +134,15 @@ class CheckScan {
     CheckGroup group_;
     std::vector<int> rows_;
     bool rows_stale_ = true;
+    CheckMethod method_;
+    std::unique_ptr<NearIndex> near_index_;  // null: not built or stale
+    std::unique_ptr<NameIndex> name_index_;
 };
 
 // The check over a whole table without the window: every group in order.
-// Used by the command line and by the tests as the straightforward reference.
+// Used by the command line.
 std::vector<CheckGroup> check_all(const table::PoiTable& table, CheckOptions options);
+// The same with the direct all-pairs scans: the reference for the tests.
+std::vector<CheckGroup> check_all_pairs(const table::PoiTable& table, CheckOptions options);
 
 }  // namespace orv::tools

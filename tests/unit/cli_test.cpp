@@ -293,3 +293,89 @@ TEST(Cli, StreamedConversionOfManyRows) {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++files;
     EXPECT_EQ(files, 4);  // in.ov2, the two outputs and full.csv
 }
+
+namespace {
+
+// Rows for the check: two near rows with similar names, a row without
+// coordinates, and two names equal but for case and accents.
+void write_check_sample(const fs::path& path) {
+    const std::vector<table::PoiFields> rows = {
+        {table::RowText(u"Café Zürich", u"", u""), 854000, 4737000},
+        {table::RowText(u"台北車站", u"", u""), 12151700, 2504780},
+        {table::RowText(u"台北", u"", u""), 12151710, 2504780},
+        {table::RowText(u"Nowhere", u"", u""), table::kNoCoord, table::kNoCoord},
+        {table::RowText(u"cafe zurich", u"", u""), -7400123, -3386456},
+    };
+    formats::RowList list;
+    for (const auto& r : rows) list.push_back(&r);
+    formats::DocumentFormatState state;
+    formats::WriteContext ctx;
+    ctx.state = &state;
+    ASSERT_EQ(base::write_file_atomic(path,
+                                      [&](base::ByteSink& out) {
+                                          return formats::write_ov2(list, ctx, out).message_id();
+                                      })
+                  .message,
+              0);
+}
+
+}  // namespace
+
+TEST(Cli, CheckPrintsEachGroupAsTheWindowShowsIt) {
+    test::TempDir dir;
+    write_check_sample(dir / "in.ov2");
+    const std::string empty = "Empty POI coordinates\n4\tNowhere\t\t\n";
+    const std::string near =
+        "POIs close to each other\n"
+        "2\t台北車站\t121.51700\t25.04780\t\n"
+        "3\t台北\t121.51710\t25.04780\t10\n";
+    const std::string similar =
+        "Similar POI names\n"
+        "1\tCafé Zürich\t8.54000\t47.37000\n"
+        "5\tcafe zurich\t-74.00123\t-33.86456\n"
+        "\n"
+        "Similar POI names\n"
+        "2\t台北車站\t121.51700\t25.04780\n"
+        "3\t台北\t121.51710\t25.04780\n";
+    struct Case {
+        std::string options;
+        int code;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"", 1, empty + "\n" + near + "\n" + similar},  // all three at 50 m
+        {"--near 10", 1, near},
+        {"--near 9", 0, ""},
+        {"--similar --empty", 1, empty + "\n" + similar},
+        {"--empty --near 5000", 1, empty + "\n" + near},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = cli("check " + q(dir / "in.ov2") + " " + c.options);
+        EXPECT_EQ(r.code, c.code) << c.options << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.options;
+    }
+}
+
+TEST(Cli, CheckErrors) {
+    test::TempDir dir;
+    write_check_sample(dir / "in.ov2");
+    test::write_file(dir / "bad.ov2", std::string("\x02\xFF\xFF\xFF\x7F", 5));
+    struct Case {
+        std::string args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"check", "needs FILE"},
+        {"check " + q(dir / "in.ov2") + " --near", "--near needs a value"},
+        {"check " + q(dir / "in.ov2") + " --near 5x", "whole number of metres"},
+        {"check " + q(dir / "in.ov2") + " --near -5", "whole number of metres"},
+        {"check " + q(dir / "missing.ov2"), "missing.ov2"},
+        {"check " + q(dir / "bad.ov2"), "bad.ov2"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.code, 2) << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+}

@@ -1,0 +1,106 @@
+// Speed of the POI check's scans on tables with nothing to find: a million
+// rows through the near-distance phase (50 m) and the similar-name phase, a
+// hundred thousand rows through all three phases, and the direct all-pairs
+// scans (the reference) on the same hundred thousand rows for the ratio.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <random>
+
+#include "synthetic_rows.h"
+#include "table/poi_table.h"
+#include "tools/check_scan.h"
+
+using namespace orv;
+
+namespace {
+
+// Synthetic rows with unique names (each ends in its own seven-digit number,
+// so no name holds another) on a jittered lattice over the whole globe, in
+// random order: about 20 km between neighbours, and even at the last rows
+// of latitude before the poles the points stay over 60 m apart.
+table::PoiTable nothing_to_find(std::size_t rows) {
+    std::mt19937 rng(42);
+    const auto side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(rows))));
+    std::vector<std::size_t> order(rows);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), rng);
+    table::PoiTable t;
+    t.reserve(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        table::PoiFields f = bench::synthetic_row(rng, i);
+        std::u16string name(f.text.get(table::RowText::kName));
+        char number[32];
+        std::snprintf(number, sizeof number, " #%07zu", i);
+        name.append(number, number + std::char_traits<char>::length(number));
+        f.text.set(table::RowText::kName, name);
+        const std::size_t cell = order[i];
+        const double lat = -89.9 + 179.8 * static_cast<double>(cell / side) / static_cast<double>(side - 1);
+        const double lon = -180.0 + 360.0 * static_cast<double>(cell % side) / static_cast<double>(side);
+        const double jitter = static_cast<double>(rng() % 2001) / 1000.0 - 1.0;  // -1..1
+        f.lat = static_cast<std::int32_t>(std::lround((lat + 0.01 * jitter) * 100000.0));
+        f.lon = static_cast<std::int32_t>(std::lround((lon + 0.01 * jitter) * 100000.0));
+        t.append_bulk(std::move(f));
+    }
+    t.finish_bulk();
+    return t;
+}
+
+const table::PoiTable& table_of(std::size_t rows) {
+    static std::size_t made = 0;
+    static table::PoiTable t;
+    if (made != rows) {
+        t = nothing_to_find(rows);
+        made = rows;
+    }
+    return t;
+}
+
+tools::CheckOptions phases(int which) {
+    tools::CheckOptions o;
+    o.empty_coordinates = which == 2 || which == 3;
+    o.near_distances = which == 1 || which == 3;
+    o.similar_names = which == 0 || which == 3;
+    return o;
+}
+
+// Arguments: rows, phase (0 similar names, 1 near distances, 3 all three),
+// method (0 indexed, 1 all pairs).
+void BM_Check(benchmark::State& state) {
+    const table::PoiTable& t = table_of(static_cast<std::size_t>(state.range(0)));
+    const tools::CheckOptions o = phases(static_cast<int>(state.range(1)));
+    const auto method = state.range(2) == 0 ? tools::CheckMethod::Indexed : tools::CheckMethod::AllPairs;
+    for (auto _ : state) {
+        tools::CheckScan scan(t, o, method);
+        if (scan.next() != tools::CheckScan::Result::Finished) state.SkipWithError("found a group");
+    }
+}
+BENCHMARK(BM_Check)
+    ->ArgNames({"rows", "phase", "all_pairs"})
+    ->Args({1000000, 1, 0})
+    ->Args({1000000, 0, 0})
+    ->Args({100000, 3, 0})
+    ->Args({100000, 1, 0})
+    ->Args({10000, 3, 0})
+    ->Args({10000, 3, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The direct scans on 100,000 rows take minutes (near distances) to hours
+// (similar names, about 2 microseconds a pair): run them on their own
+// (--benchmark_filter=AllPairs100k); the default set leaves them out
+// (--benchmark_filter=BM_Check).
+BENCHMARK(BM_Check)
+    ->Name("AllPairs100k")
+    ->ArgNames({"rows", "phase", "all_pairs"})
+    ->Args({100000, 1, 1})
+    ->Args({100000, 3, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
