@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -69,6 +70,16 @@ struct HostState {
     bool find_text = false;          // the find text is not empty
 };
 
+// The POI check's options as last confirmed in its dialog: kept while the
+// program runs, never saved.
+struct CheckChoices {
+    std::int64_t distance = 50;  // the typed value
+    bool large_unit = false;     // km or mi; else m or ft
+    bool similar_names = true;
+    bool near_distances = true;
+    bool empty_coordinates = true;
+};
+
 // A cell to open the editor on, asked for by add, insert and edit.
 struct EditRequest {
     int row = 0;
@@ -130,6 +141,7 @@ class AppState {
     // How cell commits write and check values under the current settings.
     table::EditOptions edit_options() const;
     HostState host;
+    CheckChoices check_choices;
 
     // Copies the document's display state into the settings (before writing
     // them at exit).

@@ -153,8 +153,6 @@ constexpr std::array kNotYetImplemented = std::to_array<int>({
     1033,
     // find and replace
     1029, 1030, 1031, 1032,
-    // check POIs
-    1034,
     // base points
     1041, 1042,
     // geocoding and the map
