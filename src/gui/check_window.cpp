@@ -95,6 +95,9 @@ CheckWindow::CheckWindow(const ToolContext& context, tools::CheckOptions options
 }
 
 CheckWindow::~CheckWindow() {
+    // Destroyed with the main window while showing a group: the place is
+    // kept as when it closes.
+    if (running_ && isVisible()) save_placement();
     if (registered_) app_.table().remove_listener(this);
     app_.host.check_window_open = false;
 }

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <functional>
 
@@ -186,6 +187,23 @@ class CheckWindowTest : public QObject {
         QVERIFY(cw);
         QCOMPARE(list_column(cw, table::kColName), (QStringList{"Alpha", "Beta", "Gamma"}));
 
+        // The distance header sorts by the key: the head first when
+        // ascending, last when the same header is clicked again.
+        QHeaderView* header = cw->list()->header();
+        const auto click_header = [&](int column) {
+            const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(x, header->height() / 2));
+        };
+        click_header(table::kColDistance);
+        QCOMPARE(list_column(cw, table::kColName), (QStringList{"Alpha", "Beta", "Gamma"}));
+        click_header(table::kColDistance);
+        QCOMPARE(list_column(cw, table::kColName), (QStringList{"Gamma", "Beta", "Alpha"}));
+        click_header(table::kColName);
+        QCOMPARE(list_column(cw, table::kColName), (QStringList{"Gamma", "Beta", "Alpha"}));
+        click_header(table::kColName);
+        QCOMPARE(list_column(cw, table::kColName), (QStringList{"Alpha", "Beta", "Gamma"}));
+
         w.app.doc().begin_command();
         QVERIFY(w.app.doc().set_text(2, table::kColName, u"Gamma Gate"));
         QCOMPARE(list_column(cw, table::kColName),
@@ -209,6 +227,50 @@ class CheckWindowTest : public QObject {
         button(cw, "cancelButton")->click();
         QTRY_VERIFY(!check_window(w));
         QVERIFY(!w.app.host.check_window_open);
+        QVERIFY(prompts.ids().empty());
+    }
+
+    // The window opens where it was last closed, clamped into the work area,
+    // and closes when a new document is started.
+    void placementIsKeptAndClamped() {
+        QTemporaryDir dir;
+        const std::string ini = dir.filePath(QStringLiteral("orvane.ini")).toStdString();
+        {
+            base::IniStore store;
+            app::write_check_poi(store, -5000, -5000, 100, 100);
+            QVERIFY(store.save_file(ini));
+        }
+        ScriptedPrompts prompts;
+        Window w(gui::MainWindow::Options{ini});
+        fill_near(w.app);
+        choose_near_only(w.app);
+        gui::CheckWindow* cw = start_check(w, this);
+        QVERIFY(cw);
+        const QRect area = cw->screen()->availableGeometry();
+        QCOMPARE(cw->pos(), area.topLeft());
+        QCOMPARE(cw->size(), QSize(app::kMinCheckWidth, app::kMinCheckHeight));
+
+        const QPoint moved = area.topLeft() + QPoint(40, 30);
+        cw->move(moved);
+        cw->resize(400, 300);
+        button(cw, "cancelButton")->click();
+        QTRY_VERIFY(!check_window(w));
+        base::IniStore store;
+        store.load_file(ini);
+        const app::CheckPoiSettings saved = app::read_check_poi(store);
+        QCOMPARE(saved.left, std::optional<int>(moved.x()));
+        QCOMPARE(saved.top, std::optional<int>(moved.y()));
+        QCOMPARE(saved.width, std::optional<int>(400));
+        QCOMPARE(saved.height, std::optional<int>(300));
+
+        cw = start_check(w, this);
+        QVERIFY(cw);
+        QCOMPARE(cw->pos(), moved);
+        QCOMPARE(cw->size(), QSize(400, 300));
+        w.win.run_command(cmd::kNew);
+        QVERIFY(!w.app.host.check_window_open);
+        QTRY_VERIFY(!check_window(w));
+        QCOMPARE(w.app.table().size(), 0);
         QVERIFY(prompts.ids().empty());
     }
 
