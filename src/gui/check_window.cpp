@@ -1,5 +1,6 @@
 #include "gui/check_window.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include "app/settings.h"
 #include "base/ini_store.h"
 #include "base/string_ids.h"
+#include "gui/cell_editor.h"
 #include "gui/dialog_texts.h"
 #include "gui/main_window.h"
 #include "gui/poi_view.h"
@@ -235,6 +237,12 @@ void CheckWindow::cancel() {
 
 void CheckWindow::reject() {
     cancel();
+}
+
+void CheckWindow::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !main_) return;
+    if (CellEditor* editor = main_->cell_editor(); editor && editor->active()) editor->cancel();
 }
 
 void CheckWindow::continue_check() {

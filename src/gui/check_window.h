@@ -54,6 +54,8 @@ class CheckWindow : public QDialog, public table::DocumentListener {
   protected:
     // Esc and the close box act as Cancel.
     void reject() override;
+    // Coming to the front cancels a cell edit running in the table.
+    void changeEvent(QEvent* event) override;
 
   private:
     // ---- the buttons ----

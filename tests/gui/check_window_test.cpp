@@ -223,6 +223,15 @@ class CheckWindowTest : public QObject {
         QCOMPARE(list_column(cw, table::kColName), (QStringList{"Beta", "Gamma Gate"}));
         QCOMPARE(list_column(cw, table::kColDistance), (QStringList{QString(), QString()}));
 
+        // Coming to the front cancels a cell edit in the table.
+        QVERIFY(w.win.cell_editor()->open(0, table::kColName));
+        QVERIFY(w.win.cell_editor()->active());
+        QTest::keyClicks(w.win.cell_editor()->line_edit(), QStringLiteral("Gate"));
+        cw->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(cw));
+        QVERIFY(!w.win.cell_editor()->active());
+        QCOMPARE(w.cell(0, table::kColName), QStringLiteral("Beta"));
+
         // Cancel closes the window without a message.
         button(cw, "cancelButton")->click();
         QTRY_VERIFY(!check_window(w));
