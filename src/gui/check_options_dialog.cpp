@@ -48,8 +48,8 @@ CheckOptionsDialog::CheckOptionsDialog(const app::AppState& app, QWidget* parent
     setWindowTitle(qs(app::dialog_title(app::cmd::kCheckPois, strings::language())));
     setWindowIcon(toolbar_icon(app::command_image(app::cmd::kCheckPois)));
 
-    similar_ = make_box(this, "similarNames", "相似的名稱(&S)", "&Similar names",
-                        choices_.similar_names);
+    similar_ =
+        make_box(this, "similarNames", "相似的名稱(&S)", "&Similar names", choices_.similar_names);
     near_ = make_box(this, "nearDistances", "相近的距離(&N)", "&Near distances",
                      choices_.near_distances);
     empty_ = make_box(this, "emptyCoordinates", "空白的座標(&E)", "&Empty coordinates",

@@ -322,7 +322,9 @@ void CheckWindow::apply_columns() {
     const int order[] = {table::kColName,
                          app_.lng_first() ? table::kColLongitude : table::kColLatitude,
                          app_.lng_first() ? table::kColLatitude : table::kColLongitude,
-                         table::kColPhone, table::kColMemo, table::kColDistance};
+                         table::kColPhone,
+                         table::kColMemo,
+                         table::kColDistance};
     for (int pos = 0; pos < table::kColumnCount; ++pos) {
         const int from = h->visualIndex(order[pos]);
         if (from != pos) h->moveSection(from, pos);
@@ -354,7 +356,8 @@ void CheckWindow::sort_by(int column) {
         tools::CheckListItem row;
         row.row_id = id_of(it);
         row.key = key_of(it);
-        for (int c = 0; c < table::kColumnCount; ++c) row.texts[static_cast<std::size_t>(c)] = u16(it->text(c));
+        for (int c = 0; c < table::kColumnCount; ++c)
+            row.texts[static_cast<std::size_t>(c)] = u16(it->text(c));
         rows.push_back(std::move(row));
     }
     tools::sort_check_items(rows, column, sort_ascending_);
@@ -368,8 +371,8 @@ void CheckWindow::sort_by(int column) {
     if (current) list_->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
     filling_ = false;
     list_->header()->setSortIndicatorShown(true);
-    list_->header()->setSortIndicator(column, sort_ascending_ ? Qt::AscendingOrder
-                                                              : Qt::DescendingOrder);
+    list_->header()->setSortIndicator(column,
+                                      sort_ascending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void CheckWindow::reset_sort() {

@@ -68,7 +68,8 @@ void sort_check_items(std::vector<CheckListItem>& items, int column, bool ascend
 }
 
 std::int32_t check_distance_key(const table::PoiFields& head, const table::PoiFields& item) {
-    const std::int32_t d = table::PoiTable::distance_between(head.lon, head.lat, item.lon, item.lat);
+    const std::int32_t d =
+        table::PoiTable::distance_between(head.lon, head.lat, item.lon, item.lat);
     return d == table::kNoDistance ? kNoDistanceKey : d;
 }
 

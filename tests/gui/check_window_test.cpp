@@ -144,8 +144,7 @@ class CheckWindowTest : public QObject {
         w.win.update_command_states();
         QVERIFY(w.win.action(cmd::kCheckPois)->isChecked());
         QCOMPARE(cw->windowTitle(), gui::tr_id(str::kCheckNearDistances));
-        QCOMPARE(list_column(cw, table::kColName),
-                 (QStringList{"Alpha", "Beta", "Gamma"}));
+        QCOMPARE(list_column(cw, table::kColName), (QStringList{"Alpha", "Beta", "Gamma"}));
         QCOMPARE(list_column(cw, table::kColDistance),
                  (QStringList{QString(), distance(w.app, 0, 1), distance(w.app, 0, 2)}));
         QVERIFY(!cw->list()->isColumnHidden(table::kColDistance));
@@ -162,8 +161,7 @@ class CheckWindowTest : public QObject {
         QCOMPARE(list_column(cw, table::kColName), (QStringList{"Alpha", "Gamma"}));
         QVERIFY(w.app.dirty());
         w.win.run_command(cmd::kUndo);
-        QCOMPARE(column_texts(w, table::kColName),
-                 (QStringList{"Alpha", "Beta", "Gamma", "Far"}));
+        QCOMPARE(column_texts(w, table::kColName), (QStringList{"Alpha", "Beta", "Gamma", "Far"}));
 
         // Beta came back after the check began: the scan goes on without it
         // (Gamma and Far are far apart) and ends.
@@ -206,8 +204,7 @@ class CheckWindowTest : public QObject {
 
         w.app.doc().begin_command();
         QVERIFY(w.app.doc().set_text(2, table::kColName, u"Gamma Gate"));
-        QCOMPARE(list_column(cw, table::kColName),
-                 (QStringList{"Alpha", "Beta", "Gamma Gate"}));
+        QCOMPARE(list_column(cw, table::kColName), (QStringList{"Alpha", "Beta", "Gamma Gate"}));
         w.app.doc().begin_command();
         QVERIFY(w.app.doc().set_coord(1, table::kColLatitude, 2500030));
         QCOMPARE(cw->list()->topLevelItem(1)->text(table::kColLatitude),

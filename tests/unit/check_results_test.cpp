@@ -8,7 +8,8 @@
 namespace orv::tools {
 namespace {
 
-CheckListItem item(std::uint32_t id, std::u16string name, std::u16string lon, std::int32_t key = 0) {
+CheckListItem item(std::uint32_t id, std::u16string name, std::u16string lon,
+                   std::int32_t key = 0) {
     CheckListItem i;
     i.row_id = id;
     i.key = key;
@@ -37,7 +38,8 @@ TEST(CheckResults, CoordinateSortValues) {
         // Hemisphere letters are ignored: south sorts as its plain value.
         {table::format_units(-2550000, table::kAxisLatitude, dms), 25.5},
         {table::format_units(12150000, table::kAxisLongitude, dms), 121.5},
-        {table::format_units(-2550000, table::kAxisLatitude, table::Notation{.dms = false, .compass = true}),
+        {table::format_units(-2550000, table::kAxisLatitude,
+                             table::Notation{.dms = false, .compass = true}),
          25.5},
     };
     for (const Case& c : cases) {
@@ -77,7 +79,8 @@ TEST(CheckResults, SortsByEachKindOfColumn) {
 }
 
 TEST(CheckResults, EqualItemsKeepTheirOrder) {
-    std::vector<CheckListItem> items = {item(1, u"b", u"1"), item(2, u"a", u"1"), item(3, u"c", u"1")};
+    std::vector<CheckListItem> items = {item(1, u"b", u"1"), item(2, u"a", u"1"),
+                                        item(3, u"c", u"1")};
     sort_check_items(items, table::kColLongitude, false);
     EXPECT_EQ(ids(items), (std::vector<std::uint32_t>{1, 2, 3}));
     sort_check_items(items, table::kColLongitude, true);
