@@ -10,6 +10,7 @@
 
 #include "gui/check_options_dialog.h"
 #include "gui/check_window.h"
+#include "gui/pump.h"
 #include "gui/qt_text.h"
 #include "gui/tool_commands.h"
 #include "table/coord_text.h"
@@ -278,6 +279,33 @@ class CheckWindowTest : public QObject {
         QTRY_VERIFY(!check_window(w));
         QCOMPARE(w.app.table().size(), 0);
         QVERIFY(prompts.ids().empty());
+    }
+
+    // Esc while the scan runs ends the check without a message and without
+    // showing the window.
+    void escStopsTheScan() {
+        ScriptedPrompts prompts;
+        Window w;
+        fill_near(w.app);
+        choose_near_only(w.app);
+        bool pressed = false;
+        auto* timer = new QTimer(this);
+        timer->setInterval(0);
+        connect(timer, &QTimer::timeout, this, [&w, &pressed, timer] {
+            if (!gui::pumping()) return;
+            timer->stop();
+            pressed = true;
+            QTest::keyClick(w.view(), Qt::Key_Escape);
+        });
+        timer->start();
+        gui::CheckWindow* cw = start_check(w, this);
+        delete timer;
+        QVERIFY(pressed);
+        QVERIFY(!cw || !cw->running());
+        QVERIFY(!w.app.host.check_window_open);
+        QTRY_VERIFY(!check_window(w));
+        QVERIFY(prompts.ids().empty());
+        QVERIFY(!w.win.status()->progress_visible());
     }
 
     // The three phases with nothing to find run back to back: one message.
