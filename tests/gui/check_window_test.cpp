@@ -230,6 +230,15 @@ class CheckWindowTest : public QObject {
         QVERIFY(!w.win.cell_editor()->active());
         QCOMPARE(w.cell(0, table::kColName), QStringLiteral("Beta"));
 
+        // Delete all takes every listed row in one undo step.
+        button(cw, "deleteAllButton")->click();
+        QCOMPARE(column_texts(w, table::kColName), (QStringList{"Far"}));
+        QCOMPARE(cw->list()->topLevelItemCount(), 0);
+        QVERIFY(!button(cw, "deleteAllButton")->isEnabled());
+        QVERIFY(!button(cw, "deleteButton")->isEnabled());
+        w.win.run_command(cmd::kUndo);
+        QCOMPARE(column_texts(w, table::kColName), (QStringList{"Beta", "Gamma Gate", "Far"}));
+
         // Cancel closes the window without a message.
         button(cw, "cancelButton")->click();
         QTRY_VERIFY(!check_window(w));
