@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -71,6 +72,16 @@ struct HostState {
     bool find_text = false;          // the find text is not empty
 };
 
+// The POI check's options as last confirmed in its dialog: kept while the
+// program runs, never saved.
+struct CheckChoices {
+    std::int64_t distance = 50;  // the typed value
+    bool large_unit = false;     // km or mi; else m or ft
+    bool similar_names = true;
+    bool near_distances = true;
+    bool empty_coordinates = true;
+};
+
 // A cell to open the editor on, asked for by add, insert and edit.
 struct EditRequest {
     int row = 0;
@@ -132,6 +143,7 @@ class AppState {
     // How cell commits write and check values under the current settings.
     table::EditOptions edit_options() const;
     HostState host;
+    CheckChoices check_choices;
 
     // ---- find and replace ----
     // The texts and flags of the find and replace dialogs, kept while the

@@ -147,8 +147,6 @@ constexpr std::array kListViewMenu = std::to_array<int>(
 constexpr std::array kNotYetImplemented = std::to_array<int>({
     // device access
     1002, 1003, 1004, 1007, 1035, 1036, 1047,
-    // check POIs
-    1034,
     // geocoding and the map
     1027, 1028, 1045, 1046,
     // web links

@@ -27,6 +27,7 @@
 #include "app/recent_files.h"
 #include "gui/about_dialog.h"
 #include "gui/cell_editor.h"
+#include "gui/check_window.h"
 #include "gui/folder_convert_dialog.h"
 #include "gui/icons.h"
 #include "gui/map_pane.h"
@@ -541,6 +542,7 @@ void MainWindow::auto_save_tick() {
 
 void MainWindow::new_file() {
     if (!app_.ask_keep_unsaved()) return;
+    close_check_window(tools_->context());
     app_.execute(cmd::kNew);
     // The columns take their first widths again; the fit the new document
     // asked for would shrink them to their titles over the empty table.
@@ -578,6 +580,7 @@ void MainWindow::open_dialog(bool import) {
             : formats::format_for_extension(formats::extension_of(path));
     bool ok = false;
     const int rows_before = import ? app_.table().size() : 0;
+    if (!import) close_check_window(tools_->context());
     {
         LongOperation busy;
         ok = import ? app_.import_file(path, format) : app_.open_file(path, format);
@@ -638,6 +641,7 @@ bool MainWindow::save_as_dialog(bool export_rows) {
 bool MainWindow::open_path(const QString& path) {
     if (editor_->active() && !commit_edit()) return false;
     if (!app_.ask_keep_unsaved()) return false;
+    close_check_window(tools_->context());
     bool ok = false;
     const std::string p = u8(path);
     const formats::Format format = formats::format_for_extension(formats::extension_of(p));

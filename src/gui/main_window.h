@@ -80,6 +80,8 @@ class MainWindow : public QMainWindow {
     void set_map_pane_visible(bool visible);
     // Writes the settings now (also done when the window closes).
     void store_settings();
+    // Where the settings are written (empty: nowhere).
+    const std::filesystem::path& settings_file() const { return options_.settings_file; }
     // How often the automatic save's timer was started (for the tests).
     int auto_save_restarts() const { return auto_save_restarts_; }
 
