@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "formats/codec.h"
 #include "base/file_ui.h"
+#include "base/strings.h"
 #include "table/cell_edit.h"
 #include "table/document.h"
 
@@ -130,6 +131,11 @@ class AppState {
     // How cell commits write and check values under the current settings.
     table::EditOptions edit_options() const;
     HostState host;
+
+    // The interface language (the process-wide string table) and the order
+    // the table's texts sort in follow `lang`. The state takes the string
+    // table's language when it is made.
+    void set_language(strings::Language lang);
 
     // Copies the document's display state into the settings (before writing
     // them at exit).
