@@ -66,6 +66,7 @@ BENCHMARK(BM_SortByName)
     ->ArgNames({"rows", "zh_tw"})
     ->Args({1000000, 0})
     ->Args({1000000, 1})
+    ->MeasureProcessCPUTime()  // CPU: both threads
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

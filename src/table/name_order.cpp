@@ -78,19 +78,22 @@ std::size_t NameOrder::key(std::u16string_view text, std::uint8_t* out, std::siz
 namespace {
 
 struct KeyedRow {
-    // Eight key bytes from the depth the sort has reached, big-endian, zeros
-    // past the key's end. While the keys are made: the key's offset in its arena.
-    // The members are left uninitialised: the array for a million rows is
-    // written once, by make_keys.
-    std::uint64_t prefix;
+    // Sixteen key bytes from the depth the sort has reached, big-endian,
+    // zeros past the key's end. While the keys are made, hi holds the key's
+    // offset in its arena. The members are left uninitialised: the array for
+    // a million rows is written once, by make_keys.
+    std::uint64_t hi, lo;
     const std::uint8_t* key;
     std::uint32_t len;
     // The row's place among the rows given: the last tie-break, which makes
     // the order stable in both directions.
     std::uint32_t pos;
+
+    bool same_prefix(const KeyedRow& o) const { return hi == o.hi && lo == o.lo; }
 };
 
-std::uint64_t prefix_at(const KeyedRow& r, std::size_t depth) {
+// Bytes depth..depth+7 of a key, big-endian, zeros past its end.
+std::uint64_t bytes_at(const KeyedRow& r, std::size_t depth) {
     if (depth + 8 <= r.len) {
         std::uint64_t v;
         std::memcpy(&v, r.key + depth, 8);
@@ -100,6 +103,11 @@ std::uint64_t prefix_at(const KeyedRow& r, std::size_t depth) {
     std::uint64_t v = 0;
     for (std::size_t i = depth; i < depth + 8; ++i) v = (v << 8) | (i < r.len ? r.key[i] : 0u);
     return v;
+}
+
+void load_prefix(KeyedRow& r, std::size_t depth) {
+    r.hi = bytes_at(r, depth);
+    r.lo = bytes_at(r, depth + 8);
 }
 
 // Bytes for the keys of one thread, left uninitialised until written.
@@ -117,7 +125,7 @@ struct KeyArena {
 };
 
 // Makes the keys of rows[first, first + out.size()) into `arena`; each row's
-// offset goes to its prefix until the arena stops moving.
+// offset goes to its hi until the arena stops moving.
 void make_keys(const NameOrder& order, const RowTextOf& text, std::span<const std::uint32_t> rows,
                std::size_t first, std::span<KeyedRow> out, KeyArena& arena) {
     arena.grow(out.size() * 40);  // about the key of a 24-unit Latin name
@@ -128,7 +136,7 @@ void make_keys(const NameOrder& order, const RowTextOf& text, std::span<const st
             arena.grow(len);
             len = order.key(t, arena.data.get() + arena.used, arena.size - arena.used);
         }
-        out[i].prefix = arena.used;
+        out[i].hi = arena.used;
         out[i].len = static_cast<std::uint32_t>(len);
         out[i].pos = static_cast<std::uint32_t>(first + i);
         arena.used += len;
@@ -145,7 +153,13 @@ void sort_identical_keys(KeyedRow* b, KeyedRow* e, const RowTextOf& text,
     };
     std::vector<Texted> run;
     run.reserve(static_cast<std::size_t>(e - b));
-    for (KeyedRow* it = b; it != e; ++it) run.push_back({text(rows[it->pos]), *it});
+    bool all_same = true;  // the usual case: the same text on several rows
+    for (KeyedRow* it = b; it != e; ++it) {
+        run.push_back({text(rows[it->pos]), *it});
+        all_same = all_same && run.back().text == run.front().text;
+    }
+    // The pass that found the run has put it in the order of the places.
+    if (all_same) return;
     std::sort(run.begin(), run.end(), [](const Texted& x, const Texted& y) {
         const int c = x.text.compare(y.text);
         if (c != 0) return Ascending ? c < 0 : c > 0;
@@ -154,9 +168,9 @@ void sort_identical_keys(KeyedRow* b, KeyedRow* e, const RowTextOf& text,
     for (const Texted& t : run) *b++ = t.row;
 }
 
-// Sorts by key eight bytes at a time: a pass sorts by the prefix at the
+// Sorts by key sixteen bytes at a time: a pass sorts by the prefix at the
 // current depth, and each run of equal prefixes whose keys go on is sorted
-// again eight bytes further on. Most rows are placed by the first pass or
+// again sixteen bytes further on. Most rows are placed by the first pass or
 // two, reading their keys once per pass.
 template <bool Ascending>
 void sort_keyed(std::span<KeyedRow> all, const RowTextOf& text, std::span<const std::uint32_t> rows) {
@@ -164,25 +178,30 @@ void sort_keyed(std::span<KeyedRow> all, const RowTextOf& text, std::span<const 
         KeyedRow *b, *e;
         std::size_t depth;
     };
+    constexpr std::ptrdiff_t kAhead = 16;  // rows whose keys are fetched ahead
     std::vector<Run> work{{all.data(), all.data() + all.size(), 0}};
     while (!work.empty()) {
         const Run r = work.back();
         work.pop_back();
         if (r.depth > 0) {
-            for (KeyedRow* it = r.b; it != r.e; ++it) it->prefix = prefix_at(*it, r.depth);
+            for (KeyedRow* it = r.b; it != r.e; ++it) {
+                if (r.e - it > kAhead) __builtin_prefetch(it[kAhead].key + r.depth);
+                load_prefix(*it, r.depth);
+            }
         }
         std::sort(r.b, r.e, [](const KeyedRow& x, const KeyedRow& y) {
-            if (x.prefix != y.prefix) return Ascending ? x.prefix < y.prefix : x.prefix > y.prefix;
+            if (x.hi != y.hi) return Ascending ? x.hi < y.hi : x.hi > y.hi;
+            if (x.lo != y.lo) return Ascending ? x.lo < y.lo : x.lo > y.lo;
             return x.pos < y.pos;
         });
         for (KeyedRow* run = r.b; run != r.e;) {
             KeyedRow* end = run + 1;
-            while (end != r.e && end->prefix == run->prefix) ++end;
+            while (end != r.e && end->same_prefix(*run)) ++end;
             if (end - run > 1) {
                 // Equal prefixes holding a key's end (its zero byte) mean
                 // identical keys: no other byte of a key is zero.
-                if (run->len > r.depth + 8) {
-                    work.push_back({run, end, r.depth + 8});
+                if (run->len > r.depth + 16) {
+                    work.push_back({run, end, r.depth + 16});
                 } else {
                     sort_identical_keys<Ascending>(run, end, text, rows);
                 }
@@ -213,8 +232,8 @@ void sort_rows_by_name(const NameOrder& order, std::span<std::uint32_t> rows, bo
     }
     for (std::size_t i = 0; i < n; ++i) {
         KeyedRow& k = all[i];
-        k.key = (i < half ? first : second).data.get() + k.prefix;
-        k.prefix = prefix_at(k, 0);
+        k.key = (i < half ? first : second).data.get() + k.hi;
+        load_prefix(k, 0);
     }
     if (ascending) {
         sort_keyed<true>(all, text, rows);
