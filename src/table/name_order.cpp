@@ -167,50 +167,96 @@ void sort_identical_keys(KeyedRow* b, KeyedRow* e, const RowTextOf& text,
     for (const Texted& t : run) *b++ = t.row;
 }
 
-// Sorts by key sixteen bytes at a time: a pass sorts by the prefix at the
-// current depth, and each run of equal prefixes whose keys go on is sorted
-// again sixteen bytes further on. Most rows are placed by the first pass or
-// two, reading their keys once per pass.
 template <bool Ascending>
-void sort_keyed(std::span<KeyedRow> all, const RowTextOf& text, std::span<const std::uint32_t> rows) {
-    struct Run {
-        KeyedRow *b, *e;
-        std::size_t depth;
-    };
-    constexpr std::ptrdiff_t kAhead = 16;  // rows whose keys are fetched ahead
-    std::vector<Run> work{{all.data(), all.data() + all.size(), 0}};
-    while (!work.empty()) {
-        const Run r = work.back();
-        work.pop_back();
-        if (r.depth > 0) {
-            for (KeyedRow* it = r.b; it != r.e; ++it) {
-                if (r.e - it > kAhead) __builtin_prefetch(it[kAhead].key + r.depth);
-                load_prefix(*it, r.depth);
+struct PrefixLess {
+    bool operator()(const KeyedRow& x, const KeyedRow& y) const {
+        if (x.hi != y.hi) return Ascending ? x.hi < y.hi : x.hi > y.hi;
+        if (x.lo != y.lo) return Ascending ? x.lo < y.lo : x.lo > y.lo;
+        return x.pos < y.pos;
+    }
+};
+
+// Rows [b, e) share their first `depth` key bytes.
+struct Run {
+    KeyedRow *b, *e;
+    std::size_t depth;
+};
+
+// After a pass has sorted a run by its prefixes: each stretch of equal
+// prefixes whose keys go on is left in `deeper`, sixteen bytes further on;
+// one whose keys end there holds identical keys (no other byte of a key is
+// zero), which the code units order.
+template <bool Ascending>
+void split_run(const Run& r, std::vector<Run>& deeper, const RowTextOf& text,
+               std::span<const std::uint32_t> rows) {
+    for (KeyedRow* run = r.b; run != r.e;) {
+        KeyedRow* end = run + 1;
+        while (end != r.e && end->same_prefix(*run)) ++end;
+        if (end - run > 1) {
+            if (run->len > r.depth + 16) {
+                deeper.push_back({run, end, r.depth + 16});
+            } else {
+                sort_identical_keys<Ascending>(run, end, text, rows);
             }
         }
-        std::sort(r.b, r.e, [](const KeyedRow& x, const KeyedRow& y) {
-            if (x.hi != y.hi) return Ascending ? x.hi < y.hi : x.hi > y.hi;
-            if (x.lo != y.lo) return Ascending ? x.lo < y.lo : x.lo > y.lo;
-            return x.pos < y.pos;
-        });
-        for (KeyedRow* run = r.b; run != r.e;) {
-            KeyedRow* end = run + 1;
-            while (end != r.e && end->same_prefix(*run)) ++end;
-            if (end - run > 1) {
-                // Equal prefixes holding a key's end (its zero byte) mean
-                // identical keys: no other byte of a key is zero.
-                if (run->len > r.depth + 16) {
-                    work.push_back({run, end, r.depth + 16});
-                } else {
-                    sort_identical_keys<Ascending>(run, end, text, rows);
-                }
-            }
-            run = end;
-        }
+        run = end;
     }
 }
 
-// Below this many rows the keys are made on one thread.
+// Sorts runs by key sixteen bytes at a time: a pass sorts a run by the
+// prefix at its depth and splits it; most rows are placed by the first pass
+// or two, reading their keys once per pass.
+template <bool Ascending>
+void sort_runs(std::vector<Run> work, const RowTextOf& text, std::span<const std::uint32_t> rows) {
+    constexpr std::ptrdiff_t kAhead = 16;  // rows whose keys are fetched ahead
+    while (!work.empty()) {
+        const Run r = work.back();
+        work.pop_back();
+        for (KeyedRow* it = r.b; it != r.e; ++it) {
+            if (r.e - it > kAhead) __builtin_prefetch(it[kAhead].key + r.depth);
+            load_prefix(*it, r.depth);
+        }
+        std::sort(r.b, r.e, PrefixLess<Ascending>());
+        split_run<Ascending>(r, work, text, rows);
+    }
+}
+
+// Sorts all rows, whose prefixes at depth 0 are loaded. With two threads
+// each sorts half by those prefixes, the halves are merged (into `spare`,
+// which then holds the rows), and the runs left are shared out by size.
+template <bool Ascending>
+void sort_keyed(std::unique_ptr<KeyedRow[]>& keyed, std::unique_ptr<KeyedRow[]>& spare,
+                std::size_t n, bool two_threads, const RowTextOf& text,
+                std::span<const std::uint32_t> rows) {
+    KeyedRow* all = keyed.get();
+    std::vector<Run> runs;
+    if (!two_threads) {
+        std::sort(all, all + n, PrefixLess<Ascending>());
+        split_run<Ascending>({all, all + n, 0}, runs, text, rows);
+        sort_runs<Ascending>(std::move(runs), text, rows);
+        return;
+    }
+    const std::size_t half = n / 2;
+    base::run_both([&] { std::sort(all, all + half, PrefixLess<Ascending>()); },
+                   [&] { std::sort(all + half, all + n, PrefixLess<Ascending>()); });
+    spare.reset(new KeyedRow[n]);
+    std::merge(all, all + half, all + half, all + n, spare.get(), PrefixLess<Ascending>());
+    std::swap(keyed, spare);
+    all = keyed.get();
+    split_run<Ascending>({all, all + n, 0}, runs, text, rows);
+    std::size_t total = 0;
+    for (const Run& r : runs) total += static_cast<std::size_t>(r.e - r.b);
+    std::vector<Run> mine, helpers;
+    std::size_t given = 0;
+    for (const Run& r : runs) {
+        (given < total / 2 ? mine : helpers).push_back(r);
+        given += static_cast<std::size_t>(r.e - r.b);
+    }
+    base::run_both([&] { sort_runs<Ascending>(std::move(mine), text, rows); },
+                   [&] { sort_runs<Ascending>(std::move(helpers), text, rows); });
+}
+
+// Below this many rows everything runs on one thread.
 constexpr std::size_t kTwoThreadRows = 1 << 14;
 
 }  // namespace
@@ -234,13 +280,14 @@ void sort_rows_by_name(const NameOrder& order, std::span<std::uint32_t> rows, bo
         k.key = (i < half ? first : second).data.get() + k.hi;
         load_prefix(k, 0);
     }
+    std::unique_ptr<KeyedRow[]> spare;
     if (ascending) {
-        sort_keyed<true>(all, text, rows);
+        sort_keyed<true>(keyed, spare, n, half < n, text, rows);
     } else {
-        sort_keyed<false>(all, text, rows);
+        sort_keyed<false>(keyed, spare, n, half < n, text, rows);
     }
     const std::vector<std::uint32_t> before(rows.begin(), rows.end());
-    for (std::size_t i = 0; i < n; ++i) rows[i] = before[all[i].pos];
+    for (std::size_t i = 0; i < n; ++i) rows[i] = before[keyed[i].pos];
 }
 
 }  // namespace orv::table
