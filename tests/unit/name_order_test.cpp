@@ -204,8 +204,10 @@ TEST(NameOrder, SortAgreesWithTheComparison) {
     // Ends whose code units are in another order than the collation's.
     const std::u16string ends[] = {u"é", u"f", u"E", u"e", u"10", u"9"};
     for (int i = 0; i < 20000; ++i) {
+        // Several long starts, so that the first pass leaves several runs.
+        const std::u16string start(40, static_cast<char16_t>(u'i' + (i / 5) % 5));
         switch (i % 5) {
-            case 0: texts.push_back(long_start + ends[i % std::size(ends)]); break;
+            case 0: texts.push_back(start + ends[i % std::size(ends)]); break;
             case 1: texts.push_back(u"Stop " + std::u16string(1, char16_t(u'0' + i % 10))); break;
             case 2: texts.push_back(i % 2 ? u"same" : u"Same"); break;
             case 3: texts.push_back(i % 7 ? u"台" : u""); break;
