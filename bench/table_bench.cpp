@@ -1,5 +1,6 @@
 // Speed of the table core: coordinate text per call, and sorting a million
-// rows by name and by distance, and undoing that sort.
+// rows by name (in two languages' orders) and by distance, and undoing that
+// sort.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -48,8 +49,12 @@ void BM_ParseUserText(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseUserText);
 
+// In the name order of English (zh_tw 0) or Traditional Chinese (1): sort
+// keys made once per row on two threads, then the keys' bytes compared.
 void BM_SortByName(benchmark::State& state) {
     Document d;
+    d.name_order().set_language(state.range(1) != 0 ? orv::strings::Language::ZhTW
+                                                    : orv::strings::Language::En);
     for (auto _ : state) {
         state.PauseTiming();
         fill(d, static_cast<std::size_t>(state.range(0)));
@@ -57,7 +62,13 @@ void BM_SortByName(benchmark::State& state) {
         d.sort(kColName, true);
     }
 }
-BENCHMARK(BM_SortByName)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SortByName)
+    ->ArgNames({"rows", "zh_tw"})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->MeasureProcessCPUTime()  // CPU: both threads
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_SortByDistance(benchmark::State& state) {
     Document d;

@@ -15,7 +15,13 @@ using table::DocumentListener;
 using table::TableKind;
 
 AppState::AppState(Settings settings) : settings_(std::move(settings)) {
+    doc_.name_order().set_language(strings::language());
     new_document();
+}
+
+void AppState::set_language(strings::Language lang) {
+    strings::set_language(lang);
+    doc_.name_order().set_language(lang);
 }
 
 std::string AppState::display_title() const { return display_name(file_.path); }

@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "formats/codec.h"
 #include "base/file_ui.h"
+#include "base/strings.h"
 #include "table/cell_edit.h"
 #include "table/document.h"
 #include "tools/find_replace.h"
@@ -155,6 +156,11 @@ class AppState {
         find_ = std::move(state);
         host.find_text = !find_.find_text.empty();
     }
+
+    // The interface language (the process-wide string table) and the order
+    // the table's texts sort in follow `lang`. The state takes the string
+    // table's language when it is made.
+    void set_language(strings::Language lang);
 
     // Copies the document's display state into the settings (before writing
     // them at exit).

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/string_ids.h"
-#include "table/natural_compare.h"
+#include "table/name_order.h"
 
 namespace orv::table {
 
@@ -19,37 +19,6 @@ bool is_text_column(int column) {
 }
 bool is_coord_column(int column) {
     return column == kColLongitude || column == kColLatitude;
-}
-
-struct KeyedRow {
-    NaturalKey key;
-    std::uint32_t row = 0;
-};
-using KeyedIt = std::vector<KeyedRow>::iterator;
-
-// Stable multikey sort of rows by text, in the name order of name_compare.
-// All rows in [b, e) share their first `offset` folded units, none a digit.
-template <class Text>
-void sort_by_text(KeyedIt b, KeyedIt e, std::size_t offset, bool ascending, const Text& text) {
-    for (KeyedIt it = b; it != e; ++it) it->key = natural_key(text(it->row), offset);
-    std::stable_sort(b, e, [ascending](const KeyedRow& x, const KeyedRow& y) {
-        return ascending ? x.key < y.key : y.key < x.key;
-    });
-    for (KeyedIt run = b; run != e;) {
-        KeyedIt end = run + 1;
-        while (end != e && end->key == run->key) ++end;
-        if (end - run > 1) {
-            if (run->key.open) {
-                sort_by_text(run, end, offset + 8, ascending, text);
-            } else {
-                std::stable_sort(run, end, [&](const KeyedRow& x, const KeyedRow& y) {
-                    const int c = name_compare_from(text(x.row), text(y.row), offset);
-                    return ascending ? c < 0 : c > 0;
-                });
-            }
-        }
-        run = end;
-    }
 }
 
 }  // namespace
@@ -335,17 +304,11 @@ void Document::apply_sort(int column, bool ascending, SortMode mode, const Sorte
                 return x < y;  // kNoCoord is the smallest int
             });
         } else {
-            // Sort (prefix key, row) pairs eight units at a time: most
-            // comparisons are decided by keys alone, without touching the
-            // rows' texts; only runs the keys cannot tell apart (digits, equal
-            // texts) use the full comparison.
+            // The name order of the user's language, from sort keys made
+            // once per row.
             const RowText::Field f = text_field(column);
-            std::vector<KeyedRow> keyed(n - first);
-            for (std::size_t i = first; i < n; ++i)
-                keyed[i - first].row = static_cast<std::uint32_t>(i);
-            sort_by_text(keyed.begin(), keyed.end(), 0, ascending,
-                         [&](std::uint32_t r) { return rows[r].fields.text.get(f); });
-            for (std::size_t i = first; i < n; ++i) order[i] = keyed[i - first].row;
+            sort_rows_by_name(name_order_, std::span(order).subspan(first), ascending,
+                              [&](std::uint32_t r) { return rows[r].fields.text.get(f); });
         }
         Sorted r{column, ascending, modified_, std::vector<std::uint32_t>(n)};
         for (std::size_t i = 0; i < n; ++i) r.new_index[order[i]] = static_cast<std::uint32_t>(i);

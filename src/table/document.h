@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "table/name_order.h"
 #include "table/poi_table.h"
 #include "table/undo_log.h"
 
@@ -26,6 +27,9 @@ class Document {
     bool sort_arrow() const { return sort_arrow_; }
     int current_column() const { return current_column_; }
     void set_current_column(int c) { current_column_ = c; }
+    // The order the text columns sort in (the program sets its language).
+    NameOrder& name_order() { return name_order_; }
+    const NameOrder& name_order() const { return name_order_; }
 
     // Empties the document: rows, undo log, kind and flags, base point.
     void clear();
@@ -111,6 +115,7 @@ class Document {
     bool sort_ascending_ = true;
     bool sort_arrow_ = false;
     int current_column_ = 0;
+    NameOrder name_order_;
 };
 
 }  // namespace orv::table

@@ -194,6 +194,40 @@ TEST(AppState, SortMoveUndoThroughCommands) {
     EXPECT_TRUE(app.dirty());
 }
 
+// The name sort follows the program's language: taken when the state is
+// made, changed with the language, kept by New (which `sorted` runs first).
+TEST(AppState, NameSortFollowsTheLanguage) {
+    struct LanguageGuard {
+        strings::Language saved = strings::language();
+        ~LanguageGuard() { strings::set_language(saved); }
+    } guard;
+    const std::vector<std::u16string> given = {u"林", u"王", u"二", u"一"};
+    auto sorted = [&](AppState& app) {
+        std::vector<PoiFields> rows;
+        for (const auto& n : given) rows.push_back(poi(n, 0, 0));
+        load(app, rows);
+        EXPECT_TRUE(app.execute(cmd::kSortAscending));
+        std::vector<std::u16string> out;
+        for (const auto& r : app.table().rows()) out.emplace_back(r.name());
+        return out;
+    };
+    const std::vector<std::u16string> code_points = {u"一", u"二", u"林", u"王"};
+    const std::vector<std::u16string> strokes = {u"一", u"二", u"王", u"林"};
+
+    strings::set_language(strings::Language::ZhTW);
+    AppState zh;
+    EXPECT_EQ(sorted(zh), strokes);
+    zh.set_language(strings::Language::En);
+    EXPECT_EQ(strings::language(), strings::Language::En);
+    EXPECT_EQ(sorted(zh), code_points);
+
+    AppState en;
+    EXPECT_EQ(sorted(en), code_points);
+    en.set_language(strings::Language::ZhTW);
+    EXPECT_EQ(strings::language(), strings::Language::ZhTW);
+    EXPECT_EQ(sorted(en), strokes);
+}
+
 TEST(AppState, NewDocumentResetsEverything) {
     AppState app;
     load(app, {poi(u"a", 0, 0)}, table::TableKind::SpeedCamera);

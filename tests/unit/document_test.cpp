@@ -11,7 +11,7 @@
 
 #include "table/document.h"
 #include "table/edit_commands.h"
-#include "table/natural_compare.h"
+#include "table/name_order.h"
 
 using namespace orv::table;
 
@@ -396,31 +396,6 @@ TEST(Sort, NaturalNameOrder) {
               (std::vector<std::u16string>{u"P10", u"P2", u"p1", u"B", u"b", u"a1", u"a01"}));
 }
 
-TEST(Sort, NameCompareTable) {
-    struct C {
-        std::u16string a, b;
-        int sign;
-    } cases[] = {
-        {u"P2", u"P10", -1},
-        {u"p1", u"P2", -1},
-        {u"abc", u"ABD", -1},
-        {u"a", u"A", -1},
-        {u"x9y", u"x10y", -1},
-        {u"x 9", u"x 09", 1},
-        {u"", u"a", -1},
-        {u"Straße 2", u"straße 10", -1},
-        {u"ÉCOLE", u"école", 1},
-        {u"Z", u"a", 1},
-        {u"99999999999999999999", u"100000000000000000000", -1},
-    };
-    for (const C& c : cases) {
-        const int got = name_compare(c.a, c.b);
-        EXPECT_EQ((got > 0) - (got < 0), c.sign) << std::string(c.a.begin(), c.a.end());
-        const int rev = name_compare(c.b, c.a);
-        EXPECT_EQ((rev > 0) - (rev < 0), -c.sign);
-    }
-}
-
 TEST(Sort, EmptyCoordinatesFirstAscendingLastDescending) {
     Document d;
     load(d, {poi(u"a", 100, 0), poi(u"b", kNoCoord, 0), poi(u"c", -100, 0), poi(u"d", 0, 0)});
@@ -589,7 +564,7 @@ TEST(Document, CellSettersRecordOnlyRealChanges) {
 
 // The fast sort must give exactly the order of a plain stable sort with the
 // name comparison, on names built to share long prefixes, digits at every
-// position, case variants and equal texts.
+// position, case variants and equal texts, in both languages' orders.
 TEST(Sort, AgreesWithPlainComparisonSort) {
     std::mt19937 rng(7);
     const std::u16string pieces[] = {u"Station", u"station", u"STATION ", u"Café", u"cafe",
@@ -602,20 +577,24 @@ TEST(Sort, AgreesWithPlainComparisonSort) {
         for (int p = 0; p < parts; ++p) name += pieces[rng() % std::size(pieces)];
         rows.push_back(poi(name, i, i));
     }
-    for (bool ascending : {true, false}) {
-        Document d;
-        load(d, rows);
-        d.sort(kColName, ascending);
-        std::vector<std::size_t> expect(rows.size());
-        std::iota(expect.begin(), expect.end(), 0);
-        std::stable_sort(expect.begin(), expect.end(), [&](std::size_t a, std::size_t b) {
-            const int c = name_compare(rows[a].text.name(), rows[b].text.name());
-            return ascending ? c < 0 : c > 0;
-        });
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            ASSERT_EQ(d.table().row(static_cast<int>(i)).fields.lon,
-                      static_cast<std::int32_t>(expect[i]))
-                << "position " << i << (ascending ? " ascending" : " descending");
+    for (const auto lang : {orv::strings::Language::En, orv::strings::Language::ZhTW}) {
+        for (bool ascending : {true, false}) {
+            Document d;
+            d.name_order().set_language(lang);
+            load(d, rows);
+            d.sort(kColName, ascending);
+            std::vector<std::size_t> expect(rows.size());
+            std::iota(expect.begin(), expect.end(), 0);
+            std::stable_sort(expect.begin(), expect.end(), [&](std::size_t a, std::size_t b) {
+                const int c = compare_names(d.name_order(), rows[a].text.name(),
+                                            rows[b].text.name());
+                return ascending ? c < 0 : c > 0;
+            });
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                ASSERT_EQ(d.table().row(static_cast<int>(i)).fields.lon,
+                          static_cast<std::int32_t>(expect[i]))
+                    << "position " << i << (ascending ? " ascending" : " descending");
+            }
         }
     }
 }
