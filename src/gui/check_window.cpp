@@ -360,7 +360,7 @@ void CheckWindow::sort_by(int column) {
             row.texts[static_cast<std::size_t>(c)] = u16(it->text(c));
         rows.push_back(std::move(row));
     }
-    tools::sort_check_items(rows, column, sort_ascending_);
+    tools::sort_check_items(rows, column, sort_ascending_, app_.doc().name_order());
     const std::vector<std::uint32_t> selected = selected_ids();
     QTreeWidgetItem* current = list_->currentItem();
     filling_ = true;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "table/coord_text.h"
-#include "table/natural_compare.h"
+#include "table/name_order.h"
 #include "table/poi_table.h"
 #include "tools/check_scan.h"
 
@@ -45,7 +45,8 @@ std::optional<double> coordinate_sort_value(std::u16string_view text) {
     return table::read_cell(plain, table::Notation{.dms = true, .compass = false});
 }
 
-int compare_check_items(const CheckListItem& a, const CheckListItem& b, int column) {
+int compare_check_items(const CheckListItem& a, const CheckListItem& b, int column,
+                        const table::NameOrder& order) {
     if (column == table::kColDistance) return three_way(a.key, b.key);
     const std::u16string& ta = a.texts[static_cast<std::size_t>(column)];
     const std::u16string& tb = b.texts[static_cast<std::size_t>(column)];
@@ -55,14 +56,15 @@ int compare_check_items(const CheckListItem& a, const CheckListItem& b, int colu
         if (!va || !vb) return three_way(va.has_value(), vb.has_value());
         return three_way(*va, *vb);
     }
-    return table::name_compare(ta, tb);
+    return table::compare_names(order, ta, tb);
 }
 
-void sort_check_items(std::vector<CheckListItem>& items, int column, bool ascending) {
+void sort_check_items(std::vector<CheckListItem>& items, int column, bool ascending,
+                      const table::NameOrder& order) {
     if (column < 0 || column >= table::kColumnCount) return;
     std::stable_sort(items.begin(), items.end(),
-                     [column, ascending](const CheckListItem& a, const CheckListItem& b) {
-                         const int c = compare_check_items(a, b, column);
+                     [column, ascending, &order](const CheckListItem& a, const CheckListItem& b) {
+                         const int c = compare_check_items(a, b, column, order);
                          return ascending ? c < 0 : c > 0;
                      });
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "table/name_order.h"
 #include "table/poi_row.h"
 
 namespace orv::tools {
@@ -33,11 +34,13 @@ std::optional<double> coordinate_sort_value(std::u16string_view text);
 // <0, 0, >0: the ascending order of two items by a column. The distance
 // column compares the keys (the head first); the coordinate columns their
 // values; the others their texts in the name order.
-int compare_check_items(const CheckListItem& a, const CheckListItem& b, int column);
+int compare_check_items(const CheckListItem& a, const CheckListItem& b, int column,
+                        const table::NameOrder& order);
 
 // Sorts the items by a column in either direction; equal items keep their
 // order.
-void sort_check_items(std::vector<CheckListItem>& items, int column, bool ascending);
+void sort_check_items(std::vector<CheckListItem>& items, int column, bool ascending,
+                      const table::NameOrder& order);
 
 // The distance key of an item of a near-distance group: the whole metres
 // between its row and the head's row, kNoDistanceKey when either lacks a

@@ -73,7 +73,7 @@ TEST(CheckResults, SortsByEachKindOfColumn) {
     };
     for (const Case& c : cases) {
         std::vector<CheckListItem> items = base;
-        sort_check_items(items, c.column, c.ascending);
+        sort_check_items(items, c.column, c.ascending, table::NameOrder());
         EXPECT_EQ(ids(items), c.order) << c.column << ' ' << c.ascending;
     }
 }
@@ -81,9 +81,9 @@ TEST(CheckResults, SortsByEachKindOfColumn) {
 TEST(CheckResults, EqualItemsKeepTheirOrder) {
     std::vector<CheckListItem> items = {item(1, u"b", u"1"), item(2, u"a", u"1"),
                                         item(3, u"c", u"1")};
-    sort_check_items(items, table::kColLongitude, false);
+    sort_check_items(items, table::kColLongitude, false, table::NameOrder());
     EXPECT_EQ(ids(items), (std::vector<std::uint32_t>{1, 2, 3}));
-    sort_check_items(items, table::kColLongitude, true);
+    sort_check_items(items, table::kColLongitude, true, table::NameOrder());
     EXPECT_EQ(ids(items), (std::vector<std::uint32_t>{1, 2, 3}));
 }
 
