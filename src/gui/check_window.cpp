@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <unordered_set>
 
 #include "app/app_state.h"
 #include "app/settings.h"
@@ -444,21 +445,30 @@ void CheckWindow::delete_rows(const std::vector<std::uint32_t>& ids) {
     if (ids.empty()) return;
     table::Document& doc = app_.doc();
     table::PoiTable& t = doc.table();
-    doc.begin_command();
-    bool changed = false;
-    for (std::uint32_t id : ids) {
-        const int r = t.find_id(id);
-        if (r < 0) continue;
-        // The pinned base-point row is the user's own: deleting it clears
-        // its flag and does not count as a change of the document.
-        if (!(t.pinned() && r == 0)) changed = true;
-        doc.delete_row(r);  // the notification takes the item out of the list
+    const std::unordered_set<std::uint32_t> gone(ids.begin(), ids.end());
+    // Every item going at once (delete all) empties the list in one step
+    // rather than item by item as the table's notices arrive.
+    if (gone.size() >= items_.size()) {
+        const bool was_filling = filling_;
+        filling_ = true;
+        list_->clear();
+        items_.clear();
+        head_id_ = 0;
+        filling_ = was_filling;
     }
-    if (changed) doc.set_modified(true);
-    if (t.show_distance()) t.set_base_point(t.base_index());
-    t.notify([](table::DocumentListener& l) {
-        l.fit_columns(table::column_bit(table::kColDistance), false);
-    });
+    // The rows are selected and deleted in one pass and one undo step. The
+    // document deletes the pinned base-point row by clearing its flag, and
+    // that alone does not count as a change of the document.
+    t.select_all(false);
+    t.set_focus(-1);
+    bool any = false;
+    for (int r = 0; r < t.size(); ++r) {
+        if (gone.count(t.row(r).id) == 0) continue;
+        t.select(r, true);
+        any = true;
+    }
+    if (!any) return;
+    doc.delete_selected();  // the notices take the items out of the list and the scan
     if (list_->topLevelItemCount() < 2) reset_sort();
     fit_list_columns();
     update_buttons();
