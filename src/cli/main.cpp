@@ -301,18 +301,26 @@ const char* kind_name(table::TableKind k) {
     }
 }
 
-int cmd_info(const Options& o) {
-    if (o.args.size() != 1) fail("info needs FILE (see --help)", 2);
-    const std::string& in = o.args[0];
+// Reads a whole input file into rows (the format from --from or the
+// extension); a file that cannot be read ends the program with `code`.
+// Returns the format the reader found it to be.
+formats::Format read_input(const Options& o, const std::string& in, formats::DocumentFormatState& state,
+                           formats::FileRows& rows, int code) {
     const formats::Format format = pick_format(o.from, in, false);
-    formats::DocumentFormatState state;
-    formats::FileRows rows(nullptr);
     formats::ReadOutcome found{format};
     if (const base::Status m = formats::read_file(in, format, o.format, state, rows, &found);
         !m.ok())
-        fail(message_text(m.message_id(), file_label(in)));
-    const formats::Format refined = found.format;
+        fail(message_text(m.message_id(), file_label(in)), code);
     warn_count(str::kMsgNamelessSkipped, found.nameless, in);
+    return found.format;
+}
+
+int cmd_info(const Options& o) {
+    if (o.args.size() != 1) fail("info needs FILE (see --help)", 2);
+    const std::string& in = o.args[0];
+    formats::DocumentFormatState state;
+    formats::FileRows rows(nullptr);
+    const formats::Format refined = read_input(o, in, state, rows, 1);
     std::int64_t missing = 0;
     std::int32_t west = INT32_MAX, east = INT32_MIN, south = INT32_MAX, north = INT32_MIN;
     for (const auto& f : rows.rows) {
@@ -390,14 +398,9 @@ int cmd_check(const Options& o) {
     options.similar_names = all || o.check_similar;
     if (o.check_near) options.threshold_m = near_metres(*o.check_near);
     const std::string& in = o.args[0];
-    const formats::Format format = pick_format(o.from, in, false);
     formats::DocumentFormatState state;
     formats::FileRows rows(nullptr);
-    formats::ReadOutcome found{format};
-    if (const base::Status m = formats::read_file(in, format, o.format, state, rows, &found);
-        !m.ok())
-        fail(message_text(m.message_id(), file_label(in)), 2);
-    warn_count(str::kMsgNamelessSkipped, found.nameless, in);
+    read_input(o, in, state, rows, 2);
     // The options the check dialog leaves open for this kind of list.
     auto skip = [](bool& phase, const char* what, const char* kind) {
         if (phase) std::fprintf(stderr, "orvane-cli: %s are not checked in a %s list\n", what, kind);

@@ -38,15 +38,8 @@ std::string q(const fs::path& p) {
     return "'" + p.string() + "'";
 }
 
-// A small OV2 file: accented and CJK names, a phone, a memo, a row without
-// coordinates.
-void write_sample_ov2(const fs::path& path) {
-    std::vector<table::PoiFields> rows = {
-        {table::RowText(u"Café Zürich", u"+41 44 123", u"Lindenhof"), 854000, 4737000},
-        {table::RowText(u"台北車站", u"", u""), 12151700, 2504780},
-        {table::RowText(u"West", u"", u"negative"), -7400123, -3386456},
-        {table::RowText(u"Nowhere", u"", u""), table::kNoCoord, table::kNoCoord},
-    };
+// Writes rows as an OV2 file.
+void write_ov2_rows(const fs::path& path, const std::vector<table::PoiFields>& rows) {
     formats::RowList list;
     for (const auto& r : rows) list.push_back(&r);
     formats::DocumentFormatState state;
@@ -58,6 +51,18 @@ void write_sample_ov2(const fs::path& path) {
                                       })
                   .message,
               0);
+}
+
+// A small OV2 file: accented and CJK names, a phone, a memo, a row without
+// coordinates.
+void write_sample_ov2(const fs::path& path) {
+    std::vector<table::PoiFields> rows = {
+        {table::RowText(u"Café Zürich", u"+41 44 123", u"Lindenhof"), 854000, 4737000},
+        {table::RowText(u"台北車站", u"", u""), 12151700, 2504780},
+        {table::RowText(u"West", u"", u"negative"), -7400123, -3386456},
+        {table::RowText(u"Nowhere", u"", u""), table::kNoCoord, table::kNoCoord},
+    };
+    write_ov2_rows(path, rows);
 }
 
 }  // namespace
@@ -306,17 +311,7 @@ void write_check_sample(const fs::path& path) {
         {table::RowText(u"Nowhere", u"", u""), table::kNoCoord, table::kNoCoord},
         {table::RowText(u"cafe zurich", u"", u""), -7400123, -3386456},
     };
-    formats::RowList list;
-    for (const auto& r : rows) list.push_back(&r);
-    formats::DocumentFormatState state;
-    formats::WriteContext ctx;
-    ctx.state = &state;
-    ASSERT_EQ(base::write_file_atomic(path,
-                                      [&](base::ByteSink& out) {
-                                          return formats::write_ov2(list, ctx, out).message_id();
-                                      })
-                  .message,
-              0);
+    write_ov2_rows(path, rows);
 }
 
 }  // namespace
