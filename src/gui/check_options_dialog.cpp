@@ -78,13 +78,7 @@ CheckOptionsDialog::CheckOptionsDialog(const app::AppState& app, QWidget* parent
     offer(near_, kind != table::TableKind::Phonebook && two_rows);
     offer(empty_, kind != table::TableKind::Phonebook);
 
-    auto* buttons = new QDialogButtonBox(this);
-    ok_ = buttons->addButton(dialog_text(DialogText::Ok), QDialogButtonBox::AcceptRole);
-    ok_->setObjectName(QStringLiteral("okButton"));
-    ok_->setDefault(true);
-    buttons->addButton(dialog_text(DialogText::Cancel), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = ok_cancel_buttons(this, &ok_);
 
     auto* grid = new QGridLayout;
     grid->addWidget(similar_, 0, 0);

@@ -1,5 +1,9 @@
 #include "gui/dialog_texts.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+
 #include "base/strings.h"
 
 namespace orv::gui {
@@ -76,6 +80,18 @@ QString dialog_text(DialogText id) {
 
 QString in_language(const char* zh, const char* en) {
     return QString::fromUtf8(strings::language() == strings::Language::ZhTW ? zh : en);
+}
+
+QDialogButtonBox* ok_cancel_buttons(QDialog* dialog, QPushButton** ok) {
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* button = buttons->addButton(dialog_text(DialogText::Ok), QDialogButtonBox::AcceptRole);
+    button->setObjectName(QStringLiteral("okButton"));
+    button->setDefault(true);
+    buttons->addButton(dialog_text(DialogText::Cancel), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    if (ok != nullptr) *ok = button;
+    return buttons;
 }
 
 }  // namespace orv::gui

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+class QDialog;
+class QDialogButtonBox;
+class QPushButton;
+
 namespace orv::gui {
 
 enum class DialogText {
@@ -38,5 +42,9 @@ QString dialog_text(DialogText id);
 // A text of a dialog of its own, given in both languages: the one of the
 // current language.
 QString in_language(const char* zh, const char* en);
+
+// OK (the default button, named "okButton") and Cancel in a button box that
+// accepts and rejects the dialog; *ok receives OK.
+QDialogButtonBox* ok_cancel_buttons(QDialog* dialog, QPushButton** ok);
 
 }  // namespace orv::gui

@@ -62,15 +62,9 @@ QLineEdit* make_edit(QWidget* parent, const char* name) {
 
 // OK and Cancel; returns OK, which starts disabled.
 QPushButton* add_buttons(QDialog* dlg, QLayout* layout) {
-    auto* buttons = new QDialogButtonBox(dlg);
-    QPushButton* ok = buttons->addButton(dialog_text(DialogText::Ok), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("okButton"));
-    ok->setDefault(true);
+    QPushButton* ok = nullptr;
+    layout->addWidget(ok_cancel_buttons(dlg, &ok));
     ok->setEnabled(false);
-    buttons->addButton(dialog_text(DialogText::Cancel), QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
-    layout->addWidget(buttons);
     return ok;
 }
 

@@ -68,13 +68,7 @@ FindDialog::FindDialog(Mode mode, const tools::FindState& state, QWidget* parent
                             : in_language("選取全部符合的景點(&S)", "&Select all matching POIs"),
                     state.all);
 
-    auto* buttons = new QDialogButtonBox(this);
-    ok_ = buttons->addButton(dialog_text(DialogText::Ok), QDialogButtonBox::AcceptRole);
-    ok_->setObjectName(QStringLiteral("okButton"));
-    ok_->setDefault(true);
-    buttons->addButton(dialog_text(DialogText::Cancel), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = ok_cancel_buttons(this, &ok_);
 
     auto* all = new QVBoxLayout(this);
     all->addLayout(grid);
