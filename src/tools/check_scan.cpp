@@ -188,8 +188,8 @@ void CheckScan::cell_changed(std::uint32_t row_id, int column) {
     }
 }
 
-void CheckScan::name_dirty(int /*position*/) {
-    name_index_.reset();
+void CheckScan::name_dirty(int position) {
+    if (name_index_ && !name_index_->mark_changed(position)) name_index_.reset();
 }
 
 void CheckScan::point_dirty(int position) {
@@ -205,7 +205,6 @@ void CheckScan::drop_indexes() {
     near_index_.reset();
     name_index_.reset();
     moved_.clear();
-    renamed_.clear();
 }
 
 bool CheckScan::scan_empty(StopPoll& poll) {
@@ -293,13 +292,15 @@ bool CheckScan::scan_similar(StopPoll& poll) {
         auto index = std::make_unique<NameIndex>();
         if (!index->build(table_, r, poll)) return false;
         name_index_ = std::move(index);
+    } else if (!direct && !name_index_->refresh(table_, r, poll)) {
+        return false;
     }
     std::vector<int> found;
     for (const int n = static_cast<int>(r.size()); cursor_ < n; ++cursor_) {
         if (!poll.tick()) return false;
         if (r[static_cast<std::size_t>(cursor_)] < 0) continue;
         if (!(direct ? similar_all_pairs(cursor_, found, poll)
-                     : name_index_->similar_after(cursor_, found, poll))) {
+                     : name_index_->similar_after(table_, r, cursor_, found, poll))) {
             return false;
         }
         // The index still holds the deleted rows.

@@ -160,7 +160,6 @@ class CheckScan {
     std::unique_ptr<NearIndex> near_index_;  // null: not built or dropped
     std::unique_ptr<NameIndex> name_index_;
     std::vector<int> moved_;    // positions to file again in the near index
-    std::vector<int> renamed_;  // positions the name index compares directly
 };
 
 // The check over a whole table without the window: every group in order.
