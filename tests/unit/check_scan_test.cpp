@@ -116,7 +116,10 @@ TEST(CheckScan, DeletedAnchorStepsThePositionBackAndEscStops) {
     const std::uint32_t first = t.row(0).id;
     t.remove(0);
     scan.row_deleted(first);
+    EXPECT_EQ(scan.position(), -1);  // the next scan starts at the row after it
+    EXPECT_EQ(scan.snapshot(), (std::vector<std::uint32_t>{t.row(0).id, t.row(1).id, t.row(2).id}));
     ASSERT_EQ(scan.next(), CheckScan::Result::Group);
+    EXPECT_EQ(scan.position(), 0);
     EXPECT_EQ(scan.group().items.front().row_id, t.row(0).id);  // "b" anchors next
     int asked = 0;
     EXPECT_EQ(scan.next([&] { return ++asked < 1; }), CheckScan::Result::Stopped);
