@@ -157,8 +157,15 @@ void BM_CheckContinue(benchmark::State& state) {
 BENCHMARK(BM_CheckContinue)
     ->ArgNames({"rows", "phase", "changed"})
     ->Args({1000000, 0, 0})
-    ->Args({1000000, 0, 1})
     ->Args({1000000, 1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+// The indexes made anew for every group take minutes on the similar names:
+// run on their own (--benchmark_filter=ContinueRebuilt).
+BENCHMARK(BM_CheckContinue)
+    ->Name("ContinueRebuilt")
+    ->ArgNames({"rows", "phase", "changed"})
+    ->Args({1000000, 0, 1})
     ->Args({1000000, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
