@@ -108,7 +108,8 @@ BENCHMARK(BM_Check)
 // the rest as above. After each group its last row is deleted and the check
 // continues. Argument reported: 0 tells the scan row_deleted (the indexes
 // stay), 1 tells it table_changed (the indexes are made again for every
-// group, as every change did before). first_ms: the first group (the index
+// group, as every change did before); 2 renames the row instead of deleting
+// it and tells cell_changed. first_ms: the first group (the index
 // made); continue_ms: each later continue, on average.
 void BM_CheckContinue(benchmark::State& state) {
     constexpr int kGroups = 20;
@@ -142,6 +143,12 @@ void BM_CheckContinue(benchmark::State& state) {
             state.PauseTiming();
             const int row = t.find_id(id);
             state.ResumeTiming();
+            if (state.range(2) == 2) {
+                // Renamed instead: a name of its own, outside every group.
+                t.set_text(row, table::RowText::kName, u"renamed " + std::u16string(1, char16_t(u'A' + groups)));
+                scan.cell_changed(id, 0);
+                continue;
+            }
             if (deletion) {
                 scan.row_deleted(id);
             } else {
@@ -158,6 +165,7 @@ BENCHMARK(BM_CheckContinue)
     ->ArgNames({"rows", "phase", "changed"})
     ->Args({1000000, 0, 0})
     ->Args({1000000, 1, 0})
+    ->Args({1000000, 0, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 // The indexes made anew for every group take minutes on the similar names:

@@ -69,9 +69,9 @@ bool names_similar(std::u16string_view a, std::u16string_view b);
 using KeepGoing = std::function<bool()>;
 
 // How the near and similar phases find an anchor's partners: through an
-// index built when the phase starts (and again after the table changed), or
-// by comparing the anchor with every later row, the reference the index is
-// tested against.
+// index built when the phase starts (kept across deletions, exchanges and
+// edited cells, made again after table_changed), or by comparing the anchor
+// with every later row, the reference the index is tested against.
 enum class CheckMethod { Indexed, AllPairs };
 
 class NearIndex;
