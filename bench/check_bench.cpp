@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -98,6 +99,82 @@ BENCHMARK(BM_Check)
     ->ArgNames({"rows", "phase", "all_pairs"})
     ->Args({100000, 1, 1})
     ->Args({100000, 3, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Continuing after a deletion, as in the check window: a million rows with
+// 20 pairs made similar (phase 0: the second row of a pair takes the first
+// one's name) or near (phase 1: the second row moves a metre from the first),
+// the rest as above. After each group its last row is deleted and the check
+// continues. Argument reported: 0 tells the scan row_deleted (the indexes
+// stay), 1 tells it table_changed (the indexes are made again for every
+// group, as every change did before); 2 renames the row instead of deleting
+// it and tells cell_changed. first_ms: the first group (the index
+// made); continue_ms: each later continue, on average.
+void BM_CheckContinue(benchmark::State& state) {
+    constexpr int kGroups = 20;
+    const int phase = static_cast<int>(state.range(1));
+    const bool deletion = state.range(2) == 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        table::PoiTable t = nothing_to_find(static_cast<std::size_t>(state.range(0)));
+        const int step = t.size() / kGroups;
+        for (int k = 0; k < kGroups; ++k) {
+            const int a = k * step + step / 2;
+            if (phase == 0) {
+                t.set_text(a + 1, table::RowText::kName, t.row(a).fields.text.get(table::RowText::kName));
+            } else {
+                t.set_coord(a + 1, table::kColLongitude, t.row(a).fields.lon);
+                t.set_coord(a + 1, table::kColLatitude, t.row(a).fields.lat + 1);
+            }
+        }
+        state.ResumeTiming();
+        using Clock = std::chrono::steady_clock;
+        tools::CheckScan scan(t, phases(phase));
+        int groups = 0;
+        double first = 0, rest = 0;
+        for (auto start = Clock::now();; start = Clock::now()) {
+            const tools::CheckScan::Result r = scan.next();
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            (groups == 0 ? first : rest) += ms;
+            if (r != tools::CheckScan::Result::Group) break;
+            ++groups;
+            const std::uint32_t id = scan.group().items.back().row_id;
+            state.PauseTiming();
+            const int row = t.find_id(id);
+            state.ResumeTiming();
+            if (state.range(2) == 2) {
+                // Renamed instead: a name of its own, outside every group.
+                t.set_text(row, table::RowText::kName, u"renamed " + std::u16string(1, char16_t(u'A' + groups)));
+                scan.cell_changed(id, 0);
+                continue;
+            }
+            if (deletion) {
+                scan.row_deleted(id);
+            } else {
+                scan.table_changed();
+            }
+            t.remove(row);
+        }
+        if (groups != kGroups) state.SkipWithError("the groups were not found");
+        state.counters["first_ms"] = first;
+        state.counters["continue_ms"] = rest / groups;
+    }
+}
+BENCHMARK(BM_CheckContinue)
+    ->ArgNames({"rows", "phase", "changed"})
+    ->Args({1000000, 0, 0})
+    ->Args({1000000, 1, 0})
+    ->Args({1000000, 0, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+// The indexes made anew for every group take minutes on the similar names:
+// run on their own (--benchmark_filter=ContinueRebuilt).
+BENCHMARK(BM_CheckContinue)
+    ->Name("ContinueRebuilt")
+    ->ArgNames({"rows", "phase", "changed"})
+    ->Args({1000000, 0, 1})
+    ->Args({1000000, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

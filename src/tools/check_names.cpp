@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "tools/check_scan.h"
 #include "tools/check_suffix_array.h"
 
 namespace orv::tools {
@@ -139,6 +140,15 @@ std::int32_t NameIndex::Interner::intern(std::u16string_view s) {
     return id;
 }
 
+std::int32_t NameIndex::Interner::find(std::u16string_view s) const {
+    if (table_.empty()) return -1;
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t i = std::hash<std::u16string_view>()(s) & mask; table_[i] >= 0; i = (i + 1) & mask) {
+        if (get(table_[i]) == s) return table_[i];
+    }
+    return -1;
+}
+
 // ---- position lists ----
 
 void NameIndex::PositionLists::build(const std::vector<std::int32_t>& id_of_position,
@@ -194,6 +204,10 @@ bool NameIndex::build(const table::PoiTable& table, const std::vector<int>& rows
     loose_positions_.build(loose_of_, loose_.size());
     seen_.assign(static_cast<std::size_t>(folds_.size()), 0);
     query_ = 0;
+    changed_.assign(n, 0);
+    changed_list_.clear();
+    extra_.clear();
+    extra_stale_ = false;
     return build_text_and_suffixes(poll) && build_ranges(poll) && build_prefix_forest(poll);
 }
 
@@ -315,7 +329,7 @@ std::int32_t NameIndex::name_at(std::int32_t text_pos) const {
 
 // ---- the query ----
 
-bool NameIndex::similar_after(int anchor, std::vector<int>& out, StopPoll& poll) {
+bool NameIndex::indexed_after(int anchor, std::vector<int>& out, StopPoll& poll) {
     out.clear();
     const std::int32_t u = fold_of_[static_cast<std::size_t>(anchor)];
     if (u < 0) return poll.tick();
@@ -365,6 +379,136 @@ bool NameIndex::similar_after(int anchor, std::vector<int>& out, StopPoll& poll)
             seen_[static_cast<std::size_t>(x)] = query_;
             fold_positions_.append_after(x, anchor, out, longer);
         }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return poll.tick(static_cast<std::int64_t>(out.size()));
+}
+
+// ---- names changed since the index was made ----
+
+bool NameIndex::mark_changed(int position) {
+    constexpr std::size_t kMostChanged = 64;  // each is looked up again after every change
+    const auto p = static_cast<std::size_t>(position);
+    if (!changed_[p]) {
+        if (changed_list_.size() >= kMostChanged) return false;
+        changed_[p] = 1;
+        changed_list_.push_back(position);
+    }
+    extra_stale_ = true;
+    return true;
+}
+
+int NameIndex::compare_suffix(std::int32_t k, std::u16string_view f) const {
+    const std::int32_t pos = sa_[static_cast<std::size_t>(k)];
+    if (pos + 1 >= static_cast<std::int32_t>(sa_.size())) return -1;  // the text's end
+    const std::int32_t x = name_at(pos);
+    const std::u16string_view s = folds_.get(x).substr(static_cast<std::size_t>(pos - text_start_[static_cast<std::size_t>(x)]));
+    for (std::size_t d = 0; d < f.size(); ++d) {
+        if (d >= s.size()) return -1;  // the separator sorts before every unit
+        if (s[d] != f[d]) return s[d] < f[d] ? -1 : 1;
+    }
+    return 0;
+}
+
+bool NameIndex::matching(std::u16string_view name, bool as_anchor, std::vector<int>& out, StopPoll& poll) {
+    std::u16string f, l;
+    fold_name_case(name, f);
+    loose_name_key(name, l);
+    const auto len = static_cast<std::int32_t>(name.size());
+    if (++query_ == 0) {
+        std::fill(seen_.begin(), seen_.end(), 0);
+        query_ = 1;
+    }
+    auto length = [&](int p) { return length_of_[static_cast<std::size_t>(p)]; };
+    // The shorter name must occur in the longer one; with equal lengths the
+    // later name in the anchor's.
+    auto inside = [&](int p) { return as_anchor ? length(p) <= len : length(p) < len; };
+    auto around = [&](int p) { return as_anchor ? length(p) > len : length(p) >= len; };
+    auto any = [](int) { return true; };
+    if (const std::int32_t y = folds_.find(f); y >= 0) {
+        seen_[static_cast<std::size_t>(y)] = query_;
+        fold_positions_.append_after(y, -1, out, any);
+    }
+    if (const std::int32_t k = loose_.find(l); k >= 0) loose_positions_.append_after(k, -1, out, any);
+    auto take = [&](std::int32_t y, auto keep) {
+        if (y < 0 || seen_[static_cast<std::size_t>(y)] == query_) return;
+        seen_[static_cast<std::size_t>(y)] = query_;
+        fold_positions_.append_after(y, -1, out, keep);
+    };
+    // Indexed folds inside f: each piece of it looked up.
+    take(empty_fold_, inside);
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        for (std::size_t k = 1; i + k <= f.size(); ++k) {
+            if (!poll.tick()) return false;
+            take(folds_.find(std::u16string_view(f).substr(i, k)), inside);
+        }
+    }
+    // Indexed folds around f: the suffixes that begin with it.
+    if (f.empty()) {
+        for (std::size_t p = 0; p < fold_of_.size(); ++p) {
+            if (!poll.tick()) return false;
+            if (fold_of_[p] >= 0 && seen_[static_cast<std::size_t>(fold_of_[p])] != query_ && around(static_cast<int>(p))) {
+                out.push_back(static_cast<int>(p));
+            }
+        }
+        return true;
+    }
+    const auto n = static_cast<std::int32_t>(sa_.size());
+    std::int32_t lo = 0, hi = n;
+    while (lo < hi) {  // the first suffix not below f
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (compare_suffix(mid, f) < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    for (std::int32_t k = lo; k < n && compare_suffix(k, f) == 0; ++k) {
+        if (!poll.tick()) return false;
+        take(name_at(sa_[static_cast<std::size_t>(k)]), around);
+    }
+    return true;
+}
+
+bool NameIndex::refresh(const table::PoiTable& table, const std::vector<int>& rows, StopPoll& poll) {
+    if (!extra_stale_) return true;
+    extra_.clear();
+    std::vector<int> found;
+    for (int b : changed_list_) {
+        const int r = rows[static_cast<std::size_t>(b)];
+        if (r < 0) continue;
+        found.clear();
+        if (!matching(table.row(r).fields.text.get(table::RowText::kName), false, found, poll)) return false;
+        for (int a : found) {
+            if (a < b && !changed_[static_cast<std::size_t>(a)]) extra_.emplace_back(a, b);
+        }
+    }
+    std::sort(extra_.begin(), extra_.end());
+    extra_.erase(std::unique(extra_.begin(), extra_.end()), extra_.end());
+    extra_stale_ = false;
+    return true;
+}
+
+bool NameIndex::similar_after(const table::PoiTable& table, const std::vector<int>& rows, int anchor,
+                              std::vector<int>& out, StopPoll& poll) {
+    if (changed_list_.empty()) return indexed_after(anchor, out, poll);
+    auto name = [&](int p) { return table.row(rows[static_cast<std::size_t>(p)]).fields.text.get(table::RowText::kName); };
+    auto changed = [&](int p) { return changed_[static_cast<std::size_t>(p)] != 0; };
+    if (changed(anchor)) {
+        // The anchor's current name against the index, and directly against
+        // the other changed names.
+        out.clear();
+        if (!matching(name(anchor), true, out, poll)) return false;
+        std::erase_if(out, [&](int p) { return p <= anchor || changed(p); });
+        for (int b : changed_list_) {
+            if (b > anchor && rows[static_cast<std::size_t>(b)] >= 0 && names_similar(name(anchor), name(b))) out.push_back(b);
+        }
+    } else {
+        if (!indexed_after(anchor, out, poll)) return false;
+        std::erase_if(out, changed);
+        const auto from = std::lower_bound(extra_.begin(), extra_.end(), std::pair<int, int>(anchor, -1));
+        for (auto it = from; it != extra_.end() && it->first == anchor; ++it) out.push_back(it->second);
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "table/poi_table.h"
@@ -38,8 +39,18 @@ class NameIndex {
     // False when the poll said stop.
     bool build(const table::PoiTable& table, const std::vector<int>& rows, StopPoll& poll);
     // The positions after `anchor` whose names are similar to the anchor's,
-    // in position order. False when the poll said stop.
-    bool similar_after(int anchor, std::vector<int>& out, StopPoll& poll);
+    // in position order (rows[] and the table give the names of the changed
+    // positions). False when the poll said stop.
+    bool similar_after(const table::PoiTable& table, const std::vector<int>& rows, int anchor,
+                       std::vector<int>& out, StopPoll& poll);
+
+    // A position whose name the index no longer knows (renamed, or holding
+    // another row after an exchange): its current name is compared against
+    // the index instead. False when too many have changed: make it anew.
+    bool mark_changed(int position);
+    // After mark_changed: finds, for each changed position, the earlier
+    // unchanged anchors its current name is similar to. False on stop.
+    bool refresh(const table::PoiTable& table, const std::vector<int>& rows, StopPoll& poll);
 
   private:
     // Distinct strings: their units one after the other, found by a hash.
@@ -47,6 +58,7 @@ class NameIndex {
       public:
         void reserve(std::size_t strings, std::size_t units);
         std::int32_t intern(std::u16string_view s);
+        std::int32_t find(std::u16string_view s) const;  // -1: not there
         std::int32_t size() const { return static_cast<std::int32_t>(start_.size()); }
         std::u16string_view get(std::int32_t id) const {
             return std::u16string_view(units_).substr(start_[static_cast<std::size_t>(id)],
@@ -74,6 +86,12 @@ class NameIndex {
     bool build_ranges(StopPoll& poll);
     bool build_prefix_forest(StopPoll& poll);
     std::int32_t name_at(std::int32_t text_pos) const;  // the fold id whose text holds text_pos
+    bool indexed_after(int anchor, std::vector<int>& out, StopPoll& poll);
+    // Every position whose indexed name is similar to `name`, taken as the
+    // anchor's name (as_anchor) or as a later row's; unsorted, unfiltered.
+    bool matching(std::u16string_view name, bool as_anchor, std::vector<int>& out, StopPoll& poll);
+    // The suffix of rank k against the folded text f: <0, 0 (begins with f), >0.
+    int compare_suffix(std::int32_t k, std::u16string_view f) const;
 
     Interner folds_, loose_;
     std::vector<std::int32_t> fold_of_, loose_of_, length_of_;  // per position; fold -1: row gone
@@ -90,6 +108,11 @@ class NameIndex {
     std::vector<std::int32_t> owner_starts_, owner_ids_;  // text starts ascending, and their folds
     std::vector<std::uint32_t> seen_;    // per fold: the query that met it last
     std::uint32_t query_ = 0;
+    std::vector<char> changed_;       // per position
+    std::vector<int> changed_list_;
+    // (unchanged anchor, changed later position with a similar name), sorted.
+    std::vector<std::pair<int, int>> extra_;
+    bool extra_stale_ = false;
 };
 
 }  // namespace orv::tools

@@ -84,6 +84,8 @@ bool NearIndex::build(const table::PoiTable& table, const std::vector<int>& rows
         ++points;
         largest_angle = std::max({largest_angle, std::abs(f.lat * kRadPerUnit), std::abs(f.lon * kRadPerUnit)});
     }
+    largest_angle_ = largest_angle;
+    refiled_.clear();
     const double theta = (std::max(threshold_m, 0) + 2.0) / kLowEarthRadius;
     if (theta >= 3.0) {
         reach_ = 2.5;  // every point is within reach of every other
@@ -98,7 +100,8 @@ bool NearIndex::build(const table::PoiTable& table, const std::vector<int>& rows
     while (capacity < points * 2) capacity *= 2;
     slots_.assign(capacity, Slot{});
     cell_start_.clear();
-    std::vector<std::int32_t> cell_of_position(rows.size(), -1);
+    std::vector<std::int32_t>& cell_of_position = cell_of_position_;
+    cell_of_position.assign(rows.size(), -1);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!poll.tick()) return false;
         if (rows[i] < 0) continue;
@@ -148,6 +151,10 @@ bool NearIndex::near_after(const table::PoiTable& table, const std::vector<int>&
                 const auto end = members_.begin() + cell_start_[static_cast<std::size_t>(c) + 1];
                 for (auto it = std::upper_bound(begin, end, anchor); it != end; ++it) {
                     if (!poll.tick()) return false;
+                    if (rows[static_cast<std::size_t>(*it)] < 0 ||
+                        cell_of_position_[static_cast<std::size_t>(*it)] == kRefiled) {
+                        continue;
+                    }
                     const table::PoiFields& fb = table.row(rows[static_cast<std::size_t>(*it)]).fields;
                     const std::int32_t d =
                         table::PoiTable::distance_between(fa.lon, fa.lat, fb.lon, fb.lat);
@@ -156,8 +163,35 @@ bool NearIndex::near_after(const table::PoiTable& table, const std::vector<int>&
             }
         }
     }
+    for (const Refiled& m : refiled_) {
+        if (m.position <= anchor || rows[static_cast<std::size_t>(m.position)] < 0) continue;
+        const auto in = [](const std::array<std::int32_t, 2>& a, std::int32_t v) { return v == a[0] || v == a[1]; };
+        if (!in(xs, m.x) || !in(ys, m.y) || !in(zs, m.z)) continue;
+        const table::PoiFields& fb = table.row(rows[static_cast<std::size_t>(m.position)]).fields;
+        const std::int32_t d = table::PoiTable::distance_between(fa.lon, fa.lat, fb.lon, fb.lat);
+        if (d <= threshold_) out.emplace_back(m.position, d);
+    }
     std::sort(out.begin(), out.end());
     return poll.tick();
+}
+
+bool NearIndex::refile(const table::PoiTable& table, const std::vector<int>& rows, int position) {
+    constexpr std::size_t kMostRefiled = 64;  // every query looks through the list
+    const auto p = static_cast<std::size_t>(position);
+    if (cell_of_position_[p] == kRefiled) {
+        std::erase_if(refiled_, [position](const Refiled& m) { return m.position == position; });
+    }
+    cell_of_position_[p] = kRefiled;
+    if (rows[p] < 0) return true;
+    const table::PoiFields& f = table.row(rows[p]).fields;
+    if (!has_coords(f)) return true;
+    if (std::abs(f.lat * kRadPerUnit) > largest_angle_ || std::abs(f.lon * kRadPerUnit) > largest_angle_ ||
+        refiled_.size() >= kMostRefiled) {
+        return false;
+    }
+    const Point q = unit_vector(f);
+    refiled_.push_back({position, cell_of(q.x, side_), cell_of(q.y, side_), cell_of(q.z, side_)});
+    return true;
 }
 
 }  // namespace orv::tools

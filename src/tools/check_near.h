@@ -27,6 +27,13 @@ class NearIndex {
     bool near_after(const table::PoiTable& table, const std::vector<int>& rows, int anchor,
                     std::vector<std::pair<int, std::int32_t>>& out, StopPoll& poll) const;
 
+    // Files the point of `position` again (its row was moved, or the
+    // position now holds another row): it leaves its cell and joins a short
+    // list of refiled points every query looks through. False when the index
+    // cannot take it (the list is long, or the point lies outside the
+    // longitudes and latitudes the reach was made for): make it anew.
+    bool refile(const table::PoiTable& table, const std::vector<int>& rows, int position);
+
   private:
     struct Slot {
         std::int32_t x = 0, y = 0, z = 0;
@@ -41,6 +48,15 @@ class NearIndex {
     std::vector<Slot> slots_;  // open addressing, a power of two long
     std::vector<std::int32_t> cell_start_;  // positions of cell c: members_[start[c]..start[c+1])
     std::vector<std::int32_t> members_;     // ascending within each cell
+    double largest_angle_ = 0;
+    // Per position: its cell, -1 none, kRefiled when its cell entry no
+    // longer counts (the point, if it has one, is in refiled_).
+    static constexpr std::int32_t kRefiled = -2;
+    std::vector<std::int32_t> cell_of_position_;
+    struct Refiled {
+        std::int32_t position, x, y, z;
+    };
+    std::vector<Refiled> refiled_;
 };
 
 }  // namespace orv::tools

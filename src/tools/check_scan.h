@@ -69,9 +69,9 @@ bool names_similar(std::u16string_view a, std::u16string_view b);
 using KeepGoing = std::function<bool()>;
 
 // How the near and similar phases find an anchor's partners: through an
-// index built when the phase starts (and again after the table changed), or
-// by comparing the anchor with every later row, the reference the index is
-// tested against.
+// index built when the phase starts (kept across deletions, exchanges and
+// edited cells, made again after table_changed), or by comparing the anchor
+// with every later row, the reference the index is tested against.
 enum class CheckMethod { Indexed, AllPairs };
 
 class NearIndex;
@@ -98,17 +98,25 @@ class CheckScan {
     const CheckGroup& group() const { return group_; }
 
     CheckPhase phase() const { return phase_; }
-    int position() const { return position_; }
+    // The anchor's place in snapshot().
+    int position() const;
     const std::vector<std::uint32_t>& snapshot() const { return snapshot_; }
     const CheckOptions& options() const { return options_; }
 
-    // Table changes while the check is open. A deleted row leaves the
-    // snapshot (an anchor at or before the position steps the position back,
-    // so that the next scan starts at the row after it); exchanged rows
-    // exchange their places in the snapshot; any change of names or
-    // coordinates must be reported so that the next scan sees it.
+    // Table changes while the check is open, each reported once (before or
+    // after the table itself changes; the row indexes are fixed at the next
+    // scan). A deleted row leaves the snapshot (an anchor at or before the
+    // position steps the position back, so that the next scan starts at the
+    // row after it); the indexes keep it as a tombstone and never return it.
+    // Exchanged rows exchange their places in the snapshot. A changed cell
+    // (column 0 name, 1 longitude, 2 latitude, 3 phone, 4 memo): a name or a
+    // point is compared directly until enough of them pile up to make the
+    // index again; phone and memo do not matter. table_changed(): anything
+    // may have changed (rows inserted, reordered, many cells); the indexes
+    // are made again before the next scan.
     void row_deleted(std::uint32_t row_id);
     void rows_exchanged(std::uint32_t id_a, std::uint32_t id_b);
+    void cell_changed(std::uint32_t row_id, int column);
     void table_changed();
 
   private:
@@ -118,25 +126,40 @@ class CheckScan {
     // The direct scans: every later row against the anchor.
     bool near_all_pairs(int anchor, std::vector<std::pair<int, std::int32_t>>& out, StopPoll& poll);
     bool similar_all_pairs(int anchor, std::vector<int>& out, StopPoll& poll);
-    // The snapshot's rows as table indexes (-1: gone), rebuilt when stale.
+    // The rows of the internal positions as table indexes (-1: gone), made
+    // up to date when a change was reported.
     const std::vector<int>& rows();
-    // After any change of the table: the row indexes and the indexes are
-    // made again before the next scan.
-    void mark_stale();
+    void rebuild_rows();
+    // The internal position of an id, -1 when it is not (or no longer) there.
+    int position_of(std::uint32_t row_id) const;
+    bool gone(int position) const { return gone_[static_cast<std::size_t>(position)] != 0; }
+    // A position whose name or point the indexes no longer know.
+    void name_dirty(int position);
+    void point_dirty(int position);
+    void drop_indexes();
 
     const table::PoiTable& table_;
     CheckOptions options_;
+    // Internal positions are stable: ids_ keeps every id of the start, gone_
+    // marks the deleted ones (kept ascending in gone_sorted_ for counting);
+    // snapshot_ is the public list without them.
+    std::vector<std::uint32_t> ids_;
+    std::vector<char> gone_;
+    std::vector<int> gone_sorted_;
     std::vector<std::uint32_t> snapshot_;
     CheckPhase phase_ = CheckPhase::EmptyCoordinates;
-    int position_ = 0;
+    int cursor_ = 0;  // internal position of the anchor
     bool started_ = false;
     bool done_ = false;
     CheckGroup group_;
     std::vector<int> rows_;
-    bool rows_stale_ = true;
+    bool rows_stale_ = true;  // rebuilt from the ids
+    bool rows_check_ = false;  // fixed for the deletions and checked against the table
+    std::vector<int> removed_rows_;  // table indexes the deleted rows had
     CheckMethod method_;
-    std::unique_ptr<NearIndex> near_index_;  // null: not built or stale
+    std::unique_ptr<NearIndex> near_index_;  // null: not built or dropped
     std::unique_ptr<NameIndex> name_index_;
+    std::vector<int> moved_;    // positions to file again in the near index
 };
 
 // The check over a whole table without the window: every group in order.

@@ -7,11 +7,19 @@
 #include <numeric>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "tools/check_names.h"
 #include "tools/check_suffix_array.h"
 
 namespace orv::tools {
+
+// Groups print as their phase and (row id, key) pairs when a comparison fails.
+void PrintTo(const CheckGroup& g, std::ostream* os) {
+    *os << "phase " << static_cast<int>(g.phase) << ":";
+    for (const CheckItem& i : g.items) *os << " (" << i.row_id << ", " << i.key << ")";
+}
+
 namespace {
 
 struct Row {
@@ -108,7 +116,10 @@ TEST(CheckScan, DeletedAnchorStepsThePositionBackAndEscStops) {
     const std::uint32_t first = t.row(0).id;
     t.remove(0);
     scan.row_deleted(first);
+    EXPECT_EQ(scan.position(), -1);  // the next scan starts at the row after it
+    EXPECT_EQ(scan.snapshot(), (std::vector<std::uint32_t>{t.row(0).id, t.row(1).id, t.row(2).id}));
     ASSERT_EQ(scan.next(), CheckScan::Result::Group);
+    EXPECT_EQ(scan.position(), 0);
     EXPECT_EQ(scan.group().items.front().row_id, t.row(0).id);  // "b" anchors next
     int asked = 0;
     EXPECT_EQ(scan.next([&] { return ++asked < 1; }), CheckScan::Result::Stopped);
@@ -142,32 +153,39 @@ TEST(CheckScan, SuffixArrayMatchesSortedSuffixes) {
 // in clusters (some at the poles and on both sides of the 180° meridian,
 // some on the very same spot, some without a coordinate) and names made of
 // shared parts in different case, width, kana and accents.
-table::PoiTable random_table(std::mt19937& rng, int rows) {
+std::u16string random_name(std::mt19937& rng) {
     static const char16_t* kParts[] = {u"台北",  u"車站", u"Main", u"MAIN",   u"ＭＡＩＮ", u"café",
                                        u"CAFE",  u"Café", u"カタカナ", u"かたかな", u"ｶﾀｶﾅ",  u"Straße",
                                        u"STRASSE", u"a",  u"St",   u" ",      u"é",     u"e\u0301", u"ß", u"ss"};
+    std::u16string name;
+    const int parts = static_cast<int>(rng() % 4);
+    for (int p = 0; p < parts; ++p) name += kParts[rng() % std::size(kParts)];
+    return name;
+}
+
+std::pair<std::int32_t, std::int32_t> random_point(std::mt19937& rng) {
     struct Centre {
         std::int32_t lon, lat;
     };
     const Centre centres[] = {{0, 9000000},        {7000000, -9000000},  {18000000, 0},
                               {-18000000, 10},     {17999990, 4500000},  {-17999995, 4500003},
                               {12150000, 2500000}, {-7400000, -3386000}, {0, 8999999}};
+    const Centre& c = centres[rng() % std::size(centres)];
+    const std::int32_t spread = std::array<std::int32_t, 4>{0, 2, 60, 6000}[rng() % 4];
+    auto jitter = [&] { return spread == 0 ? 0 : static_cast<std::int32_t>(rng() % (2 * spread + 1)) - spread; };
+    std::int32_t lon = std::clamp(c.lon + jitter(), -18000000, 18000000);
+    std::int32_t lat = std::clamp(c.lat + jitter(), -9000000, 9000000);
+    if (rng() % 25 == 0) lon = table::kNoCoord;
+    if (rng() % 25 == 0) lat = table::kNoCoord;
+    return {lon, lat};
+}
+
+table::PoiTable random_table(std::mt19937& rng, int rows) {
     table::PoiTable t;
     for (int i = 0; i < rows; ++i) {
-        std::u16string name;
-        const int parts = static_cast<int>(rng() % 4);
-        for (int p = 0; p < parts; ++p) name += kParts[rng() % std::size(kParts)];
-        const Centre& c = centres[rng() % std::size(centres)];
-        const std::int32_t spread = std::array<std::int32_t, 4>{0, 2, 60, 6000}[rng() % 4];
-        auto jitter = [&] { return spread == 0 ? 0 : static_cast<std::int32_t>(rng() % (2 * spread + 1)) - spread; };
-        std::int32_t lon = std::clamp(c.lon + jitter(), -18000000, 18000000);
-        std::int32_t lat = std::clamp(c.lat + jitter(), -9000000, 9000000);
-        if (rng() % 25 == 0) lon = table::kNoCoord;
-        if (rng() % 25 == 0) lat = table::kNoCoord;
         table::PoiFields f;
-        f.text.set(table::RowText::kName, name);
-        f.lon = lon;
-        f.lat = lat;
+        f.text.set(table::RowText::kName, random_name(rng));
+        std::tie(f.lon, f.lat) = random_point(rng);
         t.insert(t.size(), f);
     }
     return t;
@@ -188,6 +206,106 @@ TEST(CheckScan, IndexedScansFindWhatTheDirectScansFind) {
         }
     }
     EXPECT_GT(groups, 500u);  // the tables do have groups of every kind to compare
+}
+
+// One change of the kinds the check window reports, made to the table and
+// told to every scan: deletions (reported before or after the row goes, one
+// or several at once), renames, moved points, exchanged rows, phone and memo
+// edits, and now and then "anything changed".
+void random_change(std::mt19937& rng, table::PoiTable& t, const CheckGroup& group,
+                   const std::vector<CheckScan*>& scans) {
+    if (t.size() < 4) return;
+    const auto row = [&] { return static_cast<int>(rng() % static_cast<std::uint32_t>(t.size())); };
+    // Half the time the change hits a row of the group just found, as it
+    // does in the window.
+    const auto target = [&] {
+        if (group.items.empty() || rng() % 2 == 0) return row();
+        const int r = t.find_id(group.items[rng() % group.items.size()].row_id);
+        return r >= 0 ? r : row();
+    };
+    const std::uint32_t kind = rng() % 9;
+    if (kind <= 1) {
+        const int r = target();
+        const std::uint32_t id = t.row(r).id;
+        if (kind == 0) {
+            for (CheckScan* s : scans) s->row_deleted(id);
+            t.remove(r);
+        } else {
+            t.remove(r);
+            for (CheckScan* s : scans) s->row_deleted(id);
+        }
+    } else if (kind == 2) {
+        std::vector<int> rs = {row(), row(), row()};
+        std::sort(rs.begin(), rs.end());
+        rs.erase(std::unique(rs.begin(), rs.end()), rs.end());
+        for (int r : rs) {
+            for (CheckScan* s : scans) s->row_deleted(t.row(r).id);
+        }
+        t.remove_many(rs);
+    } else if (kind == 3) {
+        const int r = target();
+        const std::u16string name = rng() % 2 ? random_name(rng)
+                                              : std::u16string(t.row(row()).fields.text.get(table::RowText::kName)) + random_name(rng);
+        t.set_text(r, table::RowText::kName, name);
+        for (CheckScan* s : scans) s->cell_changed(t.row(r).id, 0);
+    } else if (kind == 4) {
+        const int r = target();
+        const table::PoiFields& near = t.row(row()).fields;
+        auto [lon, lat] = random_point(rng);
+        if (rng() % 2 && near.lon != table::kNoCoord && near.lat != table::kNoCoord) {
+            lon = std::clamp(near.lon + static_cast<std::int32_t>(rng() % 9) - 4, -18000000, 18000000);
+            lat = std::clamp(near.lat + static_cast<std::int32_t>(rng() % 9) - 4, -9000000, 9000000);
+        }
+        t.set_coord(r, table::kColLongitude, lon);
+        for (CheckScan* s : scans) s->cell_changed(t.row(r).id, table::kColLongitude);
+        t.set_coord(r, table::kColLatitude, lat);
+        for (CheckScan* s : scans) s->cell_changed(t.row(r).id, table::kColLatitude);
+    } else if (kind == 5 || kind == 6) {
+        const int a = target();
+        const int b = kind == 5 ? (a + 1) % t.size() : row();
+        if (a == b) return;
+        const std::uint32_t ida = t.row(a).id, idb = t.row(b).id;
+        t.swap_rows(a, b);
+        for (CheckScan* s : scans) s->rows_exchanged(ida, idb);
+    } else if (kind == 7) {
+        const int r = target();
+        t.set_text(r, table::RowText::kPhone, u"123");
+        for (CheckScan* s : scans) s->cell_changed(t.row(r).id, 3);
+    } else if (rng() % 4 == 0) {
+        // Several cells and a row inserted (a row not in the snapshot).
+        const int r = target();
+        t.set_text(r, table::RowText::kName, random_name(rng));
+        t.set_coord(r, table::kColLatitude, random_point(rng).second);
+        table::PoiFields f;
+        f.text.set(table::RowText::kName, random_name(rng));
+        std::tie(f.lon, f.lat) = random_point(rng);
+        t.insert(row(), f);
+        for (CheckScan* s : scans) s->table_changed();
+    }
+}
+
+TEST(CheckScan, IndexedScansFollowChangesBetweenGroupsAsTheDirectScansDo) {
+    std::mt19937 rng(77);
+    std::size_t steps = 0;
+    for (int round = 0; round < 24; ++round) {
+        table::PoiTable t = random_table(rng, 80 + static_cast<int>(rng() % 120));
+        CheckOptions o;
+        o.threshold_m = std::array<std::int32_t, 3>{0, 50, 5000}[rng() % 3];
+        CheckScan indexed(t, o, CheckMethod::Indexed);
+        CheckScan direct(t, o, CheckMethod::AllPairs);
+        for (int step = 0;; ++step) {
+            const CheckScan::Result r = direct.next();
+            ASSERT_EQ(indexed.next(), r) << "round " << round << ", step " << step;
+            if (r != CheckScan::Result::Group) break;
+            ASSERT_EQ(indexed.group(), direct.group()) << "round " << round << ", step " << step;
+            ++steps;
+            const int changes = static_cast<int>(rng() % 3);
+            for (int c = 0; c < changes; ++c) random_change(rng, t, direct.group(), {&indexed, &direct});
+            ASSERT_EQ(indexed.snapshot(), direct.snapshot()) << "round " << round << ", step " << step;
+            ASSERT_EQ(indexed.position(), direct.position()) << "round " << round << ", step " << step;
+        }
+    }
+    EXPECT_GT(steps, 300u);  // enough groups, and changes between them, to compare
 }
 
 table::PoiTable points(const std::vector<std::pair<std::int32_t, std::int32_t>>& lon_lat) {
