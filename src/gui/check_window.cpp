@@ -468,7 +468,12 @@ void CheckWindow::delete_rows(const std::vector<std::uint32_t>& ids) {
         any = true;
     }
     if (!any) return;
+    // Each deletion told to the scan costs a search of its ids; thousands of
+    // rows from the empty-coordinates group are told as one change instead.
+    bulk_delete_ = scan_->phase() == CheckPhase::EmptyCoordinates && gone.size() > 256;
     doc.delete_selected();  // the notices take the items out of the list and the scan
+    if (bulk_delete_) scan_->table_changed();
+    bulk_delete_ = false;
     if (list_->topLevelItemCount() < 2) reset_sort();
     fit_list_columns();
     update_buttons();
@@ -526,7 +531,7 @@ void CheckWindow::clear_distances() {
 // ---- table notifications ----
 
 void CheckWindow::check_cell_changed(std::uint32_t row_id, int column) {
-    scan_->table_changed();
+    scan_->cell_changed(row_id, column);
     QTreeWidgetItem* item = item_of(row_id);
     if (!item || column < 0 || column >= table::kColDistance) return;
     const int r = app_.table().find_id(row_id);
@@ -543,7 +548,9 @@ void CheckWindow::check_row_deleted(std::uint32_t row_id) {
     const int at = scan_->position();
     const bool anchor = at >= 0 && at < static_cast<int>(snapshot.size()) &&
                         snapshot[static_cast<std::size_t>(at)] == row_id;
-    scan_->row_deleted(row_id);
+    // A large delete in the empty-coordinates phase tells the scan once,
+    // afterwards (the next phase starts from the first row anyway).
+    if (!bulk_delete_) scan_->row_deleted(row_id);
     remove_item(row_id);
     if (anchor && scan_->phase() == CheckPhase::NearDistances) clear_distances();
 }
@@ -574,9 +581,8 @@ void CheckWindow::rows_inserted(int, int) {
     scan_->table_changed();
 }
 
-void CheckWindow::rows_removed(int, int) {
-    scan_->table_changed();
-}
+// Removed rows were reported one by one as deleted (check_row_deleted).
+void CheckWindow::rows_removed(int, int) {}
 
 void CheckWindow::order_changed() {
     scan_->table_changed();

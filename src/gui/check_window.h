@@ -115,6 +115,7 @@ class CheckWindow : public QDialog, public table::DocumentListener {
     int sort_column_ = -1;
     bool sort_ascending_ = true;
     bool filling_ = false;  // the list is being filled or reordered: no table sync
+    bool bulk_delete_ = false;  // delete_rows tells the scan once, at its end
 
     QTreeWidget* list_ = nullptr;
     QPushButton* delete_ = nullptr;

@@ -318,6 +318,35 @@ class CheckWindowTest : public QObject {
     }
 
     // The three phases with nothing to find run back to back: one message.
+    // Deleting a large empty-coordinates group at once, then continuing:
+    // the near group that follows holds none of the deleted rows, and one
+    // Ctrl+Z brings them all back.
+    void largeEmptyGroupDeletedAtOnce() {
+        ScriptedPrompts prompts;
+        Window w;
+        fill_near(w.app);
+        constexpr int kEmpty = 300;
+        for (int i = 0; i < kEmpty; ++i) fill(w.app, {{u"Nowhere", table::kNoCoord, 2500000}});
+        w.app.check_choices = app::CheckChoices{.distance = 50,
+                                                .large_unit = false,
+                                                .similar_names = false,
+                                                .near_distances = true,
+                                                .empty_coordinates = true};
+        gui::CheckWindow* cw = start_check(w, this);
+        QVERIFY(cw && cw->running());
+        QCOMPARE(cw->list()->topLevelItemCount(), kEmpty);
+        button(cw, "deleteAllButton")->click();
+        QCOMPARE(w.app.table().size(), 4);
+        QCOMPARE(cw->list()->topLevelItemCount(), 0);
+        button(cw, "continueButton")->click();
+        QVERIFY(cw->running());
+        QCOMPARE(list_column(cw, table::kColName),
+                 (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
+        w.win.run_command(cmd::kUndo);
+        QCOMPARE(w.app.table().size(), 4 + kEmpty);
+        cw->cancel();
+    }
+
     void nothingFoundIsReportedOnce() {
         ScriptedPrompts prompts;
         Window w;
