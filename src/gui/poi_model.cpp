@@ -93,9 +93,25 @@ void PoiModel::rows_changed(int first, int last) {
     first = std::max(first, 0);
     last = std::min(last, shown_rows_ - 1);
     if (first <= last) {
-        Q_EMIT dataChanged(index(first, 0), index(last, table::kColumnCount - 1));
+        if (changed_first_ < 0) {
+            changed_first_ = first;
+            changed_last_ = last;
+            QMetaObject::invokeMethod(this, &PoiModel::flush_changed, Qt::QueuedConnection);
+        } else {
+            changed_first_ = std::min(changed_first_, first);
+            changed_last_ = std::max(changed_last_, last);
+        }
     }
     Q_EMIT documentChanged();
+}
+
+void PoiModel::flush_changed() {
+    const int first = changed_first_;
+    const int last = std::min(changed_last_, shown_rows_ - 1);
+    changed_first_ = changed_last_ = -1;
+    if (first >= 0 && first <= last) {
+        Q_EMIT dataChanged(index(first, 0), index(last, table::kColumnCount - 1));
+    }
 }
 
 void PoiModel::order_changed() {

@@ -58,6 +58,11 @@ class PoiModel : public QAbstractTableModel, public table::DocumentListener {
   private:
     app::AppState& app_;
     int shown_rows_ = 0;  // the row count the views know
+    // Rows whose cells changed since the views were last told: a command
+    // that changes a million cells tells them once, when it has ended.
+    int changed_first_ = -1;
+    int changed_last_ = -1;
+    void flush_changed();
 };
 
 }  // namespace orv::gui
