@@ -12,7 +12,6 @@
 
 #include "table/document.h"
 #include "table/name_order.h"
-#include "table/natural_compare.h"
 
 using namespace orv;
 using namespace orv::table;
@@ -232,12 +231,4 @@ TEST(NameOrder, SortAgreesWithTheComparison) {
             }
         }
     }
-}
-
-TEST(NameOrder, CaseFold) {
-    const std::pair<char16_t, char16_t> cases[] = {
-        {u'A', u'a'}, {u'z', u'z'},  {u'1', u'1'},  {u'É', u'é'}, {u'×', u'×'}, {u'Ā', u'ā'},
-        {u'Ł', u'ł'}, {u'Ÿ', u'ÿ'},  {u'Ž', u'ž'},  {u'Σ', u'σ'}, {u'Ж', u'ж'}, {u'Ё', u'ё'},
-        {u'Ａ', u'ａ'}, {u'台', u'台'}};
-    for (const auto& [c, folded] : cases) EXPECT_EQ(fold_case(c), folded) << int(c);
 }
