@@ -14,11 +14,7 @@ namespace {
 
 void run_my_base_points(ToolContext& context) {
     BasePointsDialog dlg(*context.app, context.window);
-    int result = 0;
-    {
-        ModalScope modal;
-        result = dlg.exec();
-    }
+    const int result = exec_modal(dlg);
     if (result != BasePointsDialog::kInserted) return;
     // The inserted place is row 0, the base point: it alone is selected.
     table::PoiTable& t = context.app->table();

@@ -24,11 +24,7 @@ bool run_check_command(ToolContext& context, int id) {
     }
     app::AppState& app = *context.app;
     CheckOptionsDialog dialog(app, context.window);
-    int result = 0;
-    {
-        ModalScope modal;
-        result = dialog.exec();
-    }
+    const int result = exec_modal(dialog);
     if (result != QDialog::Accepted) return true;
     const app::CheckChoices& c = dialog.choices();
     app.check_choices = c;

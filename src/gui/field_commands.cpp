@@ -3,11 +3,11 @@
 // ask; the core changes the table as one undo step, shows the status text
 // and asks for the column refits, which the window carries out when
 // automatic column widths are on.
-#include <QApplication>
-
 #include "app/commands.h"
 #include "gui/field_dialogs.h"
 #include "gui/main_window.h"
+#include "gui/prompts.h"
+#include "gui/pump.h"
 #include "gui/tool_commands.h"
 #include "tools/adjust_coords.h"
 #include "tools/clear_fields.h"
@@ -17,16 +17,6 @@ namespace orv::gui {
 
 namespace {
 
-// The wait cursor while a command changes the table. (The window shows the
-// command's toolbar button pressed meanwhile.)
-class Running {
-  public:
-    Running() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Running() { QApplication::restoreOverrideCursor(); }
-    Running(const Running&) = delete;
-    Running& operator=(const Running&) = delete;
-};
-
 // After a command: the title and the status text are brought up to date.
 void changed(app::AppState& app) {
     app.title_refresh = true;
@@ -35,16 +25,16 @@ void changed(app::AppState& app) {
 
 void merge(ToolContext& c) {
     MergeFieldsDialog dlg(c.app->table().favourites(), c.window);
-    if (dlg.exec() != QDialog::Accepted) return;
-    Running running;
+    if (exec_modal(dlg) != QDialog::Accepted) return;
+    LongOperation running;
     tools::merge_fields(c.app->doc(), dlg.choice());
     changed(*c.app);
 }
 
 void clear(ToolContext& c) {
     ClearFieldsDialog dlg(c.app->table().kind(), c.window);
-    if (dlg.exec() != QDialog::Accepted) return;
-    Running running;
+    if (exec_modal(dlg) != QDialog::Accepted) return;
+    LongOperation running;
     tools::clear_fields(c.app->doc(), dlg.choice());
     changed(*c.app);
 }
@@ -61,19 +51,19 @@ bool run_field_command(ToolContext& context, int id) {
             clear(context);
             return true;
         case app::cmd::kClearColumn: {
-            Running running;
+            LongOperation running;
             tools::clear_column(app.doc(), app.doc().current_column());
             changed(app);
             return true;
         }
         case app::cmd::kClearMemoColumn: {
-            Running running;
+            LongOperation running;
             tools::clear_addresses(app.doc());
             changed(app);
             return true;
         }
         case app::cmd::kAdjustCoordinates: {
-            Running running;
+            LongOperation running;
             tools::adjust_coordinates(app.doc(), tools::adjust_seed_now());
             changed(app);
             return true;

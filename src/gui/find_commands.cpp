@@ -31,11 +31,7 @@ void scroll_to(ToolContext& c, int row) {
 // Opens the dialog on the stored state; true when OK stored its choices.
 bool ask(ToolContext& c, FindDialog::Mode mode) {
     FindDialog dlg(mode, c.app->find_state(), c.window);
-    int result = 0;
-    {
-        ModalScope modal;
-        result = dlg.exec();
-    }
+    const int result = exec_modal(dlg);
     if (result != QDialog::Accepted) return false;
     c.app->set_find_state(dlg.state());
     return true;

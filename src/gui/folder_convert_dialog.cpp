@@ -261,8 +261,7 @@ void run_folder_conversion(QWidget* parent, GuiUi& ui, StatusBar* status,
         dlg.set_folder(last.folder);
         dlg.set_to_ov2(last.to_ov2);
         dlg.set_target(last.target);
-        ModalScope modal;
-        if (dlg.exec() != QDialog::Accepted) return;
+        if (exec_modal(dlg) != QDialog::Accepted) return;
         last.folder = dlg.folder();
         last.to_ov2 = dlg.to_ov2();
         last.target = dlg.target();

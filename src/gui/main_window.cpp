@@ -789,11 +789,7 @@ void MainWindow::choose_toolbar_background() {
     dlg.setWindowTitle(qs(app::dialog_title(cmd::kToolbarBackground, strings::language())));
     dlg.setWindowIcon(toolbar_icon(app::command_image(cmd::kToolbarBackground)));
     connect(&dlg, &ColourDialog::applied, toolbar_, &ToolBar::set_background);
-    int result = 0;
-    {
-        ModalScope modal;
-        result = dlg.exec();
-    }
+    const int result = exec_modal(dlg);
     // Cancel writes nothing and puts back the colour that Apply showed.
     if (result != QDialog::Accepted) {
         toolbar_->set_background(from_bgr(s.toolbar_bkgnd));
@@ -823,8 +819,7 @@ void MainWindow::customise_toolbar() {
             store.save_file(options_.settings_file);
         }
     });
-    ModalScope modal;
-    dlg.exec();
+    exec_modal(dlg);
 }
 
 void MainWindow::choose_table_font() {
@@ -846,11 +841,7 @@ void MainWindow::choose_table_font() {
         app_.status_reset = true;
     };
     connect(&dlg, &FontDialog::applied, this, use);
-    int result = 0;
-    {
-        ModalScope modal;
-        result = dlg.exec();
-    }
+    const int result = exec_modal(dlg);
     if (result == QDialog::Accepted) use();
 }
 
@@ -875,8 +866,7 @@ void MainWindow::toggle_table_background() {
 
 void MainWindow::show_about() {
     AboutDialog dlg(this);
-    ModalScope modal;
-    dlg.exec();
+    exec_modal(dlg);
 }
 
 }  // namespace orv::gui

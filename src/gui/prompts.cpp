@@ -212,6 +212,11 @@ ModalScope::~ModalScope() {
     --g_modal_depth;
 }
 
+int exec_modal(QDialog& dialog) {
+    const ModalScope modal;
+    return dialog.exec();
+}
+
 PromptAnswer ask(QWidget* parent, const Prompt& prompt) {
     ModalScope modal;
     if (prompt_hook()) return prompt_hook()(prompt);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QDialog;
 class QWidget;
 
 namespace orv::gui {
@@ -56,6 +57,9 @@ class ModalScope {
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
 };
+// Runs a dialog modally, counted among the open modal dialogs (the
+// automatic save waits meanwhile); returns its result.
+int exec_modal(QDialog& dialog);
 
 // ---- file dialogs ----
 struct FileDialogRequest {
