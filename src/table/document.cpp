@@ -326,8 +326,7 @@ void Document::show_distance(int base_row) {
     if (base_row >= 0 && base_row < table_.size()) {
         table_.set_base_point(base_row);
     } else {
-        table_.set_base_index_raw(-1);
-        table_.recompute_all();
+        table_.clear_base_point();
     }
     table_.notify([](DocumentListener& l) { l.fit_columns(column_bit(kColDistance), true); });
 }
@@ -363,8 +362,7 @@ void Document::change_base_point(int r) {
     if (r >= 0) {
         table_.set_base_point(r);
     } else {
-        table_.set_base_index_raw(-1);
-        table_.recompute_all();
+        table_.clear_base_point();
     }
     undo_.record(BasePointChanged{before, table_.base_index()});
 }

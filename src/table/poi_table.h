@@ -101,6 +101,12 @@ class PoiTable {
     // Sets the base point to row `index` (-1: the row whose key marks it) and
     // recomputes all rows. Only while the distance column is shown.
     void set_base_point(int index);
+    // No row is the base point any more; every distance is recomputed (none
+    // can be computed).
+    void clear_base_point() {
+        base_index_ = -1;
+        recompute_all();
+    }
     void recompute_all();
     // Recomputes one row, and in adjacent mode the row after it.
     void recompute_row(int r);

@@ -203,22 +203,15 @@ struct Document::UndoApply {
 
     static void apply(Document& d, BasePointChanged& rec, Direction dir) {
         PoiTable& t = d.table_;
-        if (dir == Direction::Redo) {
-            if (rec.base_after >= 0) {
-                t.set_base_point(rec.base_after);
-                t.select(rec.base_after, true);
-            } else {
-                // The command left no base point (its row had no
-                // coordinates): the row the keys still mark is not one.
-                t.set_base_index_raw(-1);
-                t.recompute_all();
-            }
-        } else if (rec.base_before < 0) {
-            t.set_base_index_raw(-1);
-            t.recompute_all();
+        // The base point the step goes back or forward to; -1 when there was
+        // none (the command's row had no coordinates), which the row the
+        // keys still mark must not become.
+        const int base = dir == Direction::Redo ? rec.base_after : rec.base_before;
+        if (base < 0) {
+            t.clear_base_point();
         } else {
-            t.set_base_point(rec.base_before);
-            t.select(rec.base_before, true);
+            t.set_base_point(base);
+            t.select(base, true);
         }
     }
 
