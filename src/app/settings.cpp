@@ -377,6 +377,46 @@ void write_open_device(base::IniStore& store, const OpenDeviceSettings& s) {
     store.write_int(kSectionOpenDevice, "Height", s.height);
 }
 
+// ---- [Map] ----
+
+std::string MapSettings::geocoder_base() const {
+    if (!geocoder_url.empty()) return geocoder_url;
+    return std::string(geocoder == Geocoder::Google ? kDefaultGoogleGeocoderUrl : kDefaultNominatimUrl);
+}
+
+MapSettings read_map(const base::IniStore& store) {
+    const std::string_view sec = kSectionMap;
+    MapSettings s;
+    if (store.has_key(sec, "Tile URL")) s.tile_url = store.read_string(sec, "Tile URL");
+    if (store.has_key(sec, "Tile Attribution")) s.tile_attribution = store.read_string(sec, "Tile Attribution");
+    s.geocoder = store.read_string(sec, "Geocoder") == "google" ? Geocoder::Google : Geocoder::Nominatim;
+    s.geocoder_url = store.read_string(sec, "Geocoder URL");
+    s.geocoder_key = store.read_string(sec, "Geocoder Key");
+    return s;
+}
+
+void write_map(base::IniStore& store, const MapSettings& s) {
+    const std::string_view sec = kSectionMap;
+    store.write_string(sec, "Tile URL", s.tile_url);
+    store.write_string(sec, "Tile Attribution", s.tile_attribution);
+    store.write_string(sec, "Geocoder", s.geocoder == Geocoder::Google ? "google" : "nominatim");
+    store.write_string(sec, "Geocoder URL", s.geocoder_url);
+    store.write_string(sec, "Geocoder Key", s.geocoder_key);
+}
+
+// ---- [Device] ----
+
+DeviceSettings read_device(const base::IniStore& store) {
+    DeviceSettings s;
+    std::string address = store.read_string(kSectionDevice, "Address");
+    if (!address.empty()) s.address = std::move(address);
+    return s;
+}
+
+void write_device(base::IniStore& store, const DeviceSettings& s) {
+    store.write_string(kSectionDevice, "Address", s.address);
+}
+
 // ---- [Dump Device] ----
 
 DumpDeviceSettings read_dump_device(const base::IniStore& store) {

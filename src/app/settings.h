@@ -29,6 +29,8 @@ inline constexpr std::string_view kSectionBasePoints = "Base Points";
 inline constexpr std::string_view kSectionCheckPoi = "Check POI";
 inline constexpr std::string_view kSectionOpenDevice = "Open Device";
 inline constexpr std::string_view kSectionDumpDevice = "Dump Device";
+inline constexpr std::string_view kSectionMap = "Map";
+inline constexpr std::string_view kSectionDevice = "Device";
 
 // The 24 option flags of [Options], in the order they are stored.
 enum class Flag {
@@ -228,6 +230,43 @@ struct DumpDeviceSettings {
 };
 DumpDeviceSettings read_dump_device(const base::IniStore& store);
 void write_dump_device(base::IniStore& store, const DumpDeviceSettings& s);
+
+// ---- [Map] ----
+// The services behind the map pane and the address queries. The tile URL is
+// a template with {z}, {x}, {y} (and optionally {s}); an empty one shows the
+// markers on a plain background. The geocoder answers address and
+// coordinate queries: Nominatim by default, or a Google-compatible XML
+// geocoding endpoint (with an API key appended when one is set).
+enum class Geocoder { Nominatim, Google };
+inline constexpr std::string_view kDefaultTileUrl = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
+inline constexpr std::string_view kDefaultTileAttribution =
+    "&copy; <a href=\"https://www.openstreetmap.org/copyright\">OpenStreetMap</a> contributors";
+inline constexpr std::string_view kDefaultNominatimUrl = "https://nominatim.openstreetmap.org";
+inline constexpr std::string_view kDefaultGoogleGeocoderUrl = "https://maps.googleapis.com";
+struct MapSettings {
+    std::string tile_url{kDefaultTileUrl};
+    std::string tile_attribution{kDefaultTileAttribution};  // HTML, shown in the map's corner
+    Geocoder geocoder = Geocoder::Nominatim;
+    std::string geocoder_url;  // scheme, host and optional port; empty: the backend's public service
+    std::string geocoder_key;  // appended as key=... for the Google-compatible backend
+    // The base URL in use: geocoder_url, or the chosen backend's default.
+    std::string geocoder_base() const;
+};
+// Keys "Tile URL", "Tile Attribution", "Geocoder" (nominatim | google),
+// "Geocoder URL", "Geocoder Key"; absent keys keep the defaults.
+MapSettings read_map(const base::IniStore& store);
+void write_map(base::IniStore& store, const MapSettings& s);
+
+// ---- [Device] ----
+// Where the navigation device's web interface answers when it is attached
+// over USB: a host (a link-local IPv4 address by default) with an optional
+// ":port". Pointing it at 127.0.0.1:PORT reaches the device simulator.
+inline constexpr std::string_view kDefaultDeviceAddress = "169.254.255.1";
+struct DeviceSettings {
+    std::string address{kDefaultDeviceAddress};
+};
+DeviceSettings read_device(const base::IniStore& store);  // key "Address"; empty or absent: the default
+void write_device(base::IniStore& store, const DeviceSettings& s);
 
 // ---- Location of the settings file ----
 inline constexpr std::string_view kSettingsFileName = "orvane.ini";
