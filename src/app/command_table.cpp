@@ -145,10 +145,14 @@ constexpr std::array kListViewMenu = std::to_array<int>(
 
 // Commands whose features are still to come, one group per line.
 constexpr std::array kNotYetImplemented = std::to_array<int>({
-    // device access
-    1002, 1003, 1004, 1007, 1035, 1036, 1047,
-    // geocoding and the map
-    1027, 1028, 1045, 1046,
+    // drive devices, the device maker's application, the ephemeris, the route editor
+    1002, 1035, 1036, 1047,
+    // the device's web interface
+    1003, 1004, 1007,
+    // the map
+    1045,
+    // geocoding and the desktop's KML viewer
+    1027, 1028, 1046,
     // web links
     1058, 1059, 1060, 1061,
 });

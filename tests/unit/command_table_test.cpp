@@ -417,7 +417,7 @@ TEST(CommandStates, FeaturesStillToComeAreDisabled) {
     app.table().select_only(0);
     app.host.device_present = true;
     // Their rules hold, but the commands are not there yet.
-    for (int id : {cmd::kQueryAddress, cmd::kSaveDevice, cmd::kLinkForum}) {
+    for (int id : {cmd::kOpenFavorites, cmd::kAddRoute, cmd::kUpdateEphemeris}) {
         EXPECT_FALSE(command_implemented(id)) << id;
         EXPECT_FALSE(app.command_state(id).enabled) << id;
         EXPECT_FALSE(app.execute(id)) << id;
