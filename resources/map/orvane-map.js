@@ -68,6 +68,7 @@ var g_ctx = null;     // the context menu element
 var g_aFound = [];    // search results: {title, address, lat, lng}
 var g_foundLayer = null;
 var g_iClickTimer = 0;
+var g_bPopupWasOpen = false; // an info window was open when the map was clicked
 
 function str(v) { return (v === undefined || v === null) ? '' : String(v); }
 
@@ -145,10 +146,10 @@ function link(action, args, text) {
     return a;
 }
 
-function infoRow(table, label, value, i, column) {
+function infoRow(table, label, value, i, column, cls) {
     var tr = el('tr');
     tr.appendChild(el('th', '', label));
-    var td = el('td');
+    var td = el('td', cls);
     if (column >= 0) {
         var a = link('OnEdit', i + ',' + column, value);
         a.title = T.edit;
@@ -172,8 +173,8 @@ function buildInfo(i) {
     var lngRow = [T.lng, coordText(lng0, 1), col(1)];
     var latRow = [T.lat, coordText(lat0, 2), col(2)];
     var first = e_bLngFirst ? lngRow : latRow, second = e_bLngFirst ? latRow : lngRow;
-    infoRow(table, first[0], first[1], i, first[2]);
-    infoRow(table, second[0], second[1], i, second[2]);
+    infoRow(table, first[0], first[1], i, first[2], 'orv-coord');
+    infoRow(table, second[0], second[1], i, second[2], 'orv-coord');
     infoRow(table, e_bSafetyCamera ? T.speed : T.tel, mkTel(i), i, col(3));
     if (!e_bRichPoiFile) infoRow(table, e_bSafetyCamera ? T.camera : T.memo, mkMemo(i), i, col(4));
     var moved = !isNew && mkMoved(i);
@@ -182,8 +183,8 @@ function buildInfo(i) {
         infoRow(table, T.moved, distanceText(metres({ lat: lat0, lng: lng0 }, p)), i, -1);
         var nl = [T.newLng, coordText(p.lng, 1)], nt = [T.newLat, coordText(p.lat, 2)];
         var f = e_bLngFirst ? nl : nt, s = e_bLngFirst ? nt : nl;
-        infoRow(table, f[0], f[1], i, -1);
-        infoRow(table, s[0], s[1], i, -1);
+        infoRow(table, f[0], f[1], i, -1, 'orv-coord');
+        infoRow(table, s[0], s[1], i, -1, 'orv-coord');
         var nm = takeOverMemo(i);
         if (!e_bRichPoiFile && nm !== mkMemo(i)) infoRow(table, T.newMemo, nm, i, -1);
     }
@@ -218,7 +219,7 @@ function openInfo(i) {
     }
     g_iOpen = i;
     if (!g_popup) {
-        g_popup = L.popup({ maxWidth: 420, autoPanPadding: [20, 20], offset: [0, -30] });
+        g_popup = L.popup({ minWidth: 220, maxWidth: 420, autoPanPadding: [20, 20], offset: [0, -30] });
     }
     g_popup.setLatLng(p).setContent(buildInfo(i));
     if (!g_map.hasLayer(g_popup)) g_popup.openOn(g_map);
@@ -714,8 +715,12 @@ function OnLoad() {
     g_map.on('contextmenu', showMenu);
     g_map.on('movestart', hideMenu);
     g_map.on('moveend', function () { saveView(); mkRedraw(); });
+    // A click on the map makes a new marker, unless it only closes the
+    // context menu or an info window.
+    g_map.on('preclick', function () { g_bPopupWasOpen = !!g_popup && g_map.hasLayer(g_popup); });
     g_map.on('click', function (ev) {
         if (g_ctx && g_ctx.style.display === 'block') { hideMenu(); return; }
+        if (g_bPopupWasOpen) return;
         clearTimeout(g_iClickTimer);
         g_iClickTimer = setTimeout(function () { newMarkerAt(ev.latlng); }, 300);
     });
