@@ -56,7 +56,7 @@ TEST(MapPage, StringLiteralsEscapeWhatScriptAndMarkupWouldRead) {
         {u"a\\b", "\"a\\\\b\""},
         {u"R&D", "\"R\\u0026D\""},
         {u"line\nbreak\r\ttab", "\"line\\nbreak\\r\\ttab\""},
-        {std::u16string(u"nul\0bell\x07del\x7f", 12), "\"nul\\u0000bell\\u0007del\\u007f\""},
+        {std::u16string(u"nul\0bell\x07" u"del\x7f", 13), "\"nul\\u0000bell\\u0007del\\u007f\""},
         {u"para\u2028graph\u2029end", "\"para\\u2028graph\\u2029end\""},
         {u"台北101", "\"\xE5\x8F\xB0\xE5\x8C\x97" "101\""},
         {u"\u00e9\u0800", "\"\xC3\xA9\xE0\xA0\x80\""},
