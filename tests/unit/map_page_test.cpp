@@ -204,10 +204,11 @@ TEST(MapPage, FontRuleFromTheTablesFont) {
         {false, 400, 13, "", 0,
          "#InfoWnd, .InfoWnd, #IqrDirInfo { font: normal 400 13px sans-serif; color: #000000; }"},
         {true, 700, 16, "Noto Sans CJK TC", 0x00336699,
-         "#InfoWnd, .InfoWnd, #IqrDirInfo { font: italic 700 16px \"Noto Sans CJK TC\"; color: "
-         "#996633; }"},
+         "#InfoWnd, .InfoWnd, #IqrDirInfo { font: italic 700 16px \"Noto Sans CJK TC\", sans-serif; "
+         "color: #996633; }"},
         {false, 400, 12, "Evil\"</style><script>", 0x00FFFFFF,
-         "font: normal 400 12px \"Evil\\22 \\3c /style\\3e \\3c script\\3e \"; color: #ffffff; }"},
+         "font: normal 400 12px \"Evil\\22 \\3c /style\\3e \\3c script\\3e \", sans-serif; color: "
+         "#ffffff; }"},
     };
     for (const Case& c : cases) {
         map::PageOptions o;
