@@ -300,6 +300,8 @@ void MapPageTest::hostileNameStaysText() {
     QCOMPARE(m[4], QString::fromUtf16(u"a\u2028b</div>"));
     h.eval(QStringLiteral("OrvaneTest.click(0)"));
     QTRY_VERIFY_WITH_TIMEOUT(h.info().contains(kHostile), 5000);
+    // The first region's page speaks Chinese.
+    QVERIFY(h.info().startsWith(QString::fromUtf8("名稱")));
     QCOMPARE(h.poll(), tab({"<", "3", kHostile, "121.00000", "25.00000", "\"'\\", QString::fromUtf16(u"a\u2028b</div>")}));
     QTest::qWait(300);
     QCOMPARE(h.eval(QStringLiteral("typeof window.pwned")).toString(), QStringLiteral("undefined"));
@@ -314,11 +316,15 @@ void MapPageTest::deadTileServerStillReady() {
     probe.stop();
     map::PageOptions o;
     o.tile_url = dead + "{z}/{x}/{y}.png";
-    o.tile_attribution = "Dead tiles";
+    o.tile_attribution = "<a href=\"http://127.0.0.1:1/copyright\">Dead</a> tiles";
     PageHarness h(three_rows(), o);
     QVERIFY(h.start());
     QCOMPARE(h.markers().size(), 3);
     QVERIFY(h.eval(QStringLiteral("document.body.textContent")).toString().contains(QStringLiteral("Dead tiles")));
+    // A web link in the attribution does not take the page away.
+    h.eval(QStringLiteral("document.querySelector('.leaflet-control-attribution a').click()"));
+    QTest::qWait(300);
+    QVERIFY(h.eval(QStringLiteral("typeof OrvaneTest === 'object' && location.protocol === 'file:'")).toBool());
 }
 
 void MapPageTest::searchResultsBecomePois() {
