@@ -1,10 +1,22 @@
 #include "gui/tool_commands.h"
 
+#include <QProcess>
+
 namespace orv::gui {
+
+ToolCommands::ToolCommands(ToolContext context) : context_(std::move(context)) {
+    earth_detection_ = start_earth_detection(context_);
+}
+
+ToolCommands::~ToolCommands() {
+    if (earth_detection_) stop_earth_detection(earth_detection_);
+    remove_earth_file();
+}
 
 bool ToolCommands::run(int id) {
     return run_find_command(context_, id) || run_field_command(context_, id) ||
-           run_check_command(context_, id) || run_base_point_command(context_, id);
+           run_check_command(context_, id) || run_base_point_command(context_, id) ||
+           run_geocode_command(context_, id);
 }
 
 }  // namespace orv::gui

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QProcess;
+
 #include "app/app_state.h"
 
 namespace orv::gui {
@@ -33,16 +35,31 @@ bool run_find_command(ToolContext& context, int id);        // find_commands.cpp
 bool run_field_command(ToolContext& context, int id);       // field_commands.cpp
 bool run_check_command(ToolContext& context, int id);       // check_commands.cpp
 bool run_base_point_command(ToolContext& context, int id);  // base_point_commands.cpp
+bool run_geocode_command(ToolContext& context, int id);     // geocode_commands.cpp
+
+// The desktop's KML viewer (geocode_commands.cpp): whether one is there is
+// asked once per window, in the background; the answer sets
+// HostState::google_earth. The hand-off file goes when the window does.
+// start returns the process asking (a child of the window); stop ends it
+// unheard, before the window goes.
+QProcess* start_earth_detection(ToolContext& context);
+void stop_earth_detection(QProcess* process);
+bool earth_detection_running();
+void remove_earth_file();
 
 class ToolCommands {
   public:
-    explicit ToolCommands(ToolContext context) : context_(std::move(context)) {}
+    explicit ToolCommands(ToolContext context);
+    ~ToolCommands();
+    ToolCommands(const ToolCommands&) = delete;
+    ToolCommands& operator=(const ToolCommands&) = delete;
     // Carries out a tool command; false when the id is not a tool command.
     bool run(int id);
     ToolContext& context() { return context_; }
 
   private:
     ToolContext context_;
+    QPointer<QProcess> earth_detection_;
 };
 
 }  // namespace orv::gui
