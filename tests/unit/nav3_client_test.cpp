@@ -14,6 +14,7 @@
 #include "devsim/simulator.h"
 #include "loopback_server.h"
 #include "net/http_client.h"
+#include "strict_form_data.h"
 #include "temp_dir.h"
 
 using namespace orv;
@@ -359,6 +360,67 @@ TEST_F(Nav3Device, PutWithAndWithoutIconAndOverAnExistingSet) {
     const device::PoiListing l = listing();
     ASSERT_EQ(l.sets.size(), 1u);
     EXPECT_EQ(l.sets[0].mask(), 0b111u);
+}
+
+// The client's bodies read back through a strict reader, which refuses an
+// empty part (two delimiter lines in a row) and other broken bodies that
+// lenient parsers pass over.
+TEST(Nav3Multipart, BodiesReadBackStrictly) {
+    const std::string with_delimiter = "a\r\n--OrvaneApp\r\nb";
+    const std::vector<std::vector<device::MultipartFile>> uploads = {
+        {{"x.ov2", "OV2"}},
+        {{"x.ov2", "OV2"}, {"x.bmp", "BM"}, {"x.ogg", ""}},
+        {{"中文.ov2", with_delimiter}, {"x.bmp", "\r\n"}},
+    };
+    for (const auto& files : uploads) {
+        const device::MultipartBody b = device::build_multipart_body(files);
+        std::vector<test::FormFile> read;
+        ASSERT_EQ(test::read_form_data(b.content_type, b.body, read), "") << b.body;
+        ASSERT_EQ(read.size(), files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(read[i].filename, files[i].filename);
+            EXPECT_EQ(read[i].content, files[i].bytes);
+        }
+    }
+    const std::string part =
+        "Content-Disposition: form-data; name=\"file\"; filename=\"x.ov2\"\r\n"
+        "Content-Type: application/octet-stream\r\n\r\nOV2";
+    const struct {
+        const char* what;
+        std::string body;
+    } broken[] = {
+        {"empty part", "--B\r\n" + part + "\r\n--B\r\n--B\r\n" + part + "\r\n--B--\r\n"},
+        {"no closing delimiter", "--B\r\n" + part + "\r\n"},
+        {"no file name", "--B\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\nOV2\r\n--B--\r\n"},
+        {"no delimiter line first", part + "\r\n--B--\r\n"},
+    };
+    for (const auto& c : broken) {
+        std::vector<test::FormFile> read;
+        EXPECT_NE(test::read_form_data("multipart/form-data; boundary=B", c.body, read), "") << c.what;
+    }
+}
+
+// The simulator refuses uploads it cannot store in its folder.
+TEST_F(Nav3Device, SimulatorRefusesUploadsOutsideItsFolder) {
+    const struct {
+        const char* what;
+        std::string type, body;
+    } cases[] = {
+        {"file name with a folder", "multipart/form-data; boundary=B",
+         "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"../x.ov2\"\r\n\r\nA\r\n--B--\r\n"},
+        {"not multipart", "application/octet-stream", "A"},
+    };
+    for (const auto& c : cases) {
+        net::Request r;
+        r.method = "POST";
+        r.url = conn.base_url() + "/personal/pois";
+        r.headers.emplace_back("Content-Type", c.type);
+        r.body = c.body;
+        const net::Response answer = net::perform(r);
+        EXPECT_EQ(answer.status, 400) << c.what;
+        EXPECT_EQ(answer.body.substr(0, 5), "Error") << c.what;
+    }
+    EXPECT_TRUE(fs::is_empty(root.path()));
 }
 
 TEST_F(Nav3Device, PutWithAMissingRelatedFileSendsNothing) {
