@@ -33,10 +33,19 @@ bool run_find_command(ToolContext& context, int id);        // find_commands.cpp
 bool run_field_command(ToolContext& context, int id);       // field_commands.cpp
 bool run_check_command(ToolContext& context, int id);       // check_commands.cpp
 bool run_base_point_command(ToolContext& context, int id);  // base_point_commands.cpp
+bool run_drive_command(ToolContext& context, int id);       // drive_commands.cpp
+// Looks, without blocking, for what the drive commands depend on in the
+// desktop (the handler of the device maker's URL scheme); drive_commands.cpp.
+void start_drive_probes(ToolContext& context);
+// The program that answers "query default x-scheme-handler/..." (xdg-mime;
+// tests put a script of their own in its place).
+void set_scheme_probe_program(const QString& program);
 
 class ToolCommands {
   public:
-    explicit ToolCommands(ToolContext context) : context_(std::move(context)) {}
+    explicit ToolCommands(ToolContext context) : context_(std::move(context)) {
+        start_drive_probes(context_);
+    }
     // Carries out a tool command; false when the id is not a tool command.
     bool run(int id);
     ToolContext& context() { return context_; }
