@@ -113,6 +113,7 @@ void EphemerisUpdate::set_status(int message, std::string arg) {
 
 void EphemerisUpdate::run_detect() {
     set_status(str::kEphemDetecting);
+    detected_volume_.reset();
     const std::optional<EphemerisTarget> found =
         detect_ephemeris(env_.volumes ? env_.volumes() : std::vector<Volume>{});
     if (!found) return fail(str::kEphemCannotDetect);

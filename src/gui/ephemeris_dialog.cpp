@@ -169,15 +169,16 @@ void EphemerisDialog::tick() {
     in_step_ = true;
     // The timer waits while a step runs: the download handles events.
     timer_->stop();
+    const bool detecting = update_->step() == device::EphemerisStep::Detect;
     {
         LongOperation operation;
         update_->tick();
     }
     in_step_ = false;
-    after_step();
+    after_step(detecting);
 }
 
-void EphemerisDialog::after_step() {
+void EphemerisDialog::after_step(bool detecting) {
     const device::EphemerisUpdate& u = *update_;
     if (u.cancelled()) {
         // Esc during the download: closed without a message.
@@ -188,7 +189,8 @@ void EphemerisDialog::after_step() {
     status_->setText(u.status_id() == 0 ? QString()
                                         : qs(arg.empty() ? strings::text(u.status_id())
                                                          : strings::format(u.status_id(), {arg})));
-    if (u.detected_volume() && u.step() == device::EphemerisStep::Download) {
+    // Detection found the device: its chip and drive are shown.
+    if (detecting && u.detected_volume() && u.step() == device::EphemerisStep::Download) {
         (u.chip() == EphemerisChip::GlobalLocate ? global_ : sirf_)->setChecked(true);
         const int i = static_cast<int>(*u.detected_volume());
         if (i < drives_->count()) drives_->setCurrentIndex(i);

@@ -52,7 +52,7 @@ class EphemerisDialog : public Faded<QDialog> {
   private:
     void go_busy();
     void go_idle();
-    void after_step();
+    void after_step(bool detecting);
     void fill_drives();
     void show_folder();
     void save_clicked();

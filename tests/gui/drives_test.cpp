@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -18,9 +19,13 @@
 #include <fstream>
 #include <thread>
 
+#include "app/favourite_link.h"
+#include "app/settings.h"
 #include "gui/drive_favourites_dialog.h"
 #include "gui/drive_watch.h"
 #include "gui/ephemeris_dialog.h"
+#include "gui/pump.h"
+#include "gui/qt_text.h"
 #include "gui/tool_commands.h"
 #include "loopback_server.h"
 #include "window_fixture.h"
@@ -240,7 +245,7 @@ class DrivesTest : public QObject {
             if (!dlg) return;
             timer->stop();
             seen = true;
-            auto* ok = dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            auto* ok = dlg->findChild<QPushButton*>(QStringLiteral("okButton"));
             QCOMPARE(dlg->drives()->count(), 0);
             QVERIFY(!ok->isEnabled());
             dev.plug_in();
@@ -269,6 +274,17 @@ class DrivesTest : public QObject {
         QCOMPARE(w.cell(1, table::kColMemo), gui::tr_id(str::kCategoryHome));
         QVERIFY(w.title().startsWith(QStringLiteral("Favorites")));
         QVERIFY(prompts.seen.empty());
+
+        // Opened with a folder chosen before, in Chinese: that folder and its file.
+        Language zh(strings::Language::ZhTW);
+        const QString folder = QString::fromStdString((dev.root / "NAVCORE").string());
+        gui::FavouritesDialog dlg(folder, true, nullptr);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCOMPARE(dlg.folder(), folder);
+        QVERIFY(dlg.include_home_recent());
+        QVERIFY(dlg.findChild<QPushButton*>(QStringLiteral("okButton"))->isEnabled());
+        shoot(dlg, QStringLiteral("favourites_zh"));
     }
 
     // Add Favorite: enabled once the desktop names a handler of the scheme;
