@@ -29,6 +29,9 @@ struct FileState {
     formats::Format format;  // the codec that reads and writes it (OV2 at first)
     bool coded_records = false;
     std::optional<formats::FileStamp> stamp;
+    // The title of a document without a file (the favourites read from a
+    // device); empty: "Untitled".
+    std::string name;
 };
 
 // The answers the program asks of its user, beyond those of file operations.
@@ -190,6 +193,10 @@ class AppState {
     // Open a file named on the command line, dropped or chosen from the recent
     // list: the format from the extension.
     bool open_by_name(const std::string& path);
+    // Open Favorites: reads a device's favourites file (with home and
+    // recent destinations when asked) as a new document named "Favorites"
+    // that has no file of its own and is saved as OV2.
+    bool open_favourites(const std::string& path, bool include_home_recent);
     // Rows the last write left out because the format cannot carry them.
     std::uint64_t last_left_out() const { return last_left_out_; }
     bool auto_save_running = false;
@@ -218,6 +225,7 @@ class AppState {
     Ui* ui_ = &default_ui_;
     std::uint64_t last_left_out_ = 0;
     std::string written_path_;  // where the last write went (device names may differ)
+    bool favourites_home_recent_ = false;  // the favourites being read include home and recent
 
     Settings settings_;
     table::Document doc_;

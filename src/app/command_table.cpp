@@ -145,8 +145,8 @@ constexpr std::array kListViewMenu = std::to_array<int>(
 
 // Commands whose features are still to come, one group per line.
 constexpr std::array kNotYetImplemented = std::to_array<int>({
-    // drive devices, the device maker's application, the ephemeris, the route editor
-    1002, 1035, 1036, 1047,
+    // the route editor
+    1036,
     // the device's web interface
     1003, 1004, 1007,
     // the map

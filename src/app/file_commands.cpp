@@ -135,6 +135,7 @@ formats::FormatOptions AppState::format_options() const {
     o.signal_mark = settings_.flag(Flag::SignalMark);
     o.optimise = settings_.flag(Flag::OptimisePoi);
     o.ansi_code_page = settings_.ansi_code_page;
+    o.favourites_home_recent = favourites_home_recent_;
     return o;
 }
 
@@ -343,6 +344,18 @@ bool AppState::open_file(const std::string& requested, formats::Format format) {
     if (!load_save(Mode::Open, path, format)) return false;
     file_.path = path;
     add_recent(path);
+    return true;
+}
+
+bool AppState::open_favourites(const std::string& requested, bool include_home_recent) {
+    const std::string path = absolute_path(requested);
+    favourites_home_recent_ = include_home_recent;
+    const bool ok = load_save(Mode::Open, path, formats::kFavourites);
+    favourites_home_recent_ = false;
+    if (!ok) return false;
+    file_.path.clear();
+    file_.format = formats::kOv2;
+    file_.name = strings::text(str::kFavoritesName);
     return true;
 }
 

@@ -477,4 +477,17 @@ std::filesystem::path settings_path(const std::filesystem::path& exe_dir) {
     });
 }
 
+// ---- [Ephemeris] ----
+
+EphemerisSettings read_ephemeris(const base::IniStore& store) {
+    EphemerisSettings s;
+    std::string host = store.read_string(kSectionEphemeris, "Host");
+    if (!host.empty()) s.host = std::move(host);
+    return s;
+}
+
+void write_ephemeris(base::IniStore& store, const EphemerisSettings& s) {
+    store.write_string(kSectionEphemeris, "Host", s.host);
+}
+
 }  // namespace orv::app

@@ -277,4 +277,15 @@ using EnvLookup = std::function<std::optional<std::string>(std::string_view name
 std::filesystem::path settings_path(const std::filesystem::path& exe_dir);
 std::filesystem::path settings_path(const std::filesystem::path& exe_dir, const EnvLookup& env);
 
+// ---- [Ephemeris] ----
+// The service the ephemeris update downloads its archive from: scheme, host
+// and optional port ("http://name[:port]"); the path and query are fixed.
+inline constexpr std::string_view kSectionEphemeris = "Ephemeris";
+inline constexpr std::string_view kDefaultEphemerisHost = "http://download.orvane.org";
+struct EphemerisSettings {
+    std::string host{kDefaultEphemerisHost};
+};
+EphemerisSettings read_ephemeris(const base::IniStore& store);  // key "Host"; empty or absent: the default
+void write_ephemeris(base::IniStore& store, const EphemerisSettings& s);
+
 }  // namespace orv::app

@@ -47,6 +47,7 @@ struct FormatOptions {
     bool signal_mark = false;     // write the OV2 stamp record
     bool optimise = true;         // write OV2 skipper records
     int ansi_code_page = 1252;    // the legacy 8-bit code page
+    bool favourites_home_recent = false;  // the favourites reader also takes home and recent destinations
 };
 
 class HelperSink;

@@ -190,7 +190,7 @@ Status read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink,
 }
 
 Status read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink) {
-    return read_favourites(image, ctx, sink, FavouritesOptions{});
+    return read_favourites(image, ctx, sink, FavouritesOptions{ctx.options.favourites_home_recent});
 }
 
 fs::path favourites_file_in(const fs::path& folder) {

@@ -29,7 +29,8 @@ struct FavouritesOptions {
 // the scan and keeps the rows before it. Returns 0.
 Status read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink,
                        const FavouritesOptions& options);
-// The reader with favourites only.
+// The reader as the registry calls it: home and recent destinations when
+// the read options ask for them (FormatOptions::favourites_home_recent).
 Status read_favourites(std::string_view image, ReadContext& ctx, RowSink& sink);
 
 // The file the favourites of a device folder are read from: the folder's

@@ -6,6 +6,7 @@ namespace orv::gui {
 
 ToolCommands::ToolCommands(ToolContext context) : context_(std::move(context)) {
     earth_detection_ = start_earth_detection(context_);
+    start_drive_probes(context_);
 }
 
 ToolCommands::~ToolCommands() {
@@ -16,7 +17,7 @@ ToolCommands::~ToolCommands() {
 bool ToolCommands::run(int id) {
     return run_find_command(context_, id) || run_field_command(context_, id) ||
            run_check_command(context_, id) || run_base_point_command(context_, id) ||
-           run_geocode_command(context_, id);
+           run_geocode_command(context_, id) || run_drive_command(context_, id);
 }
 
 }  // namespace orv::gui

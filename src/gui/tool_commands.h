@@ -36,6 +36,13 @@ bool run_field_command(ToolContext& context, int id);       // field_commands.cp
 bool run_check_command(ToolContext& context, int id);       // check_commands.cpp
 bool run_base_point_command(ToolContext& context, int id);  // base_point_commands.cpp
 bool run_geocode_command(ToolContext& context, int id);     // geocode_commands.cpp
+bool run_drive_command(ToolContext& context, int id);       // drive_commands.cpp
+// Looks, without blocking, for what the drive commands depend on in the
+// desktop (the handler of the device maker's URL scheme); drive_commands.cpp.
+void start_drive_probes(ToolContext& context);
+// The program that answers "query default x-scheme-handler/..." (xdg-mime;
+// tests put a script of their own in its place).
+void set_scheme_probe_program(const QString& program);
 
 // The desktop's KML viewer (geocode_commands.cpp): whether one is there is
 // asked once per window, in the background; the answer sets

@@ -417,12 +417,17 @@ TEST(CommandStates, FeaturesStillToComeAreDisabled) {
     app.table().select_only(0);
     app.host.device_present = true;
     // Their rules hold, but the commands are not there yet.
-    for (int id : {cmd::kOpenFavorites, cmd::kAddRoute, cmd::kUpdateEphemeris}) {
+    for (int id : {cmd::kAddRoute}) {
         EXPECT_FALSE(command_implemented(id)) << id;
         EXPECT_FALSE(app.command_state(id).enabled) << id;
         EXPECT_FALSE(app.execute(id)) << id;
     }
     EXPECT_TRUE(command_implemented(cmd::kPaste));
+    // The drive-device commands are there: their own rules decide.
+    for (int id : {cmd::kOpenFavorites, cmd::kAddFavorite, cmd::kUpdateEphemeris})
+        EXPECT_TRUE(command_implemented(id)) << id;
+    EXPECT_TRUE(app.command_state(cmd::kOpenFavorites).enabled);
+    EXPECT_TRUE(app.command_state(cmd::kUpdateEphemeris).enabled);
     EXPECT_FALSE(app.command_state(12345).enabled);
 }
 
