@@ -22,6 +22,10 @@ class QAction;
 class QMenu;
 class QTimer;
 
+namespace orv::app {
+struct Preferences;
+}
+
 namespace orv::gui {
 
 class CellEditor;
@@ -135,6 +139,9 @@ class MainWindow : public QMainWindow {
     void choose_table_font();
     void toggle_table_background();
     void show_about();
+    // The preferences dialog and taking its values over (main_window_prefs.cpp).
+    void show_preferences();
+    void apply_preferences(const app::Preferences& chosen);
 
     app::AppState& app_;
     Options options_;

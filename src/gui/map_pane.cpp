@@ -26,6 +26,14 @@ MapPane::MapPane(QWidget* parent) : QFrame(parent) {
     layout->addWidget(label);
 }
 
+// The map page itself comes with the browser host; until then the pane
+// never shows a page.
+bool MapPane::is_open() const {
+    return false;
+}
+
+void MapPane::send_option(int) {}
+
 void MapPane::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter p(this);

@@ -14,6 +14,12 @@ class MapPane : public QFrame {
   public:
     explicit MapPane(QWidget* parent = nullptr);
 
+    // The pane shows the map page.
+    bool is_open() const;
+    // Hands one of the page's option commands (11..16) to the page; nothing
+    // unless the page is open and ready.
+    void send_option(int put_command);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
 };

@@ -95,6 +95,19 @@ void ToolBar::set_background(const QColor& colour) {
     update();
 }
 
+// The width all buttons need in one row, up to the right edge of the last.
+int ToolBar::one_row_width() const {
+    const QSize bs = button_size();
+    int x = kIndent;
+    int end = x;
+    for (const Item& item : items_) {
+        const int w = item.action ? bs.width() : kSeparatorWidth;
+        end = x + w;
+        x += w + (item.action ? spacing_ : 0);
+    }
+    return end;
+}
+
 // Places the buttons for a width; returns the height the band needs.
 int ToolBar::arrange(int width, bool apply) {
     const QSize bs = button_size();
@@ -102,7 +115,9 @@ int ToolBar::arrange(int width, bool apply) {
     int y = kTopBorder;
     std::vector<int> tops{y};
     bool cut = false;
-    const int limit = wrap_ ? width : width - kChevronWidth;
+    // In one row the chevron takes its room only when a button is cut off
+    // anyway; buttons that fit the whole width all show.
+    const int limit = wrap_ || one_row_width() <= width ? width : width - kChevronWidth;
     for (Item& item : items_) {
         const int w = item.action ? bs.width() : kSeparatorWidth;
         if (wrap_ && x + w > width && x > kIndent) {

@@ -56,6 +56,7 @@ class ToolBar : public QWidget {
         QWidget* widget = nullptr;
     };
     int arrange(int width, bool apply);
+    int one_row_width() const;
     void relayout();
     QSize button_size() const;
     void show_chevron_menu();
