@@ -149,8 +149,6 @@ constexpr std::array kNotYetImplemented = std::to_array<int>({
     1002, 1035, 1036, 1047,
     // the device's web interface
     1003, 1004, 1007,
-    // the map
-    1045,
     // geocoding and the desktop's KML viewer
     1027, 1028, 1046,
     // web links
