@@ -71,9 +71,8 @@ map::PageOptions page_options(const ToolContext& c) {
     const QFont font = c.view->font();
     o.font_italic = s.font.name.empty() ? font.italic() : s.font.italic;
     o.font_weight = s.font.name.empty() ? 400 : s.font.weight;
-    const int h = s.font.height;
-    o.font_px = s.font.name.empty() ? QFontInfo(font).pixelSize()
-                                    : (h < 0 ? -h : (h == 0 ? 13 : h * 96 / 72));
+    o.font_px =
+        s.font.name.empty() ? QFontInfo(font).pixelSize() : map::info_font_px(s.font.height);
     o.font_face = s.font.name.empty() ? u8(font.family()) : s.font.name;
     o.text_colour = s.font.color;
     o.assets_url = u8(map_assets_url().toString());

@@ -150,9 +150,7 @@ class MapPane::Listener : public table::DocumentListener {
         pane_.send_option(s.flag(app::Flag::DmsFormat) ? 5 : 6);
         pane_.send_option(s.flag(app::Flag::CompassDirection) ? 7 : 8);
     }
-    void page_unit_changed() override {
-        pane_.send_option(pane_.window_->app().metric() ? 9 : 10);
-    }
+    void page_unit_changed() override { pane_.send_option(pane_.window_->app().metric() ? 9 : 10); }
     void page_display_order_changed() override {
         pane_.send_option(pane_.window_->app().lng_first() ? 3 : 4);
     }
@@ -425,7 +423,8 @@ void MapPane::bulk_step(int index) {
 void MapPane::show_status_help(const QString& status) {
     if (!window_) return;
     if (window_->cell_editor()->active()) return;
-    if (const PaneSplitterHandle* h = window_->splitter()->pane_handle(); h && h->dragging()) return;
+    if (const PaneSplitterHandle* h = window_->splitter()->pane_handle(); h && h->dragging())
+        return;
     const map::StatusHelp help = help_.map(u16(status));
     switch (help.kind) {
         case map::StatusHelp::Kind::Ready:
@@ -443,7 +442,8 @@ bool MapPane::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ChildAdded) {
         // The browser draws into a child widget made when the page first
         // shows; it gets the keys.
-        if (auto* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType()) {
+        if (auto* child = static_cast<QChildEvent*>(event)->child();
+            child && child->isWidgetType()) {
             child->installEventFilter(this);
         }
     } else if (event->type() == QEvent::ShortcutOverride) {

@@ -163,7 +163,8 @@ PageEffect apply_page_message(table::Document& doc, const PageMessage& m, bool i
     if (effect.scroll) t.notify([r](table::DocumentListener& l) { l.make_visible(r); });
     if (m.code == 5) {
         const std::u16string& digit = field(m, kColumnDigit);
-        if (!digit.empty() && digit[0] >= u'0' && digit[0] <= u'4') effect.edit_column = digit[0] - u'0';
+        if (!digit.empty() && digit[0] >= u'0' && digit[0] <= u'4')
+            effect.edit_column = digit[0] - u'0';
     }
     effect.clear_map_sync = true;
     return effect;
@@ -210,7 +211,8 @@ StatusHelp StatusHelpMapper::map(std::u16string_view status) {
         const std::u16string_view call = status.substr(scheme.size());
         for (int id = str::kEventAdd; id <= str::kEventVoid; ++id) {
             const std::u16string name = strings::text16(id);
-            if (call.size() <= name.size() || !call.starts_with(name) || call[name.size()] != u'(') {
+            if (call.size() <= name.size() || !call.starts_with(name) ||
+                call[name.size()] != u'(') {
                 continue;
             }
             if (id == str::kEventVoid) return {StatusHelp::Kind::Keep, {}};

@@ -31,11 +31,11 @@ std::optional<PageMessage> parse_page_message(std::u16string_view text);
 
 // What the window does after a message was applied.
 struct PageEffect {
-    int row = -1;             // the row now selected and focused (-1: none)
-    bool scroll = false;      // bring that row into view
-    int edit_column = -1;     // start the cell editor on row, this column
-    bool bulk_update = false; // run the bulk-update loop (code 2 alone)
-    bool changed = false;     // the table changed: refresh the title
+    int row = -1;                 // the row now selected and focused (-1: none)
+    bool scroll = false;          // bring that row into view
+    int edit_column = -1;         // start the cell editor on row, this column
+    bool bulk_update = false;     // run the bulk-update loop (code 2 alone)
+    bool changed = false;         // the table changed: refresh the title
     bool clear_map_sync = false;  // the page already shows the row
 };
 

@@ -30,7 +30,8 @@ QVariant js(gui::MapPane* pane, const QString& script) {
 
 // The page's markers: name, longitude, latitude, phone, memo each.
 QList<QStringList> markers(gui::MapPane* pane) {
-    const QString json = js(pane, QStringLiteral("JSON.stringify(OrvaneTest.markers())")).toString();
+    const QString json =
+        js(pane, QStringLiteral("JSON.stringify(OrvaneTest.markers())")).toString();
     QList<QStringList> out;
     for (const QJsonValue& m : QJsonDocument::fromJson(json.toUtf8()).array()) {
         QStringList fields;
@@ -55,11 +56,12 @@ struct MapFixture {
     MapFixture() {
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly)) return;
-        f.write("121.51700,25.04780,\"Station\",\"train\",02 1234\n"
-                "121.56450,25.03400,\"Tower\"\n"
-                "120.74000,25.15000,\"</script><img src=x onerror=alert(1)\","
-                "\"</script><img src=x onerror=alert(1)>\"\n"
-                "121.00000,24.00000,\"Hill\"\n");
+        f.write(
+            "121.51700,25.04780,\"Station\",\"train\",02 1234\n"
+            "121.56450,25.03400,\"Tower\"\n"
+            "120.74000,25.15000,\"</script><img src=x onerror=alert(1)\","
+            "\"</script><img src=x onerror=alert(1)>\"\n"
+            "121.00000,24.00000,\"Hill\"\n");
         f.close();
         QFile ini(dir.filePath(QStringLiteral("orvane.ini")));
         if (!ini.open(QIODevice::WriteOnly)) return;
@@ -100,8 +102,8 @@ class MapPaneTest : public QObject {
         QCOMPARE(w.app.table().size(), 4);
         show_map(w);
         gui::MapPane* pane = w.win.map_pane();
-        QCOMPARE(markers(pane),
-                 (QList<QStringList>{row_texts(w, 0), row_texts(w, 1), row_texts(w, 2), row_texts(w, 3)}));
+        QCOMPARE(markers(pane), (QList<QStringList>{row_texts(w, 0), row_texts(w, 1),
+                                                    row_texts(w, 2), row_texts(w, 3)}));
         // One of the rows selected: only it is shown.
         select_row(w, 1);
         show_map(w);
@@ -185,9 +187,10 @@ class MapPaneTest : public QObject {
             int command;
             const char* variable;
         };
-        for (const Case c : {Case{cmd::kDmsFormat, "e_bDmsFormat"}, Case{cmd::kLngFirst, "e_bLngFirst"},
-                             Case{cmd::kCompassDirection, "e_bCompassDir"},
-                             Case{cmd::kMetricUnit, "e_bMetricUnit"}}) {
+        for (const Case c :
+             {Case{cmd::kDmsFormat, "e_bDmsFormat"}, Case{cmd::kLngFirst, "e_bLngFirst"},
+              Case{cmd::kCompassDirection, "e_bCompassDir"},
+              Case{cmd::kMetricUnit, "e_bMetricUnit"}}) {
             const QString var = QString::fromLatin1(c.variable);
             const bool was = js(pane, var).toBool();
             w.win.run_command(c.command);
@@ -218,8 +221,9 @@ class MapPaneTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(
             js(pane, QStringLiteral("OrvaneTest.infoText()")).toString().contains(memo), 5000);
         QVERIFY(markers(pane).contains(row_texts(w, 2)));
-        QCOMPARE(js(pane, QStringLiteral("document.querySelectorAll('img[src=\"x\"]').length")).toInt(),
-                 0);
+        QCOMPARE(
+            js(pane, QStringLiteral("document.querySelectorAll('img[src=\"x\"]').length")).toInt(),
+            0);
         QTest::qWait(300);
         QCOMPARE(js(pane, QStringLiteral("window.__alerts")).toInt(), 0);
     }
@@ -237,7 +241,8 @@ class MapPaneTest : public QObject {
         Q_EMIT w.win.splitter()->closeRequested();
         QVERIFY(!pane->is_open());
         QVERIFY(!pane->page_ready());
-        QTRY_COMPARE_WITH_TIMEOUT(pane->view()->url().toString(), QStringLiteral("about:blank"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(pane->view()->url().toString(), QStringLiteral("about:blank"),
+                                  5000);
         // F5 opens it again with the same browser.
         QTest::keyClick(&w.win, Qt::Key_F5);
         QVERIFY(pane->is_open());

@@ -77,13 +77,16 @@ TEST(PageBridge, ParsesMessagesAndReadsMinusZeroAsZero) {
     const std::vector<Case> cases = {
         {u"<\t3", true, 3, {}},
         {u"<\t2", true, 2, {}},
-        {msg({u"0", u"A", u"1.00000", u"2.00000", u"", u""}), true, 0,
+        {msg({u"0", u"A", u"1.00000", u"2.00000", u"", u""}),
+         true,
+         0,
          {u"A", u"1.00000", u"2.00000", u"", u""}},
         // The coordinate fields (old and new) lose the sign of zero; other
         // fields keep their text.
         {msg({u"2", u"-0.00000", u"-0.00000", u"-0.00000", u"-0.00000", u"m", u"-0.00000",
               u"-0.00000", u"-0.00000"}),
-         true, 2,
+         true,
+         2,
          {u"-0.00000", u"0.00000", u"0.00000", u"-0.00000", u"m", u"0.00000", u"0.00000",
           u"-0.00000"}},
         {msg({u"5", u"A", u"", u"", u"", u"", u"3"}), true, 5, {u"A", u"", u"", u"", u"", u"3"}},
@@ -110,7 +113,8 @@ TEST(PageBridge, RowTextsArePlainDecimalAndEmptyCellsEmpty) {
     using A = std::array<std::u16string, 5>;
     EXPECT_EQ(map::page_row_texts(d.table(), 0),
               (A{u"Station", u"121.51700", u"25.04780", u"02 1234", u"train"}));
-    EXPECT_EQ(map::page_row_texts(d.table(), 2), (A{u"Null island", u"0.00000", u"-0.00001", u"", u""}));
+    EXPECT_EQ(map::page_row_texts(d.table(), 2),
+              (A{u"Null island", u"0.00000", u"-0.00001", u"", u""}));
     EXPECT_EQ(map::page_row_texts(d.table(), 3), (A{u"No place", u"", u"", u"", u""}));
 }
 
@@ -136,8 +140,8 @@ TEST(PageBridge, AddAndInsertMakeOneUndoStepEach) {
         if (c.pinned) pin(d);
         if (c.selected >= 0) d.table().select(c.selected, true);
         const auto before = names(d);
-        const auto e = apply_text(d, msg({c.code, u"  New | place ", u"121.00000", u"-0.00000",
-                                     u"02-555", u"a memo"}));
+        const auto e = apply_text(
+            d, msg({c.code, u"  New | place ", u"121.00000", u"-0.00000", u"02-555", u"a memo"}));
         ASSERT_EQ(e.row, c.expected_row);
         EXPECT_TRUE(e.scroll);
         EXPECT_TRUE(e.changed);
@@ -162,8 +166,8 @@ TEST(PageBridge, MovedMarkerIsTakenOverAsOneStep) {
     Document d;
     load(d);
     // The second "Station" is the row meant: the first differs in its phone.
-    const auto e = apply_text(d, msg({u"2", u"Station", u"120.74000", u"25.15000", u"", u"", u"120.80000",
-                                 u"25.20000", u"Harbour Road 1"}));
+    const auto e = apply_text(d, msg({u"2", u"Station", u"120.74000", u"25.15000", u"", u"",
+                                      u"120.80000", u"25.20000", u"Harbour Road 1"}));
     ASSERT_EQ(e.row, 4);
     EXPECT_EQ(d.table().row(4).fields.lon, 12080000);
     EXPECT_EQ(d.table().row(4).fields.lat, 2520000);
@@ -184,7 +188,7 @@ TEST(PageBridge, EachMessageIsAStepOfItsOwnAfterACellEdit) {
     d.begin_command();
     d.set_text(1, table::kColMemo, u"edited");
     apply_text(d, msg({u"2", u"Tower", u"121.56450", u"25.03400", u"", u"edited", u"121.00000",
-                  u"25.00000", u"edited"}));
+                       u"25.00000", u"edited"}));
     ASSERT_TRUE(d.undo());
     EXPECT_EQ(d.table().row(1).fields.lon, 12156450);
     EXPECT_EQ(d.table().row(1).memo(), u"edited");  // the edit is its own step
@@ -198,12 +202,14 @@ TEST(PageBridge, BulkUpdateIsOneStepWithoutDeselecting) {
     EXPECT_TRUE(start.bulk_update);
     EXPECT_EQ(d.table().selected_count(), 0);
     d.table().select(3, true);
-    const auto a = apply_text(d, msg({u"2", u"Tower", u"121.56450", u"25.03400", u"", u"", u"121.60000",
-                                 u"25.10000", u"Road A"}),
-                         true);
-    const auto b = apply_text(d, msg({u"2", u"Null island", u"-0.00000", u"-0.00001", u"", u"",
-                                 u"1.00000", u"1.00000", u"Road B"}),
-                         true);
+    const auto a = apply_text(d,
+                              msg({u"2", u"Tower", u"121.56450", u"25.03400", u"", u"",
+                                   u"121.60000", u"25.10000", u"Road A"}),
+                              true);
+    const auto b = apply_text(d,
+                              msg({u"2", u"Null island", u"-0.00000", u"-0.00001", u"", u"",
+                                   u"1.00000", u"1.00000", u"Road B"}),
+                              true);
     EXPECT_FALSE(a.bulk_update);
     EXPECT_FALSE(a.scroll);
     EXPECT_EQ(b.row, 2);
@@ -250,7 +256,8 @@ TEST(PageBridge, DeleteMarksModifiedExceptForThePinnedRow) {
     EXPECT_FALSE(d.table().pinned());
     EXPECT_FALSE(d.modified());
     e = apply_text(d, msg({u"4", u"Null island", u"0.00000", u"-0.00001", u"", u""}));
-    EXPECT_EQ(names(d), (std::vector<std::u16string>{u"Station", u"Tower", u"No place", u"Station"}));
+    EXPECT_EQ(names(d),
+              (std::vector<std::u16string>{u"Station", u"Tower", u"No place", u"Station"}));
     EXPECT_TRUE(d.modified());
     EXPECT_EQ(d.table().selected_count(), 0);
     ASSERT_TRUE(d.undo());
@@ -265,11 +272,11 @@ TEST(PageBridge, MessagesMatchingNoRowChangeNothing) {
         // A field edited in the table since the marker was made.
         msg({u"2", u"Tower", u"121.56450", u"25.03400", u"", u"old memo", u"1.00000", u"1.00000",
              u""}),
-        msg({u"4", u"tower", u"121.56450", u"25.03400", u"", u""}),          // case differs
-        msg({u"4", u"Tower", u"121.5645", u"25.03400", u"", u""}),           // not five decimals
-        msg({u"3", u"Tower", u"121.56450", u"25.03400", u""}),               // a field short
+        msg({u"4", u"tower", u"121.56450", u"25.03400", u"", u""}),  // case differs
+        msg({u"4", u"Tower", u"121.5645", u"25.03400", u"", u""}),   // not five decimals
+        msg({u"3", u"Tower", u"121.56450", u"25.03400", u""}),       // a field short
         msg({u"5", u"Ghost", u"1.00000", u"1.00000", u"", u"", u"0"}),
-        msg({u"0", u" | ", u"1.00000", u"1.00000", u"", u""}),              // no name left
+        msg({u"0", u" | ", u"1.00000", u"1.00000", u"", u""}),  // no name left
     };
     for (const auto& text : stale) {
         SCOPED_TRACE(std::string(text.begin(), text.end()));
