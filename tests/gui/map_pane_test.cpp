@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "gui/map_pane.h"
+#include "gui/qt_text.h"
 #include "map/page_bridge.h"
 #include "window_fixture.h"
 
@@ -24,7 +25,7 @@ constexpr int kLoadMs = 60000;
 QVariant js(gui::MapPane* pane, const QString& script) {
     auto result = std::make_shared<std::optional<QVariant>>();
     pane->run_script(script, [result](const QVariant& v) { *result = v; });
-    QTest::qWaitFor([&] { return result->has_value(); }, 10000);
+    (void)QTest::qWaitFor([&] { return result->has_value(); }, 10000);
     return result->value_or(QVariant());
 }
 
@@ -70,6 +71,9 @@ struct MapFixture {
     void setup(Window& w) {
         w.app.settings().file = dir.filePath(QStringLiteral("orvane.ini")).toStdString();
         w.open(file);
+        // No row selected: F5 shows every row.
+        w.app.table().select_all(false);
+        w.view()->sync_selection_from_core();
     }
 };
 
