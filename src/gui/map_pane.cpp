@@ -214,7 +214,10 @@ bool MapPane::make_view() {
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     view_->setContextMenuPolicy(Qt::NoContextMenu);
+    // The browser draws into child widgets (made now or when the page first
+    // shows); they get the keys.
     view_->installEventFilter(this);
+    for (QWidget* child : view_->findChildren<QWidget*>()) child->installEventFilter(this);
     connect(page, &QWebEnginePage::linkHovered, this, &MapPane::show_status_help);
     connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
         if (!view_ || !is_open() || view_->url() != page_url_) return;
@@ -438,10 +441,22 @@ void MapPane::show_status_help(const QString& status) {
     }
 }
 
+bool MapPane::event(QEvent* event) {
+    // The browser hands the keys the page did not use to its parent, where
+    // they would be tried as the window's shortcuts first: the page's keys
+    // end here instead of reaching the table's keys.
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (page_keeps_key(*key)) {
+            key->accept();
+            return true;
+        }
+    }
+    return QFrame::event(event);
+}
+
 bool MapPane::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ChildAdded) {
-        // The browser draws into a child widget made when the page first
-        // shows; it gets the keys.
         if (auto* child = static_cast<QChildEvent*>(event)->child();
             child && child->isWidgetType()) {
             child->installEventFilter(this);

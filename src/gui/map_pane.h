@@ -84,6 +84,7 @@ class MapPane : public QFrame {
     // Keys typed into the page stay in the page; the window's shortcuts
     // still work while the page has the focus.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     class Listener;

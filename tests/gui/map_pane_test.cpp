@@ -262,6 +262,38 @@ class MapPaneTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(pane->page_ready(), kLoadMs);
         QCOMPARE(pane->views_made(), 1);
     }
+
+    void typedKeysGoToThePage() {
+        MapFixture fx;
+        Window w;
+        fx.setup(w);
+        show_map(w);
+        gui::MapPane* pane = w.win.map_pane();
+        select_row(w, 1);
+        QWidget* inside = pane->view()->focusProxy() ? pane->view()->focusProxy() : pane->view();
+        inside->setFocus();
+        QTRY_VERIFY(inside->hasFocus());
+        js(pane, QStringLiteral("document.getElementById('orv-search-text').focus()"));
+        QTRY_COMPARE(js(pane, QStringLiteral("document.activeElement.id")).toString(),
+                     QStringLiteral("orv-search-text"));
+        // Del is the table's Delete POI key; typed into the search box it
+        // edits the text there.
+        QTest::keyClicks(inside, QStringLiteral("abc"));
+        QTest::keyClick(inside, Qt::Key_Home);
+        QTest::keyClick(inside, Qt::Key_Delete);
+        QTRY_COMPARE(js(pane, QStringLiteral("document.getElementById('orv-search-text').value"))
+                         .toString(),
+                     QStringLiteral("bc"));
+        QCOMPARE(w.app.table().size(), 4);
+        // Outside the search box the key stays with the page too: the
+        // table's editing keys are not the window's while the map has the
+        // focus.
+        js(pane, QStringLiteral("document.activeElement.blur()"));
+        QTest::keyClick(inside, Qt::Key_Delete);
+        QTest::qWait(100);
+        QCOMPARE(w.app.table().size(), 4);
+        QVERIFY(!w.app.dirty());
+    }
 };
 
 QTEST_MAIN(MapPaneTest)
