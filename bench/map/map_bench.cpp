@@ -8,6 +8,7 @@
 //
 // Runs offscreen by itself (QT_QPA_PLATFORM=offscreen unless set; as root the
 // engine's sandbox is turned off as it must be).
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -58,11 +59,18 @@ void wait_ms(int ms) {
     loop.exec();
 }
 
-// The resident memory in KiB of every descendant of this process whose
-// command is the engine's helper (QtWebEngineProcess).
-long engine_rss_kib() {
+struct EngineUse {
+    long rss_kib = 0;     // resident memory
+    double cpu_s = 0;     // processor time used so far (user + system)
+};
+
+// What every descendant of this process whose command is the engine's
+// helper (QtWebEngineProcess) uses. The processor time tells the page's
+// work apart from waiting on a busy machine.
+EngineUse engine_use() {
     std::map<int, int> parent;
     std::map<int, std::string> comm;
+    std::map<int, long> ticks;
     QDir proc(QStringLiteral("/proc"));
     for (const QString& name : proc.entryList(QDir::Dirs)) {
         bool ok = false;
@@ -76,13 +84,15 @@ long engine_rss_kib() {
         if (close == std::string::npos || open == std::string::npos) continue;
         comm[pid] = line.substr(open + 1, close - open - 1);
         std::istringstream rest(line.substr(close + 2));
-        char state;
-        int ppid = 0;
-        rest >> state >> ppid;
-        parent[pid] = ppid;
+        std::vector<std::string> fields;
+        for (std::string f; rest >> f;) fields.push_back(f);
+        if (fields.size() < 13) continue;
+        parent[pid] = std::atoi(fields[1].c_str());
+        // utime and stime are fields 14 and 15 of the line, 12 and 13 here.
+        ticks[pid] = std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
     }
     const int self = static_cast<int>(::getpid());
-    long total = 0;
+    EngineUse total;
     for (const auto& [pid, ppid] : parent) {
         int p = ppid;
         bool below = false;
@@ -96,13 +106,21 @@ long engine_rss_kib() {
             p = it->second;
         }
         if (!below || comm[pid].rfind("QtWebEngine", 0) != 0) continue;
+        total.cpu_s += static_cast<double>(ticks[pid]) / static_cast<double>(::sysconf(_SC_CLK_TCK));
         std::ifstream status("/proc/" + std::to_string(pid) + "/status");
         std::string line;
         while (std::getline(status, line)) {
-            if (line.rfind("VmRSS:", 0) == 0) total += std::atol(line.c_str() + 6);
+            if (line.rfind("VmRSS:", 0) == 0) total.rss_kib += std::atol(line.c_str() + 6);
         }
     }
     return total;
+}
+
+double self_cpu_s() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 long self_rss_kib() {
@@ -129,14 +147,17 @@ void run(int pois) {
     o.assets_url = gui::map_assets_url().toString().toStdString();
     o.title = "Orvane for TomTom";
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = self_cpu_s();
     const map::PageResult written = map::write_map_page(page_path.toStdString(), doc, rows, o);
     const double write_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double write_cpu_s = self_cpu_s() - cpu0;
     if (!written.status.ok()) {
         std::fprintf(stderr, "map_bench: cannot write the page\n");
         std::exit(1);
     }
     const auto data_bytes = QFile(page_path + QStringLiteral(".js")).size();
 
+    const double engine_cpu0 = engine_use().cpu_s;  // engine processes kept from a page before
     QWebEngineView view;
     view.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     view.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
@@ -166,7 +187,7 @@ void run(int pois) {
         return;
     }
     const QString title = eval(page, QStringLiteral("GetGoogleMaps()")).toString();
-    const long engine_kib = engine_rss_kib();
+    const EngineUse engine = engine_use();
 
     // A marker in the middle of the list taken over on the page; the host
     // reads the message on its next poll.
@@ -180,10 +201,12 @@ void run(int pois) {
     }
     const double update_s = round.elapsed() / 1000.0;
 
-    std::printf("%9d POIs  page %.3f s (%lld MB data)  ready %.2f s  drawn %.2f s  "
-                "engine RSS %ld MiB  program RSS %ld MiB  drag+OnUpdate -> message %.3f s%s%s\n",
-                pois, write_s, static_cast<long long>(data_bytes / 1000000), ready_s, drawn_s,
-                engine_kib / 1024, self_rss_kib() / 1024, update_s,
+    std::printf("%9d POIs  page %.3f s (CPU %.3f s, %lld MB data)  ready %.2f s  drawn %.2f s "
+                "(engine CPU %.2f s)  engine RSS %ld MiB  program RSS %ld MiB  "
+                "drag+OnUpdate -> message %.3f s%s%s\n",
+                pois, write_s, write_cpu_s, static_cast<long long>(data_bytes / 1000000), ready_s,
+                drawn_s, engine.cpu_s - engine_cpu0, engine.rss_kib / 1024, self_rss_kib() / 1024,
+                update_s,
                 title == QStringLiteral("Orvane for TomTom") ? "" : "  (no ready text!)",
                 message.startsWith(QStringLiteral("<\t2\t")) ? "" : "  (no code-2 message!)");
     std::fflush(stdout);

@@ -212,7 +212,7 @@ function mkDraw() {
     }
     for (var k = 0; k < g_aClusters.length; ++k) g_mkLayer.removeLayer(g_aClusters[k]);
     g_aClusters = [];
-    cells.forEach(function (c) {
+    mkMergeNear(cells).forEach(function (c) {
         if (c.n === 1) {
             singles.push(c.i);
         } else {
@@ -255,16 +255,55 @@ function mkBounds() {
     return any ? L.latLngBounds([s, w], [n, e]) : null;
 }
 
-// Whether slot i is alone in its cell at zoom z (shown as itself there).
+// Cells whose contents lie close together across a cell border would draw
+// on top of each other: the fuller cells take in their near neighbours
+// (centres closer than kMergePx). A few hundred cells: cheap.
+var kMergePx = 50;
+function mkMergeNear(cells) {
+    var list = Array.from(cells.values());
+    list.sort(function (a, b) { return b.n - a.n; });
+    var kept = new Map(); // cell of a kept group's centre -> groups
+    var out = [];
+    var at = function (c) { return [Math.floor(c.sx / c.n / kCellPx), Math.floor(c.sy / c.n / kCellPx)]; };
+    for (var k = 0; k < list.length; ++k) {
+        var c = list[k];
+        var x = c.sx / c.n, y = c.sy / c.n, home = at(c), into = null;
+        for (var dx = -1; dx <= 1 && !into; ++dx) {
+            for (var dy = -1; dy <= 1 && !into; ++dy) {
+                var near = kept.get((home[0] + dx) * 67108864 + home[1] + dy);
+                if (!near) continue;
+                for (var q = 0; q < near.length; ++q) {
+                    var a = near[q];
+                    var ax = a.sx / a.n - x, ay = a.sy / a.n - y;
+                    if (ax * ax + ay * ay < kMergePx * kMergePx) { into = a; break; }
+                }
+            }
+        }
+        if (into) {
+            into.n += c.n;
+            into.sx += c.sx; into.sy += c.sy;
+            into.x0 = Math.min(into.x0, c.x0); into.x1 = Math.max(into.x1, c.x1);
+            into.y0 = Math.min(into.y0, c.y0); into.y1 = Math.max(into.y1, c.y1);
+            continue;
+        }
+        var key = home[0] * 67108864 + home[1];
+        if (!kept.has(key)) kept.set(key, []);
+        kept.get(key).push(c);
+        out.push(c);
+    }
+    return out;
+}
+
+// Whether slot i is shown as itself at zoom z: no other marker lies within
+// a cell's width of it (closer ones may share its cell or a merged group).
 function mkAlone(i, z) {
     if (z >= kNoClusterZoom) return true;
     var scale = 256 * Math.pow(2, z);
-    var cx = Math.floor(g_aX[i] * scale / kCellPx), cy = Math.floor(g_aY[i] * scale / kCellPx);
+    var x = g_aX[i] * scale, y = g_aY[i] * scale;
     for (var j = 1; j < g_nMk; ++j) {
         if (j === i || g_aSt[j] === 0) continue;
-        if (Math.floor(g_aX[j] * scale / kCellPx) === cx && Math.floor(g_aY[j] * scale / kCellPx) === cy) {
-            return false;
-        }
+        var dx = g_aX[j] * scale - x, dy = g_aY[j] * scale - y;
+        if (dx < kCellPx && dx > -kCellPx && dy < kCellPx && dy > -kCellPx) return false;
     }
     return true;
 }

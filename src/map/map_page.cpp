@@ -114,6 +114,7 @@ void append_font_rule(std::string& out, const PageOptions& o) {
         out.append("sans-serif");
     } else {
         append_css_string(out, o.font_face);
+        out.append(", sans-serif");
     }
     const std::uint32_t c = o.text_colour;
     const unsigned channels[3] = {c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF};

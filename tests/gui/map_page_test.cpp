@@ -348,7 +348,7 @@ void MapPageTest::searchResultsBecomePois() {
     h.eval(QStringLiteral("OrvaneTest.search('harbour')"));
     QTRY_VERIFY_WITH_TIMEOUT(h.eval(QStringLiteral("g_aFound.length")).toInt() == 1, 5000);
     h.eval(QStringLiteral("OrvaneTest.act('OnLsInsert', 0)"));
-    QCOMPARE(h.poll(), tab({"<", "1", "Pier 2East", "120.28000", "22.62000", "", "Pier 2, Gushan, Kaohsiung"}));
+    QCOMPARE(h.poll(), tab({"<", "1", "Pier <2East", "120.28000", "22.62000", "", "Pier 2, Gushan, Kaohsiung"}));
     // With the memo option on, a taken-over marker's memo is its new address.
     h.eval(QStringLiteral("OrvaneTest.drag(0, 25.1, 121.6)"));
     QTRY_VERIFY_WITH_TIMEOUT(h.eval(QStringLiteral("g_oNewMemo[1] ? g_oNewMemo[1].memo : ''")).toString() ==
@@ -371,9 +371,16 @@ void MapPageTest::terminateWithoutTheMapScript() {
             }
         }
         map::PageOptions o;
+        o.region = 2;  // English page texts
         o.assets_url = QUrl::fromLocalFile(assets.path() + QLatin1Char('/')).toString().toStdString();
         PageHarness h(three_rows(), o);
-        QTRY_COMPARE_WITH_TIMEOUT(h.poll(), QStringLiteral("Terminate Google Maps"), 15000);
+        // Each poll takes the message away: wait for the first one.
+        QString first;
+        for (int i = 0; i < 300 && first.isEmpty(); ++i) {
+            QTest::qWait(50);
+            first = h.poll();
+        }
+        QCOMPARE(first, QStringLiteral("Terminate Google Maps"));
         QCOMPARE(h.poll(), QString());
         if (with_page_script) {
             QVERIFY(h.eval(QStringLiteral("document.body.textContent")).toString().contains(

@@ -56,7 +56,7 @@ TEST(MapPage, StringLiteralsEscapeWhatScriptAndMarkupWouldRead) {
         {u"a\\b", "\"a\\\\b\""},
         {u"R&D", "\"R\\u0026D\""},
         {u"line\nbreak\r\ttab", "\"line\\nbreak\\r\\ttab\""},
-        {std::u16string(u"nul\0bell\x07del\x7f", 12), "\"nul\\u0000bell\\u0007del\\u007f\""},
+        {std::u16string(u"nul\0bell\x07" u"del\x7f", 13), "\"nul\\u0000bell\\u0007del\\u007f\""},
         {u"para\u2028graph\u2029end", "\"para\\u2028graph\\u2029end\""},
         {u"台北101", "\"\xE5\x8F\xB0\xE5\x8C\x97" "101\""},
         {u"\u00e9\u0800", "\"\xC3\xA9\xE0\xA0\x80\""},
@@ -204,10 +204,11 @@ TEST(MapPage, FontRuleFromTheTablesFont) {
         {false, 400, 13, "", 0,
          "#InfoWnd, .InfoWnd, #IqrDirInfo { font: normal 400 13px sans-serif; color: #000000; }"},
         {true, 700, 16, "Noto Sans CJK TC", 0x00336699,
-         "#InfoWnd, .InfoWnd, #IqrDirInfo { font: italic 700 16px \"Noto Sans CJK TC\"; color: "
-         "#996633; }"},
+         "#InfoWnd, .InfoWnd, #IqrDirInfo { font: italic 700 16px \"Noto Sans CJK TC\", sans-serif; "
+         "color: #996633; }"},
         {false, 400, 12, "Evil\"</style><script>", 0x00FFFFFF,
-         "font: normal 400 12px \"Evil\\22 \\3c /style\\3e \\3c script\\3e \"; color: #ffffff; }"},
+         "font: normal 400 12px \"Evil\\22 \\3c /style\\3e \\3c script\\3e \", sans-serif; color: "
+         "#ffffff; }"},
     };
     for (const Case& c : cases) {
         map::PageOptions o;
