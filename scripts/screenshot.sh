@@ -6,10 +6,13 @@
 # (plain generated tiles, so no network is needed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps
 BUILD=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" --target orvane
+# NO_BUILD=1 uses the program already built in $BUILD.
+if [ -z "${NO_BUILD:-}" ]; then
+  scripts/install-deps
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD" --target orvane
+fi
 mkdir -p docs
 # Fresh settings, so the picture does not depend on this machine's.
 config=$(mktemp -d)
@@ -62,7 +65,7 @@ class Tiles(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
     def log_message(self, *args):
         pass
-server = http.server.HTTPServer(("127.0.0.1", 0), Tiles)
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Tiles)
 with open(port_file + ".tmp", "w") as f:
     f.write(str(server.server_address[1]))
 os.rename(port_file + ".tmp", port_file)
@@ -72,10 +75,12 @@ server_pid=$!
 for _ in $(seq 50); do [ -s "$port_file" ] && break; sleep 0.1; done
 port=$(cat "$port_file")
 mkdir -p "$config/orvane"
-printf '[Options]\nLanguage=en\n[Map]\nTile URL=http://127.0.0.1:%s/{z}/{x}/{y}.png\nTile Attribution=Tiles drawn for this picture\n' \
+# Google Maps Lang=2: the page in English; 1037 selects every row, so every
+# row gets a marker.
+printf '[Options]\nLanguage=en\nGoogle Maps Lang=2\n[Map]\nTile URL=http://127.0.0.1:%s/{z}/{x}/{y}.png\nTile Attribution=Tiles drawn for this picture\n' \
   "$port" > "$config/orvane/orvane.ini"
 XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox \
   LANG=en_US.UTF-8 \
   "$BUILD/src/gui/orvane" --map --screenshot docs/map-screenshot.png --size 1200x700 \
-  resources/samples/sample.ov2
+  --command 1037 resources/samples/sample.ov2
 echo "wrote docs/map-screenshot.png"

@@ -163,7 +163,7 @@ void screenshot_when_map_drawn(gui::MainWindow& window, const QString& out) {
                              if (!drawn.toBool() || !ticker->isActive()) return;
                              ticker->stop();
                              // One more moment for the tiles the page asked for.
-                             QTimer::singleShot(1500, &window, [&window, out] {
+                             QTimer::singleShot(3000, &window, [&window, out] {
                                  window.refresh_now();
                                  QApplication::exit(window.grab().save(out) ? 0 : 1);
                              });
