@@ -12,6 +12,7 @@
 #include <QWebEngineView>
 #include <optional>
 
+#include "gui/map_assets.h"
 #include "gui/map_pane.h"
 #include "gui/qt_text.h"
 #include "map/page_bridge.h"
@@ -132,6 +133,27 @@ class MapPaneTest : public QObject {
         QCOMPARE(w.app.table().row(1).fields.lat, 2503400);
         QVERIFY(!w.app.doc().can_undo());
         QVERIFY(!w.app.dirty());
+    }
+
+    void updateAllMarkersIsOneUndoStep() {
+        MapFixture fx;
+        Window w;
+        fx.setup(w);
+        show_map(w);
+        gui::MapPane* pane = w.win.map_pane();
+        QVERIFY(js(pane, QStringLiteral("OrvaneTest.drag(0, 25.2, 121.7)")).toBool());
+        QVERIFY(js(pane, QStringLiteral("OrvaneTest.drag(3, 24.1, 121.1)")).toBool());
+        // What the context menu's "Update all markers" does.
+        js(pane, QStringLiteral("queue(2)"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.app.table().row(3).fields.lon, 12110000, 10000);
+        QCOMPARE(w.app.table().row(3).fields.lat, 2410000);
+        QCOMPARE(w.app.table().row(0).fields.lon, 12170000);
+        QCOMPARE(w.app.table().row(0).fields.lat, 2520000);
+        QCOMPARE(w.app.table().row(1).fields.lon, 12156450);
+        w.win.run_command(cmd::kUndo);
+        QCOMPARE(w.app.table().row(0).fields.lon, 12151700);
+        QCOMPARE(w.app.table().row(3).fields.lon, 12100000);
+        QVERIFY(!w.app.doc().can_undo());
     }
 
     void deleteAndInsertFromThePage() {
@@ -261,6 +283,33 @@ class MapPaneTest : public QObject {
         QVERIFY(!pane->page_ready());  // the page is built again
         QTRY_VERIFY_WITH_TIMEOUT(pane->page_ready(), kLoadMs);
         QCOMPARE(pane->views_made(), 1);
+    }
+
+    void linkHelpAndTheTerminateText() {
+        MapFixture fx;
+        Window w;
+        fx.setup(w);
+        show_map(w);
+        gui::MapPane* pane = w.win.map_pane();
+        QWebEnginePage* page = pane->view()->page();
+        Q_EMIT page->linkHovered(QStringLiteral("javascript:OnDelete(2)"));
+        QCOMPARE(w.win.status()->text(), gui::tr_id(str::kMapHelpDelete));
+        Q_EMIT page->linkHovered(QStringLiteral("javascript:void(0)"));
+        QCOMPARE(w.win.status()->text(), gui::tr_id(str::kMapHelpDelete));
+        Q_EMIT page->linkHovered(QString());
+        QTRY_COMPARE(w.win.status()->text(), gui::tr_id(str::kStatusReady));
+
+        // Assets without the map library: the page leaves the terminate text,
+        // which closes the pane.
+        QTemporaryDir assets;
+        QVERIFY(QFile::copy(gui::map_assets_dir() + QStringLiteral("/orvane-map.js"),
+                            assets.filePath(QStringLiteral("orvane-map.js"))));
+        qputenv("ORVANE_MAP_DIR", assets.path().toUtf8());
+        w.win.run_command(cmd::kGoogleMaps);
+        qunsetenv("ORVANE_MAP_DIR");
+        QVERIFY(pane->is_open());
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->is_open(), kLoadMs);
+        QVERIFY(!pane->page_ready());
     }
 
     void typedKeysGoToThePage() {
