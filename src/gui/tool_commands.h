@@ -1,5 +1,6 @@
 // The POI tools in the window: find and replace, merge and clear fields,
-// the POI check, base points and adjusting coordinates. Each command opens
+// the POI check, base points and adjusting coordinates, and the map (F5,
+// map_commands.cpp). Each command opens
 // its dialog, calls its tool in the core (src/tools) and leaves the window's
 // refresh to the main window, which runs after_command() afterwards.
 #pragma once
