@@ -5,6 +5,9 @@
 set(ORVANE_LEAFLET_DIR /usr/share/javascript/leaflet CACHE PATH
     "Folder holding leaflet.js, leaflet.css and MarkerCluster.Default.css")
 set(ORVANE_MAP_BUILD_DIR ${CMAKE_BINARY_DIR}/share/orvane/map)
+# Made anew at each configure, so that a file no longer part of the page
+# does not linger in the build tree and get installed.
+file(REMOVE_RECURSE ${ORVANE_MAP_BUILD_DIR})
 
 # The page draws its own clusters (resources/map/orvane-markers.js) in
 # markercluster's look: of markercluster only the style sheet is used.

@@ -705,9 +705,19 @@ function OnLoad() {
     mkDefine();
     g_map = L.map('Map', { preferCanvas: true, zoomControl: true, worldCopyJump: true,
                          minZoom: 1, maxZoom: 19 });
+    g_map.attributionControl.setPrefix('Leaflet');
     if (e_szTileUrl) {
         L.tileLayer(e_szTileUrl, { attribution: e_szTileAttribution, maxZoom: 19 }).addTo(g_map);
     }
+    // A web link on the page (the tiles' attribution) must not take the
+    // pane away from the map: it asks for a window of its own instead,
+    // which the host may open in the user's browser.
+    g_map.getContainer().addEventListener('click', function (ev) {
+        var a = ev.target && ev.target.closest ? ev.target.closest('a[href]') : null;
+        if (!a || !/^https?:/i.test(a.getAttribute('href'))) return;
+        ev.preventDefault();
+        window.open(a.href, '_blank');
+    }, true);
     g_mkLayer = L.layerGroup().addTo(g_map);
     g_foundLayer = L.layerGroup().addTo(g_map);
     addControls();

@@ -181,6 +181,10 @@ void MapPageTest::putCommandsAddRemoveAndRedraw() {
     h.put(7);
     QVERIFY(h.info().contains(QString::fromUtf8("E 121\u00b0 33' 51.55\"")));
     QVERIFY(h.info().contains(QString::fromUtf8("N 25\u00b0 02' 01.10\"")));
+    // The coordinates under the pointer follow the same notation.
+    QCOMPARE(h.eval(QStringLiteral("g_map.fire('mousemove', {latlng: L.latLng(25.03364, 121.56432)});"
+                                   "document.querySelector('.orv-pointer').textContent")).toString(),
+             QString::fromUtf8("E 121\u00b0 33' 51.55\", N 25\u00b0 02' 01.10\""));
     h.put(6);
     h.put(8);
     h.put(4);
@@ -238,10 +242,23 @@ void MapPageTest::pageActionsSendTheirMessages() {
     h.eval(QStringLiteral("OrvaneTest.edit(0, 4)"));
     h.eval(QStringLiteral("OrvaneTest.act('OnDelete', 1)"));
     h.eval(QStringLiteral("OrvaneTest.drag(0, 25, 121)"));
-    h.eval(QStringLiteral("restoreAll()"));
+    // The context menu: update all markers, restore all markers.
+    const auto menu = [&](int item) {
+        h.eval(QStringLiteral("showMenu({latlng: L.latLng(24, 121), containerPoint: L.point(50, 50)});"
+                              "document.querySelectorAll('.orv-menu-item')[%1].click()").arg(item));
+    };
+    const QStringList items = h.eval(QStringLiteral(
+        "showMenu({latlng: L.latLng(24, 121), containerPoint: L.point(50, 50)});"
+        "Array.from(document.querySelectorAll('.orv-menu-item')).map(d => d.textContent)")).toStringList();
+    QCOMPARE(items.mid(0, 6), (QStringList{QString::fromUtf8("放大"), QString::fromUtf8("縮小"),
+                                          QString::fromUtf8("置中"), QString::fromUtf8("顯示全部標記"),
+                                          QString::fromUtf8("更新全部標記"), QString::fromUtf8("復原全部標記")}));
+    menu(4);
+    menu(5);
     // The messages wait in order.
     QCOMPARE(h.poll(), tab({"<", "5", "Taipei 101", "121.56432", "25.03364", "02 8101 8800", "Xinyi", "4"}));
     QCOMPARE(h.poll(), tab({"<", "4", "Zero", "0.00000", "-0.00005", "", ""}));
+    QCOMPARE(h.poll(), tab({"<", "2"}));
     QCOMPARE(h.poll(), tab({"<", "3"}));
     QCOMPARE(h.poll(), QString());
     QCOMPARE(h.markers().size(), 2);
@@ -300,6 +317,8 @@ void MapPageTest::hostileNameStaysText() {
     QCOMPARE(m[4], QString::fromUtf16(u"a\u2028b</div>"));
     h.eval(QStringLiteral("OrvaneTest.click(0)"));
     QTRY_VERIFY_WITH_TIMEOUT(h.info().contains(kHostile), 5000);
+    // The first region's page speaks Chinese.
+    QVERIFY(h.info().startsWith(QString::fromUtf8("名稱")));
     QCOMPARE(h.poll(), tab({"<", "3", kHostile, "121.00000", "25.00000", "\"'\\", QString::fromUtf16(u"a\u2028b</div>")}));
     QTest::qWait(300);
     QCOMPARE(h.eval(QStringLiteral("typeof window.pwned")).toString(), QStringLiteral("undefined"));
@@ -314,11 +333,15 @@ void MapPageTest::deadTileServerStillReady() {
     probe.stop();
     map::PageOptions o;
     o.tile_url = dead + "{z}/{x}/{y}.png";
-    o.tile_attribution = "Dead tiles";
+    o.tile_attribution = "<a href=\"http://127.0.0.1:1/copyright\">Dead</a> tiles";
     PageHarness h(three_rows(), o);
     QVERIFY(h.start());
     QCOMPARE(h.markers().size(), 3);
     QVERIFY(h.eval(QStringLiteral("document.body.textContent")).toString().contains(QStringLiteral("Dead tiles")));
+    // A web link in the attribution does not take the page away.
+    h.eval(QStringLiteral("document.querySelector('.leaflet-control-attribution a').click()"));
+    QTest::qWait(300);
+    QVERIFY(h.eval(QStringLiteral("typeof OrvaneTest === 'object' && location.protocol === 'file:'")).toBool());
 }
 
 void MapPageTest::searchResultsBecomePois() {
