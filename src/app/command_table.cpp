@@ -149,8 +149,6 @@ constexpr std::array kNotYetImplemented = std::to_array<int>({
     1036,
     // the device's web interface
     1003, 1004, 1007,
-    // the map
-    1045,
     // web links
     1058, 1059, 1060, 1061,
 });

@@ -5,6 +5,9 @@
 //   orvane [FILE]
 //   orvane --screenshot OUT.png [--size WxH] [FILE]   (draws the window into a
 //                                                     picture and ends)
+//   orvane --map --screenshot OUT.png FILE   (opens FILE, shows it on the map
+//                                            and draws the window once the
+//                                            page has drawn its markers)
 //   orvane --command ID ... (runs these command ids once the file is open)
 //   orvane --timing [FILE]   (prints when the first rows were drawn and the
 //                            memory in use, and ends)
@@ -20,12 +23,14 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/commands.h"
 #include "base/ini_store.h"
 #include "app/settings.h"
 #include "base/strings.h"
 #include "app/recent_files.h"
 #include "gui/icons.h"
 #include "gui/main_window.h"
+#include "gui/map_pane.h"
 #include "gui/poi_view.h"
 #include "gui/qt_text.h"
 #include "gui/window_effects.h"
@@ -93,6 +98,7 @@ struct CommandLine {
     QString screenshot;
     QSize screenshot_size;
     bool timing = false;
+    bool map = false;
     QList<int> commands;
     std::string path;  // one path, taken whole even when it holds blanks; absolute
 };
@@ -107,6 +113,8 @@ CommandLine parse_command_line(const QStringList& args) {
             c.commands << args[++i].toInt();
         } else if (args[i] == QLatin1String("--timing")) {
             c.timing = true;
+        } else if (args[i] == QLatin1String("--map")) {
+            c.map = true;
         } else if (args[i] == QLatin1String("--size") && i + 1 < args.size()) {
             const QStringList wh = args[++i].split(QLatin1Char('x'));
             if (wh.size() == 2) c.screenshot_size = QSize(wh[0].toInt(), wh[1].toInt());
@@ -134,6 +142,34 @@ app::Settings load_settings(const std::filesystem::path& ini_path) {
     settings.file = ini_path;
     strings::set_language(strings::resolve_language(settings.language, locale));
     return settings;
+}
+
+// Waits until the map page is ready and has drawn its markers (asked every
+// 200 ms, for at most 60 s), then writes the window's picture and ends.
+void screenshot_when_map_drawn(gui::MainWindow& window, const QString& out) {
+    auto* ticker = new QTimer(&window);
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(ticker, &QTimer::timeout, &window, [&window, out, ticker, waited] {
+        if (waited.elapsed() > 60000) {
+            std::fprintf(stderr, "the map page did not finish drawing\n");
+            QApplication::exit(1);
+            return;
+        }
+        gui::MapPane* pane = window.map_pane();
+        if (!pane->is_open() || !pane->page_ready()) return;
+        pane->run_script(QStringLiteral("typeof OrvaneTest === 'object' && OrvaneTest.drawn()"),
+                         [&window, out, ticker](const QVariant& drawn) {
+                             if (!drawn.toBool() || !ticker->isActive()) return;
+                             ticker->stop();
+                             // One more moment for the tiles the page asked for.
+                             QTimer::singleShot(3000, &window, [&window, out] {
+                                 window.refresh_now();
+                                 QApplication::exit(window.grab().save(out) ? 0 : 1);
+                             });
+                         });
+    });
+    ticker->start(200);
 }
 
 }  // namespace
@@ -190,7 +226,10 @@ int main(int argc, char** argv) {
             window.run_command(open_command);
         }
         for (int id : cl.commands) window.run_command(id);
-        if (!screenshot.isEmpty()) {
+        if (cl.map) window.run_command(app::cmd::kGoogleMaps);
+        if (cl.map && !screenshot.isEmpty()) {
+            screenshot_when_map_drawn(window, screenshot);
+        } else if (!screenshot.isEmpty()) {
             QTimer::singleShot(700, &window, [&] {
                 window.refresh_now();
                 const bool ok = window.grab().save(screenshot);

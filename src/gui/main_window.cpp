@@ -104,6 +104,7 @@ MainWindow::MainWindow(app::AppState& app, Options options, QWidget* parent)
     view_ = new PoiView(app_, model_, splitter_);
     view_->setMinimumWidth(PaneSplitter::kMinSide - PaneSplitter::kHandleWidth);
     map_pane_ = new MapPane(splitter_);
+    map_pane_->attach(this);
     splitter_->addWidget(view_);
     splitter_->addWidget(map_pane_);
     splitter_->setStretchFactor(0, 1);
@@ -206,7 +207,7 @@ void MainWindow::connect_model_and_panes() {
         }
     });
     connect(splitter_, &PaneSplitter::closeRequested, this,
-            [this] { set_map_pane_visible(false); });
+            [this] { map_pane_->close_pane(); });
 }
 
 MainWindow::~MainWindow() {
@@ -354,9 +355,6 @@ void MainWindow::run_command(int id) {
         case cmd::kPreferences:
             show_preferences();
             break;
-        case cmd::kGoogleMaps:
-            set_map_pane_visible(!map_pane_->isVisible());
-            break;
         case cmd::kFitColumns: {
             WaitCursor wait;
             app_.execute(id);
@@ -452,6 +450,7 @@ void MainWindow::update_command_states() {
 
 void MainWindow::timerEvent(QTimerEvent* event) {
     if (event->timerId() == refresh_timer_.timerId()) {
+        map_pane_->tick();  // polls the map page before the map sync
         refresh_now();
     } else if (event->timerId() == auto_save_timer_.timerId()) {
         auto_save_tick();

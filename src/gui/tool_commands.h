@@ -1,5 +1,6 @@
 // The POI tools in the window: find and replace, merge and clear fields,
-// the POI check, base points and adjusting coordinates. Each command opens
+// the POI check, base points and adjusting coordinates, and the map (F5,
+// map_commands.cpp). Each command opens
 // its dialog, calls its tool in the core (src/tools) and leaves the window's
 // refresh to the main window, which runs after_command() afterwards.
 #pragma once
@@ -36,6 +37,7 @@ bool run_field_command(ToolContext& context, int id);       // field_commands.cp
 bool run_check_command(ToolContext& context, int id);       // check_commands.cpp
 bool run_base_point_command(ToolContext& context, int id);  // base_point_commands.cpp
 bool run_geocode_command(ToolContext& context, int id);     // geocode_commands.cpp
+bool run_map_command(ToolContext& context, int id);         // map_commands.cpp
 bool run_drive_command(ToolContext& context, int id);       // drive_commands.cpp
 // Looks, without blocking, for what the drive commands depend on in the
 // desktop (the handler of the device maker's URL scheme); drive_commands.cpp.
