@@ -55,7 +55,7 @@ namespace {
 constexpr int kRefreshMs = 500;
 // Commands whose windows this program does not have yet, although the core
 // could carry them out: they stay disabled here.
-const std::set<int> kNoWindowYet = {cmd::kQueryName, cmd::kConvertNames, cmd::kPreferences};
+const std::set<int> kNoWindowYet = {cmd::kPreferences};
 // Extensions a dropped file may have.
 const std::set<QString> kDropExtensions = {"ov2", "kml", "gpx", "gpi", "csv", "asc", "poi", "txt"};
 
