@@ -24,7 +24,11 @@ void AppState::set_language(strings::Language lang) {
     doc_.name_order().set_language(lang);
 }
 
-std::string AppState::display_title() const { return display_name(file_.path); }
+std::string AppState::display_title() const {
+    if (file_.path.empty() && !file_.device_name.empty())
+        return display_name(file_.device_name + ".ov2");
+    return display_name(file_.path);
+}
 
 table::Notation AppState::notation() const {
     return table::Notation{settings_.flag(Flag::DmsFormat), settings_.flag(Flag::CompassDirection)};

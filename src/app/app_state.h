@@ -29,6 +29,9 @@ struct FileState {
     formats::Format format;  // the codec that reads and writes it (OV2 at first)
     bool coded_records = false;
     std::optional<formats::FileStamp> stamp;
+    // A POI set opened from the navigation device has a name but no local
+    // file: its name as the device lists it, while `path` is empty.
+    std::string device_name;
 };
 
 // The answers the program asks of its user, beyond those of file operations.

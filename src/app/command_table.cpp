@@ -147,8 +147,6 @@ constexpr std::array kListViewMenu = std::to_array<int>(
 constexpr std::array kNotYetImplemented = std::to_array<int>({
     // drive devices, the device maker's application, the ephemeris, the route editor
     1002, 1035, 1036, 1047,
-    // the device's web interface
-    1003, 1004, 1007,
     // the map
     1045,
     // geocoding and the desktop's KML viewer

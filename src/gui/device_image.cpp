@@ -1,7 +1,6 @@
 #include "gui/device_image.h"
 
 #include <QBuffer>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QTransform>
 #include <algorithm>
@@ -119,11 +118,13 @@ QByteArray encode_image(const QImage& image, ImageFormat format) {
     return out;
 }
 
-int convert_image_file(const QString& source, const QString& target, const ImageConversion& how) {
-    QImageReader reader(source);
-    const QImage image = reader.read();
-    const QByteArray bytes = encode_image(transform_image(image, how), how.format);
-    if (bytes.isEmpty()) return str::kMsgCannotSaveFile;
+QByteArray convert_image(const QByteArray& source, const ImageConversion& how) {
+    QImage image;
+    if (!image.loadFromData(source)) return {};
+    return encode_image(transform_image(image, how), how.format);
+}
+
+int write_file_whole(const QString& target, const QByteArray& bytes) {
     const auto written = base::write_file_atomic(
         std::filesystem::path(u8(target)), [&bytes](base::ByteSink& sink) {
             return sink.write(bytes.constData(), static_cast<std::size_t>(bytes.size()))

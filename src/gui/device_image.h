@@ -33,9 +33,12 @@ QImage transform_image(const QImage& image, const ImageConversion& how);
 // is written through giflib with the colours reduced to a palette of 256.
 QByteArray encode_image(const QImage& image, ImageFormat format);
 QByteArray encode_gif(const QImage& image);
-// Reads `source`, converts it and writes `target` whole or not at all (a
-// temporary beside it renamed into place). Returns 0 or message 14220.
-int convert_image_file(const QString& source, const QString& target, const ImageConversion& how);
+// A picture file's bytes (BMP, PNG, ...) converted; empty when they cannot be
+// read or the result cannot be encoded.
+QByteArray convert_image(const QByteArray& source, const ImageConversion& how);
+// Writes `target` whole or not at all (a temporary beside it renamed into
+// place). Returns 0 or message 14220.
+int write_file_whole(const QString& target, const QByteArray& bytes);
 
 // The pixel size in a BMP file's header: a core header (size 12) keeps
 // 16-bit width and height at offsets 18 and 20, the later headers 32-bit

@@ -28,6 +28,7 @@
 #include "gui/about_dialog.h"
 #include "gui/cell_editor.h"
 #include "gui/check_window.h"
+#include "gui/device_state.h"
 #include "gui/folder_convert_dialog.h"
 #include "gui/icons.h"
 #include "gui/map_pane.h"
@@ -112,8 +113,10 @@ MainWindow::MainWindow(app::AppState& app, Options options, QWidget* parent)
     editor_ = new CellEditor(app_, view_);
     // The prompt of a running edit stays in the status bar.
     status_->set_help_paused([this] { return editor_->active(); });
+    if (options_.watch_device) device_ = watch_device(*this, app_, options_.device_channel);
     ToolContext tool_context;
     tool_context.window = this;
+    tool_context.device = device_;
     tool_context.app = &app_;
     tool_context.view = view_;
     tool_context.status = status_;

@@ -11,6 +11,7 @@
 
 namespace orv::gui {
 
+class DeviceMonitor;
 class GuiUi;
 class MainWindow;
 class PoiView;
@@ -25,6 +26,8 @@ struct ToolContext {
     GuiUi* ui = nullptr;
     // The modeless check-results window while it exists.
     QPointer<QWidget> check_window;
+    // The device's state and address while the window watches it.
+    DeviceMonitor* device = nullptr;
 };
 
 // Each group of tool commands lives in a file of its own; these return false
