@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -107,8 +108,9 @@ void DumpDialog::build(int kind) {
     folder_->setObjectName(QStringLiteral("folder"));
     folder_->setMaxLength(260);
     folder_label->setBuddy(folder_);
-    browse_ = make_button(this, "browseButton", QStringLiteral("..."));
-    browse_->setFixedWidth(32);
+    browse_ = new QToolButton(this);
+    browse_->setObjectName(QStringLiteral("browseButton"));
+    browse_->setText(QStringLiteral("..."));
 
     specify_ = new QCheckBox(in_language("指定大小(&I)", "Spec&ify the size"), this);
     specify_->setObjectName(QStringLiteral("specifySize"));
@@ -188,7 +190,7 @@ void DumpDialog::build(int kind) {
             done(kDeleteAll);
     });
     connect(refresh_, &QPushButton::clicked, this, [this] { done(kRefresh); });
-    connect(browse_, &QPushButton::clicked, this, &DumpDialog::browse);
+    connect(browse_, &QToolButton::clicked, this, &DumpDialog::browse);
     connect(folder_, &QLineEdit::textChanged, this, &DumpDialog::update_ok);
     connect(folder_, &QLineEdit::editingFinished, this,
             [this] { folder_->setText(normalised(folder_->text())); });

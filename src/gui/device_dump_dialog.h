@@ -20,6 +20,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QToolButton;
 class QTreeWidget;
 
 namespace orv::gui {
@@ -115,7 +116,7 @@ class DumpDialog : public Faded<QDialog> {
     QPushButton* delete_all_;
     QPushButton* refresh_;
     QLineEdit* folder_;
-    QPushButton* browse_;
+    QToolButton* browse_;
     QCheckBox* specify_;
     QLabel* width_label_;
     QLabel* height_label_;

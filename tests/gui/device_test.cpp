@@ -2,6 +2,7 @@
 // names, the screenshot conversion, and dialogs 6001, 6002 and 6003 driven
 // against the device simulator on loopback.
 #include <QBuffer>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -383,6 +384,149 @@ class DeviceTest : public QObject {
         QVERIFY(w.app.file().path.empty());
         QVERIFY(w.title().startsWith(QLatin1String("Alpha")));
         QCOMPARE(prompts.ids().size(), std::size_t{1});
+    }
+
+    // Command 1007: a CSV document named Favorites is written as OV2 beside
+    // itself and uploaded; more than 96 rows are asked about; a set already
+    // on the device is asked about before it is replaced.
+    void savesTheDocumentToTheSimulator() {
+        DeviceRig rig;
+        QVERIFY(rig.open_window());
+        Window& w = *rig.window;
+        QTemporaryDir dir;
+        QByteArray csv;
+        for (int i = 0; i < 97; ++i)
+            csv += "4." + QByteArray::number(i + 10) + ",52.3,Place " + QByteArray::number(i) + "\n";
+        const QString path = dir.filePath(QStringLiteral("Favorites.csv"));
+        write_file(path, csv);
+        w.open(path);
+        QCOMPARE(w.model()->rowCount(), 97);
+        ScriptedPrompts prompts;
+        // Cancel (the default answer) at the question: nothing is sent.
+        w.win.run_command(cmd::kSaveDevice);
+        QCOMPARE(prompts.ids(), std::vector<int>{str::kMsgDeviceFavoritesLimit});
+        QVERIFY(prompts.seen[0].text.contains(QLatin1String("96")));
+        QVERIFY(!QFile::exists(rig.file(QStringLiteral("Favorites.ov2"))));
+        for (int pass = 0; pass < 2; ++pass) {
+            prompts.seen.clear();
+            prompts.answers = {PromptAnswer::Ok, PromptAnswer::Ok};
+            unsigned offered = 0;
+            auto seen = when_open<gui::RelatedFilesDialog>(&w.win, [&](gui::RelatedFilesDialog* d) {
+                for (int k = 0; k < 5; ++k) offered |= d->box(k)->isEnabled() ? 1u << k : 0u;
+                d->accept();
+            });
+            w.win.run_command(cmd::kSaveDevice);
+            QVERIFY(*seen);
+            QCOMPARE(offered, 1u);
+            const std::vector<int> expected =
+                pass == 0 ? std::vector<int>{str::kMsgDeviceFavoritesLimit}
+                          : std::vector<int>{str::kMsgDeviceFavoritesLimit, str::kMsgOverwriteFiles};
+            QCOMPARE(prompts.ids(), expected);
+        }
+        QVERIFY(prompts.seen[1].text.endsWith(QLatin1String("ov2")));
+        const QString beside = dir.filePath(QStringLiteral("Favorites.ov2"));
+        QVERIFY(QFile::exists(beside));
+        QCOMPARE(read_file(rig.file(QStringLiteral("Favorites.ov2"))), read_file(beside));
+    }
+
+    // The device unplugged while dialog 6001 is open: the dialog closes and
+    // the command says it cannot reach the device; the commands turn off.
+    void deviceGoneWhileTheListIsOpen() {
+        DeviceRig rig;
+        write_file(rig.file(QStringLiteral("Alpha.ov2")), sample_bytes());
+        QVERIFY(rig.open_window());
+        Window& w = *rig.window;
+        ScriptedPrompts prompts;
+        auto seen = when_open<gui::DeviceListDialog>(&w.win, [&](gui::DeviceListDialog*) {
+            rig.sim->stop();
+        });
+        w.win.run_command(cmd::kOpenDevice);
+        QVERIFY(*seen);
+        QCOMPARE(prompts.ids(), std::vector<int>{str::kMsgDeviceCannotConnect});
+        QVERIFY(!w.enabled(cmd::kOpenDevice));
+        QCOMPARE(w.model()->rowCount(), 0);
+    }
+
+    // A copy working on the device tells the others, which count it as gone
+    // until the work is done.
+    void otherCopiesHearTheDeviceInUse() {
+        DeviceRig rig;
+        QVERIFY(rig.open_window());
+        gui::MainWindow::Options options;
+        options.settings_file = rig.window->win.settings_file();
+        options.watch_device = true;
+        options.device_channel = rig.config.filePath(QStringLiteral("channel"));
+        Window other(options);
+        QVERIFY(QTest::qWaitFor([&] { return other.enabled(cmd::kOpenDevice); }, 20000));
+        rig.window->win.device_monitor()->set_working(true);
+        QVERIFY(QTest::qWaitFor([&] { return !other.enabled(cmd::kOpenDevice); }, 5000));
+        QVERIFY(rig.window->enabled(cmd::kOpenDevice));
+        rig.window->win.device_monitor()->set_working(false);
+        QVERIFY(QTest::qWaitFor([&] { return other.enabled(cmd::kOpenDevice); }, 20000));
+    }
+
+    // Dialog 6001 in both languages, its texts fitting (looked at through
+    // ORVANE_SHOT_DIR).
+    void listDialogInBothLanguages() {
+        DeviceRig rig;
+        write_file(rig.file(QStringLiteral("Alpha.ov2")), sample_bytes());
+        write_file(rig.file(QStringLiteral("Speed cameras 2010.ov2")), sample_bytes());
+        write_file(rig.file(QStringLiteral("Speed cameras 2010.ogg")), "x");
+        write_file(rig.file(QStringLiteral("Favorites.ov2")), sample_bytes());
+        write_file(rig.file(QStringLiteral("}J+O}O9W.ov2")), sample_bytes());
+        QVERIFY(rig.open_window());
+        Window& w = *rig.window;
+        for (const auto lang : {strings::Language::En, strings::Language::ZhTW}) {
+            strings::set_language(lang);
+            QString header;
+            auto seen = when_open<gui::DeviceListDialog>(&w.win, [&](gui::DeviceListDialog* d) {
+                header = d->list()->headerItem()->text(0);
+                if (!qEnvironmentVariableIsEmpty("ORVANE_SHOT_DIR"))
+                    d->grab().save(qEnvironmentVariable("ORVANE_SHOT_DIR") +
+                                   (lang == strings::Language::En ? "/list-en.png" : "/list-zh.png"));
+                d->reject();
+            });
+            w.win.run_command(cmd::kOpenDevice);
+            QVERIFY(*seen);
+            QCOMPARE(header, tr_id(str::kDeviceColName));
+        }
+        strings::set_language(strings::Language::En);
+    }
+
+    // The device dialogs in both languages: every text fits its control
+    // (looked at through ORVANE_SHOT_DIR).
+    void dialogTextsFitInBothLanguages() {
+        QTemporaryDir dir;
+        write_file(dir.filePath(QStringLiteral("Set.ov2")), "x");
+        write_file(dir.filePath(QStringLiteral("Set.bmp")), "x");
+        for (const auto lang : {strings::Language::En, strings::Language::ZhTW}) {
+            strings::set_language(lang);
+            const QString suffix = lang == strings::Language::En ? "-en.png" : "-zh.png";
+            gui::NameLookupDialog lookup(nullptr);
+            gui::RenameFolderDialog rename(nullptr);
+            gui::RelatedFilesDialog related(dir.filePath(QStringLiteral("Set.ov2")), nullptr);
+            gui::DumpDialog dump(1, {{QStringLiteral("screen0001"), QString()}}, QSize(480, 272),
+                                 app::DumpDeviceSettings(), nullptr);
+            const std::pair<QDialog*, const char*> dialogs[] = {
+                {&lookup, "lookup"}, {&rename, "rename"}, {&related, "related"}, {&dump, "dump"}};
+            for (const auto& [dlg, name] : dialogs) {
+                dlg->show();
+                QVERIFY(QTest::qWaitForWindowExposed(dlg));
+                for (QWidget* child : dlg->findChildren<QWidget*>()) {
+                    const bool texty = qobject_cast<QLabel*>(child) ||
+                                       qobject_cast<QAbstractButton*>(child);
+                    if (!texty || !child->isVisible()) continue;
+                    QVERIFY2(child->width() >= child->minimumSizeHint().width(),
+                             qPrintable(QString::fromLatin1(name) + ": " + child->objectName()));
+                }
+                if (!qEnvironmentVariableIsEmpty("ORVANE_SHOT_DIR"))
+                    dlg->grab().save(qEnvironmentVariable("ORVANE_SHOT_DIR") + "/" + name + suffix);
+                dlg->hide();
+            }
+            QVERIFY(related.box(1)->isEnabled());
+            QVERIFY(!related.box(2)->isEnabled());
+        }
+        strings::set_language(strings::Language::En);
     }
 
     private:
