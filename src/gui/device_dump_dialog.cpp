@@ -140,6 +140,32 @@ void DumpDialog::build(int kind) {
         format_->addItem(tr_id(image_format_string(static_cast<ImageFormat>(i))));
     format_label->setBuddy(format_);
 
+    lay_out(rotation_label, format_label, folder_label);
+    timestamp_->setEnabled(kind == 2);
+    connect_controls();
+}
+
+void DumpDialog::connect_controls() {
+    connect(select_all_, &QPushButton::clicked, list_, &QTreeWidget::selectAll);
+    connect(delete_all_, &QPushButton::clicked, this, [this] {
+        if (show_message(this, str::kMsgDeleteAllFiles, QString(), PromptIcon::Question,
+                         PromptButtons::OkCancel) == PromptAnswer::Ok)
+            done(kDeleteAll);
+    });
+    connect(refresh_, &QPushButton::clicked, this, [this] { done(kRefresh); });
+    connect(browse_, &QToolButton::clicked, this, &DumpDialog::browse);
+    connect(folder_, &QLineEdit::textChanged, this, &DumpDialog::update_ok);
+    connect(folder_, &QLineEdit::editingFinished, this,
+            [this] { folder_->setText(normalised(folder_->text())); });
+    connect(list_, &QTreeWidget::itemSelectionChanged, this, &DumpDialog::update_ok);
+    connect(specify_, &QCheckBox::toggled, this, &DumpDialog::size_ticked);
+    connect(pixels_, &QRadioButton::toggled, this, &DumpDialog::mode_changed);
+    connect(keep_, &QCheckBox::toggled, this, &DumpDialog::keep_ticked);
+    connect(width_, &QSpinBox::valueChanged, this, [this] { value_edited(width_); });
+    connect(height_, &QSpinBox::valueChanged, this, [this] { value_edited(height_); });
+}
+
+void DumpDialog::lay_out(QLabel* rotation_label, QLabel* format_label, QLabel* folder_label) {
     QDialogButtonBox* buttons = ok_cancel_buttons(this, &ok_);
 
     auto* list_buttons = new QHBoxLayout;
@@ -182,24 +208,6 @@ void DumpDialog::build(int kind) {
     all->addLayout(options);
     all->addWidget(buttons);
 
-    timestamp_->setEnabled(kind == 2);
-    connect(select_all_, &QPushButton::clicked, list_, &QTreeWidget::selectAll);
-    connect(delete_all_, &QPushButton::clicked, this, [this] {
-        if (show_message(this, str::kMsgDeleteAllFiles, QString(), PromptIcon::Question,
-                         PromptButtons::OkCancel) == PromptAnswer::Ok)
-            done(kDeleteAll);
-    });
-    connect(refresh_, &QPushButton::clicked, this, [this] { done(kRefresh); });
-    connect(browse_, &QToolButton::clicked, this, &DumpDialog::browse);
-    connect(folder_, &QLineEdit::textChanged, this, &DumpDialog::update_ok);
-    connect(folder_, &QLineEdit::editingFinished, this,
-            [this] { folder_->setText(normalised(folder_->text())); });
-    connect(list_, &QTreeWidget::itemSelectionChanged, this, &DumpDialog::update_ok);
-    connect(specify_, &QCheckBox::toggled, this, &DumpDialog::size_ticked);
-    connect(pixels_, &QRadioButton::toggled, this, &DumpDialog::mode_changed);
-    connect(keep_, &QCheckBox::toggled, this, &DumpDialog::keep_ticked);
-    connect(width_, &QSpinBox::valueChanged, this, [this] { value_edited(width_); });
-    connect(height_, &QSpinBox::valueChanged, this, [this] { value_edited(height_); });
 }
 
 void DumpDialog::fill(const std::vector<ScreenshotEntry>& entries) {

@@ -91,6 +91,8 @@ class DumpDialog : public Faded<QDialog> {
 
   private:
     void build(int kind);
+    void lay_out(QLabel* rotation_label, QLabel* format_label, QLabel* folder_label);
+    void connect_controls();
     void fill(const std::vector<ScreenshotEntry>& entries);
     void apply_settings(int kind);
     void size_ticked(bool on);

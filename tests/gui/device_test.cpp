@@ -224,8 +224,9 @@ class DeviceTest : public QObject {
         QVERIFY(gui::convert_image("not a picture", how).isEmpty());
     }
 
-    // The native size from either BMP header; a device icon whose header
-    // sizes are wrong still loads.
+    // The native size from either BMP header; a device icon whose file-size
+    // and image-size fields are wrong still loads (Qt's reader passes over
+    // those fields itself; the repair is the fallback for what it refuses).
     void bitmapHeadersAreReadAndRepaired() {
         QCOMPARE(gui::bmp_header_size(tiny_bmp(false)), std::optional<QSize>(QSize(3, 2)));
         QCOMPARE(gui::bmp_header_size(tiny_bmp(true)), std::optional<QSize>(QSize(3, 2)));
