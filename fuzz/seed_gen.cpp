@@ -291,6 +291,29 @@ void text_seeds() {
          std::string(1, '\x00') + device::encode_device_text(u"\u53f0\u5317 101", true));
 }
 
+// ---- device listing pages ----
+
+void nav3_listing_seeds() {
+    auto row = [](const std::string& folder, const std::string& text) {
+        return "<tr><td><a href=\"" + folder + "/" + text + "\">" + text +
+               "</a></td><td>05/03/2010 14:22</td><td>1k</td></tr>\n";
+    };
+    std::string pois = "<html><body><table><tr><th>Name</th><th>Date</th><th>Size</th></tr>\n";
+    for (const char* n : {"Favorites.ov2", "Caf&amp;e.ov2", "Caf&amp;e.bmp", "}J+O}O9W.ov2", "x.ogg",
+                          "x.rpf", "x.VIF", "notes.txt", "../up.ov2", "<b>m</b>.ov2"}) {
+        pois += row("/personal/pois", n);
+    }
+    pois += "</table></body></html>";
+    seed("nav3_listing_fuzz", "pois", std::string(1, '\0') + pois);
+    seed("nav3_listing_fuzz", "pois_cut", std::string(1, '\0') + pois.substr(0, pois.size() / 2));
+    std::string dumps = "<table>";
+    for (const char* n : {"/dumps/a.bmp", "/dumps/latest.bmp", "b.bmp"}) dumps += row("/dumps", n);
+    seed("nav3_listing_fuzz", "dumps", std::string(1, '\1') + dumps);
+    std::string screens = "<table>";
+    for (const char* n : {"s1.png", "s2.png", "x.bmp"}) screens += row("/personal/screendump", n);
+    seed("nav3_listing_fuzz", "screendump", std::string(1, '\2') + screens);
+}
+
 // ---- clipboard ----
 
 void clipboard_seeds() {
@@ -374,6 +397,7 @@ int main(int argc, char** argv) {
     favourites_seeds();
     text_seeds();
     clipboard_seeds();
+    nav3_listing_seeds();
     copy_files(fs::path(argv[2]) / "tests" / "data", true);
     if (argc > 3) copy_files(argv[3], false);
     std::printf("seed_gen: %d seeds in %s\n", g_count, g_out.c_str());

@@ -23,6 +23,7 @@
 #include "formats/folder_convert.h"
 #include "formats/format_registry.h"
 #include "base/text_codec.h"
+#include "device_command.h"
 #include "table/coord_text.h"
 #include "tools/check_scan.h"
 
@@ -32,11 +33,11 @@ using namespace orv;
 namespace {
 
 const char* kUsage =
-    "Usage:\n"
     "  orvane-cli convert IN OUT [--to FORMAT] [--from FORMAT]\n"
     "  orvane-cli convert-folder DIR (--to-ov2 | --from-ov2 FORMAT) [--overwrite ask|yes|no]\n"
     "  orvane-cli info FILE [--from FORMAT]\n"
-    "  orvane-cli check FILE [--empty] [--near METRES] [--similar] [--from FORMAT]\n"
+    "  orvane-cli check FILE [--empty] [--near METRES] [--similar] [--from FORMAT]\n";
+const char* kUsageRest =
     "  orvane-cli --help | --version\n"
     "\n"
     "Formats: ov2, phonebook, kml, gpx, csv, asc, poi, txt; each text flavour also\n"
@@ -64,7 +65,25 @@ const char* kUsage =
     "the distance in metres to the group's first row, separated by tabs; a blank\n"
     "line between groups. Speed-camera lists skip similar names, phonebooks the\n"
     "coordinates. Exits with 0 when nothing was found, 1 when groups were found,\n"
-    "2 on errors.\n";
+    "2 on errors.\n"
+    "\n"
+    "device talks to the navigation device's web interface at the [Device] Address\n"
+    "setting (or --address HOST[:PORT]; orvane-devsim simulates a device):\n"
+    "  list          one POI set a line: name, its files' extensions, the date\n"
+    "                and size the device lists for its ov2 file (tab-separated)\n"
+    "  get NAME OUT  the set's ov2 file to OUT, its icon (if any) beside it as\n"
+    "                OUT with the extension bmp\n"
+    "  put FILE      FILE.ov2 as the set named after the file, with the files of\n"
+    "                the same name and the extensions bmp, ogg, rpf, vif beside it\n"
+    "  rm NAME       deletes the set's files (not the device's Favorites)\n"
+    "  screenshot OUT [NAME]\n"
+    "                a screenshot (without NAME the current or latest one) saved\n"
+    "                as the device sends it: BMP or PNG, OUT's extension set to fit\n"
+    "Device errors print the message and exit with 1.\n";
+
+void print_usage(std::FILE* to) {
+    std::fprintf(to, "Usage:\n%s%s%s", kUsage, cli::kDeviceUsage, kUsageRest);
+}
 
 struct Options {
     std::vector<std::string> args;
@@ -75,6 +94,7 @@ struct Options {
     bool to_ov2 = false;
     std::string overwrite;  // ask, yes, no; empty: ask on a terminal, else no
     formats::FormatOptions format;
+    std::string device_address;  // [Device] Address, or --address
 };
 
 // Message text of a string id, formatted with one argument.
@@ -446,6 +466,7 @@ void load_settings(Options& o, const char* argv0) {
     o.format.signal_mark = s.flag(app::Flag::SignalMark);
     o.format.ansi_code_page = s.ansi_code_page;
     o.format.lng_first = s.flag(app::Flag::LngFirst);
+    o.device_address = app::read_device(ini).address;
 }
 
 }  // namespace
@@ -457,13 +478,14 @@ int main(int argc, char** argv) {
     // the heap, where freed arrays still count as resident memory.
     ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     if (argc < 2) {
-        std::fputs(kUsage, stderr);
+        print_usage(stderr);
         return 2;
     }
     const std::string_view command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
-        std::printf("orvane-cli - %s command-line converter\n\n%s",
-                    strings::text(strings::Language::En, str::kProgramTitle).c_str(), kUsage);
+        std::printf("orvane-cli - %s command-line converter\n\n",
+                    strings::text(strings::Language::En, str::kProgramTitle).c_str());
+        print_usage(stdout);
         return 0;
     }
     if (command == "--version") {
@@ -486,6 +508,8 @@ int main(int argc, char** argv) {
             o.to_ov2 = true;
         } else if (a == "--from-ov2") {
             o.from_ov2 = value("--from-ov2");
+        } else if (a == "--address") {
+            o.device_address = value("--address");
         } else if (a == "--overwrite") {
             o.overwrite = value("--overwrite");
         } else if (a == "--optimise" || a == "--optimize") {
@@ -517,5 +541,6 @@ int main(int argc, char** argv) {
     if (command == "convert-folder") return cmd_convert_folder(o);
     if (command == "info") return cmd_info(o);
     if (command == "check") return cmd_check(o);
+    if (command == "device") return cli::run_device_command(o.args, o.device_address);
     fail("unknown command '" + std::string(command) + "' (see --help)", 2);
 }

@@ -316,8 +316,14 @@ Nav3Result upload_poi_set(const Nav3Connection& c, std::u16string_view name,
     contents.reserve(kRelatedFileCount);
     for (int i = 0; i < kRelatedFileCount; ++i) {
         if ((mask & (1u << i)) == 0) continue;
+        // The main file keeps its own spelling of the extension ("X.OV2").
         std::filesystem::path local = main_file;
-        local.replace_extension(std::string(".") + std::string(kRelatedExtensions[i]));
+        const std::string own_extension = main_file.extension().string();  // ".OV2" or empty
+        const std::optional<RelatedFile> own =
+            own_extension.empty() ? std::nullopt : related_file_of(own_extension.substr(1));
+        if (!own || static_cast<int>(*own) != i) {
+            local.replace_extension(std::string(".") + std::string(kRelatedExtensions[i]));
+        }
         std::error_code ec;
         if (!std::filesystem::is_regular_file(local, ec)) return {str::kMsgFileSystemError};
         contents.emplace_back();

@@ -4,6 +4,7 @@
 // ends at </a>) and on the <td> cells that follow it in the row. Everything
 // is searched forwards once, so the work stays linear in the page's length
 // whatever the page holds.
+#include <algorithm>
 #include <unordered_map>
 
 #include "base/text_codec.h"
