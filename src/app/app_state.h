@@ -29,8 +29,9 @@ struct FileState {
     formats::Format format;  // the codec that reads and writes it (OV2 at first)
     bool coded_records = false;
     std::optional<formats::FileStamp> stamp;
-    // The title of a document without a file (the favourites read from a
-    // device); empty: "Untitled".
+    // The title of a document without a file: a POI set opened from the
+    // navigation device, or the favourites read from a device's drive;
+    // empty: "Untitled".
     std::string name;
 };
 

@@ -191,7 +191,9 @@ int main(int argc, char** argv) {
     gui::init_icons();
 
     app::AppState state(settings);
-    gui::MainWindow window(state, gui::MainWindow::Options{ini_path});
+    gui::MainWindow::Options options{ini_path};
+    options.watch_device = true;
+    gui::MainWindow window(state, options);
 
     // The stored size is the outer one, frame included.
     const app::Placement place = gui::place_at_start(window, state.settings().window);

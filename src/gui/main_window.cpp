@@ -28,6 +28,7 @@
 #include "gui/about_dialog.h"
 #include "gui/cell_editor.h"
 #include "gui/check_window.h"
+#include "gui/device_state.h"
 #include "gui/folder_convert_dialog.h"
 #include "gui/icons.h"
 #include "gui/map_pane.h"
@@ -53,9 +54,6 @@ using app::Flag;
 
 namespace {
 constexpr int kRefreshMs = 500;
-// Commands whose windows this program does not have yet, although the core
-// could carry them out: they stay disabled here.
-const std::set<int> kNoWindowYet = {cmd::kQueryName, cmd::kConvertNames};
 // Extensions a dropped file may have.
 const std::set<QString> kDropExtensions = {"ov2", "kml", "gpx", "gpi", "csv", "asc", "poi", "txt"};
 
@@ -113,8 +111,10 @@ MainWindow::MainWindow(app::AppState& app, Options options, QWidget* parent)
     editor_ = new CellEditor(app_, view_);
     // The prompt of a running edit stays in the status bar.
     status_->set_help_paused([this] { return editor_->active(); });
+    if (options_.watch_device) device_ = watch_device(*this, app_, options_.device_channel);
     ToolContext tool_context;
     tool_context.window = this;
+    tool_context.device = device_;
     tool_context.app = &app_;
     tool_context.view = view_;
     tool_context.status = status_;
@@ -296,7 +296,7 @@ void MainWindow::run_command(int id) {
         after_command();
         return;
     }
-    if (kNoWindowYet.count(id) || !app::command_state(app_, id).enabled) {
+    if (!app::command_state(app_, id).enabled) {
         states_dirty_ = true;
         update_command_states();
         return;
@@ -436,7 +436,7 @@ void MainWindow::update_command_states() {
     states_dirty_ = false;
     for (const auto& [id, a] : actions_) {
         const app::CommandState st = app::command_state(app_, id);
-        const bool enabled = st.enabled && !kNoWindowYet.count(id);
+        const bool enabled = st.enabled;
         if (a->isEnabled() != enabled) a->setEnabled(enabled);
         if (a->isCheckable() && a->isChecked() != st.checked) a->setChecked(st.checked);
     }

@@ -29,6 +29,7 @@ struct Preferences;
 namespace orv::gui {
 
 class CellEditor;
+class DeviceMonitor;
 class MapPane;
 class PaneSplitter;
 class PoiModel;
@@ -37,14 +38,23 @@ class StatusBar;
 class ToolBar;
 class ToolCommands;
 
+// How a main window is made.
+struct MainWindowOptions {
+    // Where the settings are written when the window closes; empty: not
+    // written (tests).
+    std::filesystem::path settings_file;
+    // Probe the navigation device and share its state with the other
+    // copies of the program whose sockets are in `device_channel`
+    // (empty: the user's runtime folder). Off in the tests that do not
+    // want it.
+    bool watch_device = false;
+    QString device_channel;
+};
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
-    struct Options {
-        // Where the settings are written when the window closes; empty: not
-        // written (tests).
-        std::filesystem::path settings_file;
-    };
+    using Options = MainWindowOptions;
 
     explicit MainWindow(app::AppState& app, Options options = Options(), QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -57,6 +67,7 @@ class MainWindow : public QMainWindow {
     ToolBar* tool_bar() const { return toolbar_; }
     MapPane* map_pane() const { return map_pane_; }
     ToolCommands* tools() const { return tools_.get(); }
+    DeviceMonitor* device_monitor() const { return device_; }
     PaneSplitter* splitter() const { return splitter_; }
     QMenu* header_menu() const { return header_menu_; }
     QMenu* list_menu() const { return list_menu_; }
@@ -156,6 +167,7 @@ class MainWindow : public QMainWindow {
     ToolBar* toolbar_ = nullptr;
     PaneSplitter* splitter_ = nullptr;
     MapPane* map_pane_ = nullptr;
+    DeviceMonitor* device_ = nullptr;  // while the device is watched
 
     std::map<int, QAction*> actions_;
     QMenu* file_menu_ = nullptr;

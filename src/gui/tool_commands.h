@@ -14,6 +14,7 @@ class QProcess;
 
 namespace orv::gui {
 
+class DeviceMonitor;
 class GuiUi;
 class MainWindow;
 class PoiView;
@@ -28,6 +29,8 @@ struct ToolContext {
     GuiUi* ui = nullptr;
     // The modeless check-results window while it exists.
     QPointer<QWidget> check_window;
+    // The device's state and address while the window watches it.
+    DeviceMonitor* device = nullptr;
 };
 
 // Each group of tool commands lives in a file of its own; these return false
@@ -38,6 +41,7 @@ bool run_check_command(ToolContext& context, int id);       // check_commands.cp
 bool run_base_point_command(ToolContext& context, int id);  // base_point_commands.cpp
 bool run_geocode_command(ToolContext& context, int id);     // geocode_commands.cpp
 bool run_map_command(ToolContext& context, int id);         // map_commands.cpp
+bool run_device_command(ToolContext& context, int id);      // device_commands.cpp
 bool run_drive_command(ToolContext& context, int id);       // drive_commands.cpp
 // Looks, without blocking, for what the drive commands depend on in the
 // desktop (the handler of the device maker's URL scheme); drive_commands.cpp.

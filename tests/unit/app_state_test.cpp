@@ -245,6 +245,19 @@ TEST(AppState, NewDocumentResetsEverything) {
     EXPECT_EQ(app.display_title(), strings::text(str::kUntitled));
 }
 
+// A set opened from the device has its name (decoded, dots kept) and no file;
+// a file of its own, or a new document, takes the name's place.
+TEST(AppState, DeviceSetIsNamedWithoutAFile) {
+    AppState app;
+    app.file().name = AppState::display_name("}J+O.v2 list.ov2");
+    EXPECT_EQ(app.display_title(), "中.v2 list");
+    app.file().path = "/tmp/x/own.ov2";
+    EXPECT_EQ(app.display_title(), "own");
+    app.file().path.clear();
+    ASSERT_TRUE(app.execute(cmd::kNew));
+    EXPECT_EQ(app.display_title(), strings::text(str::kUntitled));
+}
+
 TEST(AppState, DisplayOrderFollowsLngFirst) {
     AppState app;
     using A = std::array<int, 6>;
