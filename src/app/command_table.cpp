@@ -153,8 +153,6 @@ constexpr std::array kNotYetImplemented = std::to_array<int>({
     1045,
     // geocoding and the desktop's KML viewer
     1027, 1028, 1046,
-    // web links
-    1058, 1059, 1060, 1061,
 });
 
 bool is_zh(strings::Language lang) {

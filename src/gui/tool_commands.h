@@ -33,6 +33,7 @@ bool run_find_command(ToolContext& context, int id);        // find_commands.cpp
 bool run_field_command(ToolContext& context, int id);       // field_commands.cpp
 bool run_check_command(ToolContext& context, int id);       // check_commands.cpp
 bool run_base_point_command(ToolContext& context, int id);  // base_point_commands.cpp
+bool run_help_link_command(ToolContext& context, int id);   // help_links.cpp
 
 class ToolCommands {
   public:
