@@ -71,9 +71,11 @@ bool UpdateNotice::show_notice(const QString& reply, long long now) {
     });
     tray_->show();
     tray_->showMessage(shown_title_, shown_text_, QSystemTrayIcon::Information, message_ms_);
-    expiry_ = new QTimer(this);
-    expiry_->setSingleShot(true);
-    connect(expiry_, &QTimer::timeout, this, &UpdateNotice::remove_icon);
+    if (!expiry_) {
+        expiry_ = new QTimer(this);
+        expiry_->setSingleShot(true);
+        connect(expiry_, &QTimer::timeout, this, &UpdateNotice::remove_icon);
+    }
     expiry_->start(message_ms_);
     if (remember_) remember_(now);
     return true;
