@@ -56,8 +56,8 @@ void CommandLineTest::severalFilesOpenInWindowsOfTheirOwn() {
     QVERIFY(orvane.waitForFinished(60000));
     QCOMPARE(orvane.exitCode(), 0);
     // Taken as one name ("first.kml /.../second.kml") the arguments would
-    // name no file, and the program would wait at its message. The second
-    // program lists its file as it ends.
+    // name no file, and neither would be opened. The second program lists
+    // its file as it ends.
     QTRY_VERIFY_WITH_TIMEOUT(read_text(ini).contains(QStringLiteral("Recent List 1=") + work +
                                                      QStringLiteral("/second.kml\n")),
                              60000);
