@@ -139,6 +139,19 @@ CommandLine parse_command_line(const QStringList& args) {
     return c;
 }
 
+// Opens a file in a program of its own, with the given options. It is
+// detached from this program's standard streams: they may be pipes that
+// close when this program ends, and writing to a closed pipe would end it.
+void start_for_file(const QString& path, const QStringList& options) {
+    QProcess program;
+    program.setProgram(QCoreApplication::applicationFilePath());
+    program.setArguments(options + QStringList{path});
+    program.setStandardInputFile(QProcess::nullDevice());
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    program.startDetached();
+}
+
 // The settings file, with the program's profile written into it, read into
 // settings; the interface language follows them.
 app::Settings load_settings(const std::filesystem::path& ini_path) {
@@ -202,8 +215,7 @@ int main(int argc, char** argv) {
     // picture or measures itself).
     if (screenshot.isEmpty() && !cl.timing) {
         gui::start_update_check(window, "v" ORVANE_VERSION);
-        for (const QString& path : cl.more_paths)
-            QProcess::startDetached(QCoreApplication::applicationFilePath(), cl.options + QStringList{path});
+        for (const QString& path : cl.more_paths) start_for_file(path, cl.options);
     }
 
     FirstRowsProbe probe(window.table_view(), clock, [&window] {
