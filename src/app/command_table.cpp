@@ -147,8 +147,6 @@ constexpr std::array kListViewMenu = std::to_array<int>(
 constexpr std::array kNotYetImplemented = std::to_array<int>({
     // the route editor
     1036,
-    // web links
-    1058, 1059, 1060, 1061,
 });
 
 bool is_zh(strings::Language lang) {

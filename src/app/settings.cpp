@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "app/commands.h"
+
 namespace orv::app {
 
 const std::array<FlagInfo, kFlagCount> kFlagTable = {{
@@ -488,6 +490,49 @@ EphemerisSettings read_ephemeris(const base::IniStore& store) {
 
 void write_ephemeris(base::IniStore& store, const EphemerisSettings& s) {
     store.write_string(kSectionEphemeris, "Host", s.host);
+}
+
+// ---- [Links] ----
+
+std::string LinkSettings::address(int command_id) const {
+    switch (command_id) {
+        case cmd::kLinkTomTomHome:
+            return device_site;
+        case cmd::kLinkForum:
+            return forum;
+        case cmd::kLinkProgramHome:
+            return home_page;
+        case cmd::kLinkContactAuthor:
+            return maintainer_mail;
+        default:
+            return {};
+    }
+}
+
+LinkSettings read_links(const base::IniStore& store) {
+    const std::string_view sec = kSectionLinks;
+    LinkSettings s;
+    s.check_updates = read_flag(store, sec, "Check Updates", true);
+    const auto read = [&](std::string_view key, std::string& value) {
+        std::string v = store.read_string(sec, key);
+        if (!v.empty()) value = std::move(v);
+    };
+    read("Update Host", s.update_host);
+    read("Device Site", s.device_site);
+    read("Forum", s.forum);
+    read("Home Page", s.home_page);
+    read("Maintainer Mail", s.maintainer_mail);
+    return s;
+}
+
+void write_links(base::IniStore& store, const LinkSettings& s) {
+    const std::string_view sec = kSectionLinks;
+    store.write_int(sec, "Check Updates", s.check_updates ? 1 : 0);
+    store.write_string(sec, "Update Host", s.update_host);
+    store.write_string(sec, "Device Site", s.device_site);
+    store.write_string(sec, "Forum", s.forum);
+    store.write_string(sec, "Home Page", s.home_page);
+    store.write_string(sec, "Maintainer Mail", s.maintainer_mail);
 }
 
 }  // namespace orv::app

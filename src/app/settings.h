@@ -281,11 +281,37 @@ std::filesystem::path settings_path(const std::filesystem::path& exe_dir, const 
 // The service the ephemeris update downloads its archive from: scheme, host
 // and optional port ("http://name[:port]"); the path and query are fixed.
 inline constexpr std::string_view kSectionEphemeris = "Ephemeris";
-inline constexpr std::string_view kDefaultEphemerisHost = "http://download.orvane.org";
+inline constexpr std::string_view kDefaultEphemerisHost = "http://ephemeris.orvane.example.org";
 struct EphemerisSettings {
     std::string host{kDefaultEphemerisHost};
 };
 EphemerisSettings read_ephemeris(const base::IniStore& store);  // key "Host"; empty or absent: the default
 void write_ephemeris(base::IniStore& store, const EphemerisSettings& s);
+
+// ---- [Links] ----
+// The program's own web addresses: the update host that holds the version
+// file (/OrvaneApp/Version.inf), and the four pages the Help menu opens. The
+// defaults name the project's placeholder site under the reserved
+// example.org domain; a build for distribution sets its own addresses here.
+inline constexpr std::string_view kSectionLinks = "Links";
+inline constexpr std::string_view kDefaultUpdateHost = "https://orvane.example.org";
+inline constexpr std::string_view kDefaultDeviceSiteUrl = "https://orvane.example.org/devices";
+inline constexpr std::string_view kDefaultForumUrl = "https://orvane.example.org/forum";
+inline constexpr std::string_view kDefaultHomePageUrl = "https://orvane.example.org";
+inline constexpr std::string_view kDefaultMaintainerMail = "mailto:maintainer@orvane.example.org";
+struct LinkSettings {
+    bool check_updates = true;  // the version check at start
+    std::string update_host{kDefaultUpdateHost};  // scheme, host and optional port
+    std::string device_site{kDefaultDeviceSiteUrl};  // command 1058
+    std::string forum{kDefaultForumUrl};             // command 1059
+    std::string home_page{kDefaultHomePageUrl};      // command 1060 and the update notice
+    std::string maintainer_mail{kDefaultMaintainerMail};  // command 1061, a mailto: link
+    // The address of a Help link command (1058..1061); empty for other ids.
+    std::string address(int command_id) const;
+};
+// Keys "Check Updates" (0|1), "Update Host", "Device Site", "Forum", "Home
+// Page", "Maintainer Mail"; absent or empty keys keep the defaults.
+LinkSettings read_links(const base::IniStore& store);
+void write_links(base::IniStore& store, const LinkSettings& s);
 
 }  // namespace orv::app

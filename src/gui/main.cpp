@@ -3,6 +3,10 @@
 // the most recent file) and runs until the window closes.
 //
 //   orvane [FILE]
+//   orvane FILE FILE...   (one window each: the first here, each further one
+//                          in a program of its own started with the same
+//                          options; a file manager passes the files chosen
+//                          together so)
 //   orvane --screenshot OUT.png [--size WxH] [FILE]   (draws the window into a
 //                                                     picture and ends)
 //   orvane --map --screenshot OUT.png FILE   (opens FILE, shows it on the map
@@ -15,6 +19,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTimer>
 #include <cstdio>
@@ -32,6 +38,7 @@
 #include "gui/main_window.h"
 #include "gui/map_pane.h"
 #include "gui/poi_view.h"
+#include "gui/update_notice.h"
 #include "gui/qt_text.h"
 #include "gui/window_effects.h"
 #include "gui/window_placement.h"
@@ -101,6 +108,8 @@ struct CommandLine {
     bool map = false;
     QList<int> commands;
     std::string path;  // one path, taken whole even when it holds blanks; absolute
+    QStringList more_paths;  // further files, each for a program of its own; absolute
+    QStringList options;     // the options, as given to those programs
 };
 
 CommandLine parse_command_line(const QStringList& args) {
@@ -110,6 +119,7 @@ CommandLine parse_command_line(const QStringList& args) {
         if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size()) {
             c.screenshot = args[++i];
         } else if (args[i] == QLatin1String("--command") && i + 1 < args.size()) {
+            c.options << args[i] << args[i + 1];
             c.commands << args[++i].toInt();
         } else if (args[i] == QLatin1String("--timing")) {
             c.timing = true;
@@ -123,9 +133,31 @@ CommandLine parse_command_line(const QStringList& args) {
         }
     }
     // Made absolute now: the document's path and the recent list must name
-    // this file whatever folder the program is later run from.
-    c.path = app::absolute_path(rest.join(QLatin1Char(' ')).toStdString());
+    // this file whatever folder the program is later run from. Arguments
+    // that name a file only together are one name that holds blanks; when
+    // the first names a file of its own, each argument is a file.
+    const QString joined = rest.join(QLatin1Char(' '));
+    if (rest.size() > 1 && !QFileInfo::exists(joined) && QFileInfo(rest[0]).isFile()) {
+        c.path = app::absolute_path(rest[0].toStdString());
+        for (qsizetype i = 1; i < rest.size(); ++i)
+            c.more_paths << QString::fromStdString(app::absolute_path(rest[i].toStdString()));
+    } else {
+        c.path = app::absolute_path(joined.toStdString());
+    }
     return c;
+}
+
+// Opens a file in a program of its own, with the given options. It is
+// detached from this program's standard streams: they may be pipes that
+// close when this program ends, and writing to a closed pipe would end it.
+void start_for_file(const QString& path, const QStringList& options) {
+    QProcess program;
+    program.setProgram(QCoreApplication::applicationFilePath());
+    program.setArguments(options + QStringList{path});
+    program.setStandardInputFile(QProcess::nullDevice());
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    program.startDetached();
 }
 
 // The settings file, with the program's profile written into it, read into
@@ -180,6 +212,8 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
+    // The desktop entry's name: the desktop matches the windows with it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.orvane"));
 
     const CommandLine cl = parse_command_line(QApplication::arguments());
     const QString& screenshot = cl.screenshot;
@@ -212,6 +246,14 @@ int main(int argc, char** argv) {
             if (!window.isMaximized() && gui::frame_margins(window) != frame)
                 gui::set_outer_geometry(window, outer);
         });
+    }
+
+    // The new-version check runs on a worker once per start, and further
+    // files get programs of their own (not when the program only draws a
+    // picture or measures itself).
+    if (screenshot.isEmpty() && !cl.timing) {
+        gui::start_update_check(window, "v" ORVANE_VERSION);
+        for (const QString& path : cl.more_paths) start_for_file(path, cl.options);
     }
 
     FirstRowsProbe probe(window.table_view(), clock, [&window] {

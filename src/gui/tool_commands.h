@@ -42,6 +42,7 @@ bool run_base_point_command(ToolContext& context, int id);  // base_point_comman
 bool run_geocode_command(ToolContext& context, int id);     // geocode_commands.cpp
 bool run_map_command(ToolContext& context, int id);         // map_commands.cpp
 bool run_device_command(ToolContext& context, int id);      // device_commands.cpp
+bool run_help_link_command(ToolContext& context, int id);   // help_links.cpp
 bool run_drive_command(ToolContext& context, int id);       // drive_commands.cpp
 // Looks, without blocking, for what the drive commands depend on in the
 // desktop (the handler of the device maker's URL scheme); drive_commands.cpp.

@@ -13,7 +13,55 @@ class CommandLineTest : public QObject {
 
   private slots:
     void relativePathIsListedAbsolute();
+    void severalFilesOpenInWindowsOfTheirOwn();
 };
+
+namespace {
+void write_kml(const QString& path, const char* name) {
+    QFile kml(path);
+    QVERIFY(kml.open(QIODevice::WriteOnly));
+    kml.write(QByteArray("<kml><Document><Placemark><name>") + name +
+              "</name><Point><coordinates>4.5,51.25</coordinates></Point></Placemark></Document></kml>");
+}
+
+QString read_text(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+}  // namespace
+
+// Files chosen together in a file manager arrive as arguments of their own
+// (the desktop entry's %F): the first opens in this program, the second in
+// a program of its own started with the same options (here: Exit once the
+// file is open), and each lists its file in the recent files.
+void CommandLineTest::severalFilesOpenInWindowsOfTheirOwn() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString work = QDir(dir.path()).canonicalPath();
+    write_kml(work + QStringLiteral("/first.kml"), "A");
+    write_kml(work + QStringLiteral("/second.kml"), "B");
+    const QString ini = work + QStringLiteral("/config/orvane/orvane.ini");
+    QDir(work).mkdir(QStringLiteral("config"));
+
+    QProcess orvane;
+    orvane.setWorkingDirectory(work);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work + QStringLiteral("/config"));
+    orvane.setProcessEnvironment(env);
+    orvane.start(QStringLiteral(ORVANE_BINARY),
+                 {QStringLiteral("--command"), QStringLiteral("1013"), QStringLiteral("first.kml"),
+                  work + QStringLiteral("/second.kml")});
+    QVERIFY(orvane.waitForFinished(60000));
+    QCOMPARE(orvane.exitCode(), 0);
+    // Taken as one name ("first.kml /.../second.kml") the arguments would
+    // name no file, and neither would be opened. The second program lists
+    // its file as it ends.
+    QTRY_VERIFY_WITH_TIMEOUT(read_text(ini).contains(QStringLiteral("Recent List 1=") + work +
+                                                     QStringLiteral("/second.kml\n")),
+                             60000);
+}
 
 void CommandLineTest::relativePathIsListedAbsolute() {
     QTemporaryDir dir;
