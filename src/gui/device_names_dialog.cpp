@@ -18,6 +18,7 @@
 #include "device/device_text.h"
 #include "device/rename_folder.h"
 #include "gui/dialog_texts.h"
+#include "gui/folder_tree.h"
 #include "gui/prompts.h"
 #include "gui/pump.h"
 #include "gui/qt_text.h"
@@ -105,15 +106,9 @@ RenameFolderDialog::RenameFolderDialog(QWidget* parent) : Faded<QDialog>(parent)
     folder_->setObjectName(QStringLiteral("folder"));
     prompt->setBuddy(folder_);
 
-    folders_ = new QFileSystemModel(this);
-    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    folders_->setReadOnly(true);
-    folders_->setRootPath(QDir::rootPath());
-    tree_ = new QTreeView(this);
-    tree_->setObjectName(QStringLiteral("folderTree"));
-    tree_->setModel(folders_);
-    for (int c = 1; c < folders_->columnCount(); ++c) tree_->hideColumn(c);
-    tree_->setHeaderHidden(true);
+    const FolderTree tree = make_folder_tree(this);
+    folders_ = tree.model;
+    tree_ = tree.view;
 
     auto* direction = new QLabel(in_language("轉換為:", "Convert to:"), this);
     to_device_ = new QRadioButton(in_language("TomTom 字元碼", "TomTom character code"), this);

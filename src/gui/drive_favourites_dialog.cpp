@@ -15,6 +15,7 @@
 #include "formats/favourites.h"
 #include "gui/dialog_texts.h"
 #include "gui/drive_watch.h"
+#include "gui/folder_tree.h"
 #include "gui/qt_text.h"
 
 namespace orv::gui {
@@ -38,15 +39,9 @@ FavouritesDialog::FavouritesDialog(const QString& folder, bool include_home_rece
     drives_->setMaximumHeight(84);
     drives_label->setBuddy(drives_);
 
-    folders_ = new QFileSystemModel(this);
-    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    folders_->setReadOnly(true);
-    folders_->setRootPath(QDir::rootPath());
-    tree_ = new QTreeView(this);
-    tree_->setObjectName(QStringLiteral("folderTree"));
-    tree_->setModel(folders_);
-    for (int c = 1; c < folders_->columnCount(); ++c) tree_->hideColumn(c);
-    tree_->setHeaderHidden(true);
+    const FolderTree tree = make_folder_tree(this);
+    folders_ = tree.model;
+    tree_ = tree.view;
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("location"));

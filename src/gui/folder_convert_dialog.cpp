@@ -20,6 +20,7 @@
 #include "base/strings.h"
 #include "formats/folder_convert.h"
 #include "gui/dialog_texts.h"
+#include "gui/folder_tree.h"
 #include "gui/gui_ui.h"
 #include "gui/prompts.h"
 #include "gui/pump.h"
@@ -51,16 +52,9 @@ FolderConvertDialog::FolderConvertDialog(QWidget* parent) : Faded<QDialog>(paren
     folder_->setObjectName(QStringLiteral("folder"));
     prompt->setBuddy(folder_);
 
-    // Folders only, from the root of the file system down.
-    folders_ = new QFileSystemModel(this);
-    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    folders_->setReadOnly(true);
-    folders_->setRootPath(QDir::rootPath());
-    tree_ = new QTreeView(this);
-    tree_->setObjectName(QStringLiteral("folderTree"));
-    tree_->setModel(folders_);
-    for (int c = 1; c < folders_->columnCount(); ++c) tree_->hideColumn(c);
-    tree_->setHeaderHidden(true);
+    const FolderTree tree = make_folder_tree(this);
+    folders_ = tree.model;
+    tree_ = tree.view;
     tree_->setMinimumSize(500, 340);
 
     to_ov2_ = new QRadioButton(tr_id(str::kRadioConvertToOv2), this);
