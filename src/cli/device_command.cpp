@@ -10,6 +10,7 @@
 #include "base/text_codec.h"
 #include "device/device_text.h"
 #include "device/nav3_client.h"
+#include "one_line.h"
 
 namespace orv::cli {
 namespace fs = std::filesystem;
@@ -22,22 +23,6 @@ const char* const kDeviceUsage =
     "  orvane-cli device screenshot OUT [NAME] [--address HOST[:PORT]]\n";
 
 namespace {
-
-// A message made one line: its paragraphs joined by ": ", its lines by blanks.
-std::string one_line(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n') {
-            out += text[i];
-        } else if (i + 1 < text.size() && text[i + 1] == '\n') {
-            out += ": ";
-            ++i;
-        } else {
-            out += ' ';
-        }
-    }
-    return out;
-}
 
 int report(const std::string& text) {
     std::fprintf(stderr, "orvane-cli: %s\n", text.c_str());

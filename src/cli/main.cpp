@@ -24,6 +24,7 @@
 #include "formats/format_registry.h"
 #include "base/text_codec.h"
 #include "device_command.h"
+#include "one_line.h"
 #include "table/coord_text.h"
 #include "tools/check_scan.h"
 
@@ -238,22 +239,6 @@ int cmd_convert(const Options& o) {
     return 0;
 }
 
-// A message made one line: its paragraphs joined by ": ", its lines by blanks.
-std::string one_line(std::string text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n') {
-            out += text[i];
-        } else if (i + 1 < text.size() && text[i + 1] == '\n') {
-            out += ": ";
-            ++i;
-        } else {
-            out += ' ';
-        }
-    }
-    return out;
-}
-
 int cmd_convert_folder(const Options& o) {
     if (o.args.size() != 1) fail("convert-folder needs DIR (see --help)", 2);
     if (o.to_ov2 == o.from_ov2.has_value()) fail("give one of --to-ov2 and --from-ov2 FORMAT", 2);
@@ -282,13 +267,13 @@ int cmd_convert_folder(const Options& o) {
     CliUi ui(overwrite);
     const auto r = formats::convert_folder(o.args[0], how, ui);
     ui.done();
-    if (r.message != str::kMsgFilesConverted) fail(one_line(message_text(r.message, r.argument)));
+    if (r.message != str::kMsgFilesConverted) fail(cli::one_line(message_text(r.message, r.argument)));
     // One line per file that was skipped or failed, then the summary.
     for (const formats::FolderFileResult& f : r.files) {
         if (f.outcome == formats::FileOutcome::Converted) continue;
         std::fprintf(stderr, "orvane-cli: %s: %s\n",
                      f.outcome == formats::FileOutcome::Failed ? "failed" : "skipped",
-                     one_line(strings::format(f.message, f.args)).c_str());
+                     cli::one_line(strings::format(f.message, f.args)).c_str());
     }
     if (r.left_out > 0) {
         std::fprintf(stderr, "orvane-cli: warning: %llu rows without coordinates were left out\n",
