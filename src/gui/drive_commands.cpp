@@ -13,6 +13,7 @@
 #include "base/ini_store.h"
 #include "base/string_ids.h"
 #include "gui/check_window.h"
+#include "gui/desktop_handler.h"
 #include "gui/drive_favourites_dialog.h"
 #include "gui/ephemeris_dialog.h"
 #include "gui/main_window.h"
@@ -35,11 +36,6 @@ struct FavouritesChoice {
 FavouritesChoice& favourites_choice() {
     static FavouritesChoice choice;
     return choice;
-}
-
-QString& scheme_probe_program() {
-    static QString program = QStringLiteral("xdg-mime");
-    return program;
 }
 
 void open_favourites(ToolContext& c) {
@@ -79,31 +75,17 @@ void update_ephemeris(ToolContext& c) {
 
 }  // namespace
 
-void set_scheme_probe_program(const QString& program) {
-    scheme_probe_program() = program;
-}
-
 // Asks the desktop, without a shell and without waiting for the answer,
 // whether an application handles the desktop application's URL scheme;
 // Add Favorite is enabled from then on when one does.
-void start_drive_probes(ToolContext& c) {
-    auto* probe = new QProcess(c.window);
+QProcess* start_drive_probes(ToolContext& c) {
     MainWindow* window = c.window;
     app::AppState* app = c.app;
-    QObject::connect(probe, &QProcess::finished, window,
-                     [probe, window, app](int code, QProcess::ExitStatus status) {
-                         const QByteArray out = probe->readAllStandardOutput().trimmed();
-                         app->host.tomtom_home =
-                             status == QProcess::NormalExit && code == 0 && !out.isEmpty();
-                         window->update_command_states();
-                         probe->deleteLater();
-                     });
-    QObject::connect(probe, &QProcess::errorOccurred, probe, [probe](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) probe->deleteLater();
-    });
-    probe->start(scheme_probe_program(),
-                 {QStringLiteral("query"), QStringLiteral("default"),
-                  QStringLiteral("x-scheme-handler/") + qs(app::kFavouriteScheme)});
+    return query_default_handler(window, QStringLiteral("x-scheme-handler/") + qs(app::kFavouriteScheme),
+                                 [window, app](bool found) {
+                                     app->host.tomtom_home = found;
+                                     window->update_command_states();
+                                 });
 }
 
 bool run_drive_command(ToolContext& context, int id) {

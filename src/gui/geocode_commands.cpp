@@ -27,6 +27,7 @@
 #include "app/settings.h"
 #include "base/ini_store.h"
 #include "base/string_ids.h"
+#include "gui/desktop_handler.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
 #include "gui/pump.h"
@@ -113,7 +114,6 @@ void run_query(ToolContext& c, bool coordinates) {
 
 // ---- the desktop's KML viewer ----
 
-int detections_running = 0;
 
 QString earth_file_path() {
     return QDir(QDir::tempPath())
@@ -140,45 +140,13 @@ void show_in_earth(ToolContext& c) {
 
 QProcess* start_earth_detection(ToolContext& context) {
     if (context.window == nullptr) return nullptr;
-    auto* process = new QProcess(context.window);
-    ++detections_running;
-    QObject::connect(process, &QObject::destroyed, [] { --detections_running; });
     app::AppState* app = context.app;
     MainWindow* window = context.window;
-    // The answer counts once: a process that fails to start reports no
-    // end of its own, one that ran reports its end.
-    const auto done = [process, app, window](bool found) {
-        if (process->property("orvane_done").toBool()) return;
-        process->setProperty("orvane_done", true);
-        app->host.google_earth = found;
-        window->update_command_states();
-        process->deleteLater();
-    };
-    QObject::connect(process, &QProcess::finished, window, [process, done](int code) {
-        done(code == 0 && !process->readAllStandardOutput().trimmed().isEmpty());
-    });
-    QObject::connect(process, &QProcess::errorOccurred, window,
-                     [done](QProcess::ProcessError error) {
-                         if (error == QProcess::FailedToStart) done(false);
-                     });
-    process->start(QStringLiteral("xdg-mime"),
-                   {QStringLiteral("query"), QStringLiteral("default"),
-                    QStringLiteral("application/vnd.google-earth.kml+xml")});
-    return process;
-}
-
-void stop_earth_detection(QProcess* process) {
-    process->disconnect();  // its end is heard no more, nor is it counted twice
-    --detections_running;
-    if (process->state() != QProcess::NotRunning) {
-        process->kill();
-        process->waitForFinished(1000);
-    }
-    delete process;
-}
-
-bool earth_detection_running() {
-    return detections_running > 0;
+    return query_default_handler(window, QStringLiteral("application/vnd.google-earth.kml+xml"),
+                                 [app, window](bool found) {
+                                     app->host.google_earth = found;
+                                     window->update_command_states();
+                                 });
 }
 
 void remove_earth_file() {

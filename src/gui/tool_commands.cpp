@@ -1,16 +1,19 @@
 #include "gui/tool_commands.h"
 
+#include "gui/desktop_handler.h"
+
 #include <QProcess>
 
 namespace orv::gui {
 
 ToolCommands::ToolCommands(ToolContext context) : context_(std::move(context)) {
     earth_detection_ = start_earth_detection(context_);
-    start_drive_probes(context_);
+    drive_probe_ = start_drive_probes(context_);
 }
 
 ToolCommands::~ToolCommands() {
-    if (earth_detection_) stop_earth_detection(earth_detection_);
+    if (earth_detection_) stop_handler_query(earth_detection_);
+    if (drive_probe_) stop_handler_query(drive_probe_);
     remove_earth_file();
 }
 

@@ -44,21 +44,16 @@ bool run_map_command(ToolContext& context, int id);         // map_commands.cpp
 bool run_device_command(ToolContext& context, int id);      // device_commands.cpp
 bool run_help_link_command(ToolContext& context, int id);   // help_links.cpp
 bool run_drive_command(ToolContext& context, int id);       // drive_commands.cpp
-// Looks, without blocking, for what the drive commands depend on in the
-// desktop (the handler of the device maker's URL scheme); drive_commands.cpp.
-void start_drive_probes(ToolContext& context);
-// The program that answers "query default x-scheme-handler/..." (xdg-mime;
-// tests put a script of their own in its place).
-void set_scheme_probe_program(const QString& program);
+// Asks the desktop, without blocking, whether an application handles the
+// device maker's URL scheme; the answer sets HostState::tomtom_home
+// (drive_commands.cpp). Returns the question's process (desktop_handler.h).
+QProcess* start_drive_probes(ToolContext& context);
 
 // The desktop's KML viewer (geocode_commands.cpp): whether one is there is
 // asked once per window, in the background; the answer sets
 // HostState::google_earth. The hand-off file goes when the window does.
-// start returns the process asking (a child of the window); stop ends it
-// unheard, before the window goes.
+// start returns the process asking (desktop_handler.h).
 QProcess* start_earth_detection(ToolContext& context);
-void stop_earth_detection(QProcess* process);
-bool earth_detection_running();
 void remove_earth_file();
 
 class ToolCommands {
@@ -74,6 +69,7 @@ class ToolCommands {
   private:
     ToolContext context_;
     QPointer<QProcess> earth_detection_;
+    QPointer<QProcess> drive_probe_;
 };
 
 }  // namespace orv::gui

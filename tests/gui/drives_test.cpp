@@ -26,6 +26,7 @@
 #include "gui/ephemeris_dialog.h"
 #include "gui/pump.h"
 #include "gui/qt_text.h"
+#include "gui/desktop_handler.h"
 #include "gui/tool_commands.h"
 #include "loopback_server.h"
 #include "window_fixture.h"
@@ -294,9 +295,9 @@ class DrivesTest : public QObject {
         const QString script = dir.filePath(QStringLiteral("fake-xdg-mime"));
         write(script.toStdString(), "#!/bin/sh\n[ \"$3\" = x-scheme-handler/tomtomhome ] && echo home.desktop\n");
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        gui::set_scheme_probe_program(script);
+        gui::set_handler_query_program(script);
         Window w;
-        gui::set_scheme_probe_program(QStringLiteral("xdg-mime"));
+        gui::set_handler_query_program(QStringLiteral("xdg-mime"));
         QTRY_VERIFY(w.app.host.tomtom_home);
         w.open(kSample);
         w.app.table().select_only(0);

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <atomic>
 
+#include "gui/desktop_handler.h"
 #include "gui/tool_commands.h"
 #include "loopback_server.h"
 #include "window_fixture.h"
@@ -114,7 +115,7 @@ class GeocodeTest : public QObject {
         QString path;
         {
             Window w;
-            QTRY_VERIFY(!gui::earth_detection_running());
+            QTRY_VERIFY(!gui::handler_queries_running());
             w.app.host.google_earth = true;  // whatever this machine has
             load(w, {poi(u"One", 1, 1), poi(u"Two", 2, 2), poi(u"Three", 3, 3),
                      poi(u"Four", 4, 4), poi(u"Five", 5, 5)});
