@@ -7,6 +7,7 @@
 #include "base/file_io.h"
 #include "base/string_ids.h"
 #include "base/strings.h"
+#include "base/text_codec.h"
 #include "map/map_region.h"
 #include "net/http_client.h"
 
@@ -43,18 +44,10 @@ void put_ascii_escape(std::string& out, char c) {
     }
 }
 
-void put_utf8(std::string& out, char32_t c) {
-    if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    }
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+// One character of UTF-16 (n = 1, or 2 for a surrogate pair) as UTF-8.
+void put_utf8(std::string& out, const char16_t* c, std::size_t n) {
+    char buf[3 * 2 + 8];
+    out.append(buf, base::write_utf8(c, n, buf));
 }
 
 const char* bool_text(bool b) { return b ? "true" : "false"; }
@@ -194,10 +187,10 @@ void append_js_string(std::string& out, std::u16string_view text) {
             if (c == 0x2028 || c == 0x2029) {
                 put_u_escape(out, c);
             } else {
-                put_utf8(out, c);
+                put_utf8(out, &text[i], 1);
             }
         } else if (c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            put_utf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            put_utf8(out, &text[i], 2);
             ++i;
         } else {
             // An unpaired surrogate cannot be written in UTF-8; the escape
