@@ -148,7 +148,6 @@ class Ephemeris : public ::testing::Test {
     test::TempDir dir_{"orv_ephem"};
     fs::path device_;
     std::vector<Volume> volumes_;
-    test::LoopbackServer server_;
     std::mutex mutex_;
     std::string body_;
     int status_ = 200;
@@ -158,6 +157,9 @@ class Ephemeris : public ::testing::Test {
     std::vector<std::uint64_t> pieces_;
     std::uint64_t stop_after_ = 0;
     std::chrono::steady_clock::duration now_{};
+    // Last, so destroyed first: the server thread stops before the state its
+    // handlers use goes.
+    test::LoopbackServer server_;
 };
 
 TEST(EphemerisDetect, TheLastRemovableVolumeWithADataFileWins) {

@@ -124,13 +124,15 @@ class GeocodeRows : public ::testing::Test {
     std::int32_t lon(int r) const { return doc_.table().row(r).fields.lon; }
     std::int32_t lat(int r) const { return doc_.table().row(r).fields.lat; }
 
-    test::LoopbackServer server_;
     std::mutex mutex_;
     std::map<std::string, std::deque<std::pair<int, std::string>>> answers_;
     std::vector<std::string> asked_, targets_;
     Document doc_;
     PageListener page_;
     ScriptedUi ui_;
+    // Last, so destroyed first: the server thread stops before the state its
+    // handlers use goes.
+    test::LoopbackServer server_;
 };
 
 TEST(GeocodeMemo, QueryIsTheMemoCutAtItsFirstBracket) {

@@ -139,12 +139,14 @@ class GeocoderService : public ::testing::Test {
         body_ = std::move(body);
     }
 
-    test::LoopbackServer server_;
     std::mutex mutex_;
     int status_ = 200;
     std::string body_;
     std::vector<std::string> targets_;
     std::vector<std::string> agents_;
+    // Last, so destroyed first: the server thread stops before the state its
+    // handlers use goes.
+    test::LoopbackServer server_;
 };
 
 TEST_F(GeocoderService, HttpStatusesMapToQueryStatuses) {

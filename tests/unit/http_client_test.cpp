@@ -46,8 +46,10 @@ class HttpClient : public ::testing::Test {
         server_.start();
     }
 
-    test::LoopbackServer server_;
     std::atomic<bool> deleted_{false};
+    // Last, so destroyed first: the server thread stops before the state its
+    // handlers use goes.
+    test::LoopbackServer server_;
 };
 
 TEST_F(HttpClient, GetsBodyStatusAndTypeAndSendsTheUserAgent) {

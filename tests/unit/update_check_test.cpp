@@ -113,11 +113,13 @@ class UpdateHost : public ::testing::Test {
         return r;
     }
 
-    test::LoopbackServer server_;
     std::string reply_;
     int status_ = 200;
     std::atomic<int> hits_{0};
     std::string agent_;
+    // Last, so destroyed first: the server thread stops before the state its
+    // handlers use goes.
+    test::LoopbackServer server_;
 };
 
 TEST_F(UpdateHost, NewerVersionIsReportedWithTheWholeReply) {
