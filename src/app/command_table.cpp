@@ -143,11 +143,6 @@ constexpr std::array kListViewMenu = std::to_array<int>(
     {1016, 1017, 1018, 1020, 1021, S,    1022, 1023, 1024, S, 1025, 1026, S, 1027,
      1028, S,    1035, 1036, S,    1039, 1040, S,    1041, S, 1045, 1046, S, 1009});
 
-// Commands whose features are still to come, one group per line.
-constexpr std::array kNotYetImplemented = std::to_array<int>({
-    // the route editor
-    1036,
-});
 
 bool is_zh(strings::Language lang) {
     return lang == strings::Language::ZhTW;
@@ -337,11 +332,6 @@ std::vector<ToolbarButton> toolbar_buttons(const Settings& settings) {
 }
 
 // ---- availability ----
-
-bool command_implemented(int id) {
-    return std::find(kNotYetImplemented.begin(), kNotYetImplemented.end(), id) ==
-           kNotYetImplemented.end();
-}
 
 namespace {
 
@@ -560,9 +550,7 @@ CommandState rule(const AppState& app, int id) {
 }  // namespace
 
 CommandState command_state(const AppState& app, int id) {
-    CommandState state = rule(app, id);
-    if (!command_implemented(id)) state.enabled = false;
-    return state;
+    return rule(app, id);
 }
 
 }  // namespace orv::app

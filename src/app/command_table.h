@@ -114,10 +114,6 @@ std::vector<ToolbarButton> toolbar_buttons(const Settings& settings);
 
 // ---- availability ----
 
-// Whether the program carries out this command yet. Commands whose features
-// are still to come are shown disabled.
-bool command_implemented(int id);
-
 // The state of a command now: whether it is enabled, and whether its menu
 // item is checked. The single source of truth for toolbar buttons, menu items
 // and keys.

@@ -227,6 +227,7 @@ int main(int argc, char** argv) {
     app::AppState state(settings);
     gui::MainWindow::Options options{ini_path};
     options.watch_device = true;
+    options.exchange = true;
     gui::MainWindow window(state, options);
 
     // The stored size is the outer one, frame included.

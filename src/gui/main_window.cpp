@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -36,6 +37,7 @@
 #include "gui/poi_view.h"
 #include "gui/prompts.h"
 #include "gui/pump.h"
+#include "gui/window_exchange.h"
 #include "gui/qt_text.h"
 #include "gui/status_bar.h"
 #include "gui/tool_bar.h"
@@ -66,14 +68,6 @@ std::uint32_t to_bgr(const QColor& c) {
     return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
            (static_cast<std::uint32_t>(c.blue()) << 16);
 }
-
-class WaitCursor {
-  public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 }  // namespace
 
 MainWindow::MainWindow(app::AppState& app, Options options, QWidget* parent)
@@ -112,9 +106,15 @@ MainWindow::MainWindow(app::AppState& app, Options options, QWidget* parent)
     // The prompt of a running edit stays in the status bar.
     status_->set_help_paused([this] { return editor_->active(); });
     if (options_.watch_device) device_ = watch_device(*this, app_, options_.device_channel);
+    if (options_.exchange) {
+        exchange::Channel channel = exchange::Channel::standard();
+        if (!options_.exchange_dir.isEmpty()) channel.dir = options_.exchange_dir;
+        exchange_ = new WindowExchange(*this, app_, std::move(channel));
+    }
     ToolContext tool_context;
     tool_context.window = this;
     tool_context.device = device_;
+    tool_context.exchange = exchange_;
     tool_context.app = &app_;
     tool_context.view = view_;
     tool_context.status = status_;
@@ -144,6 +144,7 @@ MainWindow::MainWindow(app::AppState& app, Options options, QWidget* parent)
     apply_view_settings();
     connect_view();
     connect_model_and_panes();
+    if (exchange_) exchange_->start();
 
     refresh_timer_.start(kRefreshMs, this);
     restart_auto_save();
@@ -305,6 +306,8 @@ void MainWindow::run_command(int id) {
     // The header menu's clear commands show the button of Clear Fields.
     const bool clears = id == cmd::kClearColumn || id == cmd::kClearMemoColumn;
     const ButtonHeldDown pressed(toolbar_, action(clears ? cmd::kClearFields : id));
+    ++command_depth_;
+    const auto done = qScopeGuard([this] { --command_depth_; });
     switch (id) {
         case cmd::kNew:
             new_file();
@@ -372,6 +375,10 @@ void MainWindow::run_command(int id) {
         }
     }
     after_command();
+}
+
+bool MainWindow::command_running() const {
+    return command_depth_ > 0 || pumping() || QApplication::activeModalWidget() != nullptr;
 }
 
 void MainWindow::after_command() {

@@ -30,6 +30,7 @@ namespace orv::gui {
 
 class CellEditor;
 class DeviceMonitor;
+class WindowExchange;
 class MapPane;
 class PaneSplitter;
 class PoiModel;
@@ -49,6 +50,10 @@ struct MainWindowOptions {
     // want it.
     bool watch_device = false;
     QString device_channel;
+    // Take part in the exchange with the route editor and the program's
+    // other windows (window_exchange.h), in this folder (empty: the user's).
+    bool exchange = false;
+    QString exchange_dir;
 };
 
 class MainWindow : public QMainWindow {
@@ -68,6 +73,7 @@ class MainWindow : public QMainWindow {
     MapPane* map_pane() const { return map_pane_; }
     ToolCommands* tools() const { return tools_.get(); }
     DeviceMonitor* device_monitor() const { return device_; }
+    WindowExchange* exchange() const { return exchange_; }
     PaneSplitter* splitter() const { return splitter_; }
     QMenu* header_menu() const { return header_menu_; }
     QMenu* list_menu() const { return list_menu_; }
@@ -91,6 +97,12 @@ class MainWindow : public QMainWindow {
     // One refresh tick now: title, status bar, command states.
     void refresh_now();
     void update_command_states();
+    // After a command: the view, the progress display, the title, the
+    // status bar and the command states brought up to date.
+    void after_command();
+    // Whether a command is under way (a dialog of it may be open, or a long
+    // operation pumping events).
+    bool command_running() const;
     // Shows or hides the map pane.
     void set_map_pane_visible(bool visible);
     // Writes the settings now (also done when the window closes).
@@ -124,7 +136,6 @@ class MainWindow : public QMainWindow {
     void apply_view_settings();
     void restart_auto_save();
     void auto_save_tick();
-    void after_command();
     void fit_requested(unsigned mask, bool forced);
     void show_header_menu(int column, const QPoint& global_pos);
     void show_table_menu(const QPoint& global_pos);
@@ -168,6 +179,8 @@ class MainWindow : public QMainWindow {
     PaneSplitter* splitter_ = nullptr;
     MapPane* map_pane_ = nullptr;
     DeviceMonitor* device_ = nullptr;  // while the device is watched
+    WindowExchange* exchange_ = nullptr;  // while the exchange is on
+    int command_depth_ = 0;
 
     std::map<int, QAction*> actions_;
     QMenu* file_menu_ = nullptr;

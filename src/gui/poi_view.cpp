@@ -335,6 +335,7 @@ void PoiView::mouseMoveEvent(QMouseEvent* event) {
     last_move_pos_ = event->position().toPoint();
     last_move_keys_ = event->modifiers();
     if (dragging_) {
+        if (!foreign_ && outside_window(event->globalPosition().toPoint())) return;
         update_drag(last_move_pos_, last_move_keys_ & Qt::ControlModifier);
         return;
     }
@@ -351,6 +352,16 @@ void PoiView::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (dragging_) {
         if (event->button() == Qt::LeftButton) {
+            last_move_keys_ = event->modifiers();
+            if (outside_window(event->globalPosition().toPoint())) {
+                const bool move = event->modifiers() & Qt::ShiftModifier;
+                const bool taken = outside_mode_ != DropMode::None;
+                outside_mode_ = DropMode::None;
+                // The drop itself ends the drag over there: no leave first.
+                end_drag(false, !taken);
+                if (taken && drop_outside) drop_outside(move);
+                return;
+            }
             update_drag(event->position().toPoint(), event->modifiers() & Qt::ControlModifier);
             end_drag(true);
         }
@@ -434,6 +445,7 @@ int PoiView::drop_row_at(const QPoint& pos) const {
 }
 
 PoiView::DropMode PoiView::mode_for(int drop_row, bool copy) const {
+    if (foreign_) return drop_row >= 0 ? DropMode::Copy : DropMode::None;
     return table::drop_mode(app_.table(), drop_row, copy);
 }
 
@@ -463,7 +475,64 @@ void PoiView::update_drag(const QPoint& pos, bool copy) {
     }
 }
 
-void PoiView::end_drag(bool drop) {
+// Outside the window, the windows there are asked whether they take the
+// rows; true when the point is outside (the view's own drop is then off).
+bool PoiView::outside_window(const QPoint& global) {
+    const bool outside = !window()->frameGeometry().contains(global);
+    if (!outside || !drag_outside) {
+        leave_outside();
+        return false;
+    }
+    const bool move = last_move_keys_ & Qt::ShiftModifier;
+    outside_mode_ = drag_outside(global, move);
+    scroll_timer_.stop();
+    if (drop_row_ != -1 || mode_ != DropMode::None) {
+        drop_row_ = -1;
+        mode_ = DropMode::None;
+        viewport()->update();
+    }
+    switch (outside_mode_) {
+        case DropMode::Move:
+            viewport()->setCursor(Qt::DragMoveCursor);
+            break;
+        case DropMode::Copy:
+            viewport()->setCursor(Qt::DragCopyCursor);
+            break;
+        case DropMode::None:
+            viewport()->setCursor(Qt::ForbiddenCursor);
+            break;
+    }
+    return true;
+}
+
+void PoiView::leave_outside() {
+    if (outside_mode_ == DropMode::None && !drag_back) return;
+    outside_mode_ = DropMode::None;
+    if (drag_back) drag_back();
+}
+
+void PoiView::begin_foreign_drag() {
+    if (dragging_) return;
+    foreign_ = true;
+    dragging_ = true;
+    drop_row_ = -1;
+    mode_ = DropMode::None;
+}
+
+PoiView::DropMode PoiView::foreign_drag_at(const QPoint& viewport_pos) {
+    if (!foreign_) return DropMode::None;
+    update_drag(viewport_pos, true);
+    return mode_;
+}
+
+void PoiView::end_foreign_drag() {
+    if (!foreign_) return;
+    end_drag(false);
+}
+
+void PoiView::end_drag(bool drop, bool tell_outside) {
+    if (!foreign_ && tell_outside) leave_outside();
+    foreign_ = false;
     scroll_timer_.stop();
     dragging_ = false;
     viewport()->unsetCursor();

@@ -57,6 +57,25 @@ class PoiView : public QTableView {
     int drop_row_at(const QPoint& viewport_pos) const;
     DropMode mode_for(int drop_row, bool copy) const;
 
+    // ---- rows dragged out to another window ----
+    // Asked at every move of a row drag outside this window, with the screen
+    // point and whether the drag moves the rows (Shift held); answers what a
+    // drop there would do (None: no window there takes it).
+    std::function<DropMode(const QPoint& global, bool move)> drag_outside;
+    // The drag came back inside the window, or ended without a drop there.
+    std::function<void()> drag_back;
+    // The rows were released over a window outside that takes them.
+    std::function<void(bool move)> drop_outside;
+
+    // ---- rows dragged in from another window ----
+    // The view shows the insertion mark and computes the drop row for a
+    // drag that another window runs, as for its own drags; such a drop
+    // always copies. Ended by the drop or when the drag leaves.
+    void begin_foreign_drag();
+    DropMode foreign_drag_at(const QPoint& viewport_pos);
+    void end_foreign_drag();
+    bool foreign_drag() const { return foreign_; }
+
   Q_SIGNALS:
     void addRequested();                      // Enter
     void editRequested(int row, int column);  // double-click on a cell
@@ -94,7 +113,9 @@ class PoiView : public QTableView {
                                    const QItemSelection& deselected);
     void schedule_selection_sync();
     void update_drag(const QPoint& viewport_pos, bool copy);
-    void end_drag(bool drop);
+    void end_drag(bool drop, bool tell_outside = true);
+    bool outside_window(const QPoint& global);
+    void leave_outside();
     bool sort_click_allowed(int column) const;
 
     app::AppState& app_;
@@ -110,7 +131,8 @@ class PoiView : public QTableView {
     QPoint last_drag_pos_;
     QPoint last_move_pos_;  // the latest mouse position and keys seen
     Qt::KeyboardModifiers last_move_keys_;
-    bool drag_copy_button_ = false;  // the right button drags a copy
+    bool foreign_ = false;           // a drag of another window is over this one
+    DropMode outside_mode_ = DropMode::None;  // what a window outside would do
     QBasicTimer scroll_timer_;
     // A double-clicked cell, edited when the button goes up (an editor
     // opened before would lose its open list to the release).

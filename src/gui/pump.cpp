@@ -87,4 +87,12 @@ LongOperation::~LongOperation() {
     g_esc = false;
 }
 
+WaitCursor::WaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor() {
+    QApplication::restoreOverrideCursor();
+}
+
 }  // namespace orv::gui

@@ -28,4 +28,13 @@ class LongOperation {
     LongOperation& operator=(const LongOperation&) = delete;
 };
 
+// The wait cursor while a short operation runs, without the pump.
+class WaitCursor {
+  public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 }  // namespace orv::gui

@@ -22,7 +22,7 @@ bool ToolCommands::run(int id) {
            run_check_command(context_, id) || run_base_point_command(context_, id) ||
            run_geocode_command(context_, id) || run_drive_command(context_, id) ||
            run_map_command(context_, id) || run_device_command(context_, id) ||
-           run_help_link_command(context_, id);
+           run_help_link_command(context_, id) || run_exchange_command(context_, id);
 }
 
 }  // namespace orv::gui

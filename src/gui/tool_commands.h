@@ -19,6 +19,7 @@ class GuiUi;
 class MainWindow;
 class PoiView;
 class StatusBar;
+class WindowExchange;
 
 // What a tool command may use of the window.
 struct ToolContext {
@@ -31,6 +32,8 @@ struct ToolContext {
     QPointer<QWidget> check_window;
     // The device's state and address while the window watches it.
     DeviceMonitor* device = nullptr;
+    // The exchange with other windows and the route editor, when on.
+    WindowExchange* exchange = nullptr;
 };
 
 // Each group of tool commands lives in a file of its own; these return false
@@ -44,6 +47,7 @@ bool run_map_command(ToolContext& context, int id);         // map_commands.cpp
 bool run_device_command(ToolContext& context, int id);      // device_commands.cpp
 bool run_help_link_command(ToolContext& context, int id);   // help_links.cpp
 bool run_drive_command(ToolContext& context, int id);       // drive_commands.cpp
+bool run_exchange_command(ToolContext& context, int id);    // window_exchange.cpp
 // Asks the desktop, without blocking, whether an application handles the
 // device maker's URL scheme; the answer sets HostState::tomtom_home
 // (drive_commands.cpp). Returns the question's process (desktop_handler.h).

@@ -113,9 +113,24 @@ bool can_paste(TableKind kind, ClipboardPort& clipboard) {
 
 PasteResult paste_records(Document& doc, const std::vector<ClipRecord>& records, bool five_fields,
                           bool check_names, const DuplicateQuestion& ask) {
+    status(doc.table(), str::kProgressPasting);
+    return insert_records(doc, records,
+                          InsertPlan{.at = -1,
+                                     .five_fields = five_fields,
+                                     .memos = true,
+                                     .check_name = check_names,
+                                     .ask = ask ? ask : [](std::u16string_view) {
+                                         return base::DuplicateChoice::Keep;
+                                     }});
+}
+
+PasteResult insert_records(Document& doc, const std::vector<ClipRecord>& records,
+                           const InsertPlan& plan) {
     PoiTable& t = doc.table();
-    status(t, str::kProgressPasting);
-    int pos = t.first_selected();
+    const bool five_fields = plan.five_fields;
+    const bool check_names = plan.check_name;
+    const DuplicateQuestion& ask = plan.ask;
+    int pos = plan.at >= 0 ? std::min(plan.at, t.size()) : t.first_selected();
     if (pos < 0) pos = t.size();
     if (pos == 0 && t.pinned()) pos = 1;
     t.select_all(false);
@@ -135,7 +150,7 @@ PasteResult paste_records(Document& doc, const std::vector<ClipRecord>& records,
         if (name.empty()) continue;
         if (check_names && names.count(name) != 0 && decision != base::DuplicateChoice::KeepAll) {
             if (decision != base::DuplicateChoice::DropAll) {
-                decision = ask ? ask(name) : base::DuplicateChoice::Keep;
+                decision = ask ? ask(name) : base::DuplicateChoice::DropAll;
             }
             if (decision == base::DuplicateChoice::Drop || decision == base::DuplicateChoice::DropAll) {
                 ++result.skipped;
@@ -150,7 +165,7 @@ PasteResult paste_records(Document& doc, const std::vector<ClipRecord>& records,
         std::u16string phone, memo;
         if (five_fields) {
             phone = phone_value(rec.phone, kind);
-            if (!t.favourites()) memo = memo_value(rec.memo, kind);
+            if (plan.memos && !t.favourites()) memo = memo_value(rec.memo, kind);
         }
         f.text = RowText(name, phone, memo);
         if (check_names) names.insert(std::move(name));

@@ -67,6 +67,21 @@ bool can_paste(TableKind kind, ClipboardPort& clipboard);
 // list).
 PasteResult paste_records(Document& doc, const std::vector<ClipRecord>& records, bool five_fields,
                           bool check_name, const DuplicateQuestion& ask);
+
+// Where and how records received from another program go in.
+struct InsertPlan {
+    // The row the first record goes before; -1: before the first selected
+    // row as paste does. Never before the pinned base-point row.
+    int at = -1;
+    bool five_fields = false;
+    bool memos = true;  // false: received memos are ignored (coded OV2 records)
+    bool check_name = false;
+    DuplicateQuestion ask;  // empty: a duplicate is dropped without asking
+};
+// Inserts records as paste does (one step, selected, the first brought into
+// view), at the plan's row.
+PasteResult insert_records(Document& doc, const std::vector<ClipRecord>& records,
+                           const InsertPlan& plan);
 // Paste from the clipboard: the list's own format with five fields, else the
 // sibling format with three.
 PasteResult paste_rows(Document& doc, ClipboardPort& clipboard, bool check_name,

@@ -411,23 +411,21 @@ TEST(CommandStates, ToolsAndCheckMarks) {
     EXPECT_TRUE(app.command_state(cmd::kTableBackground).enabled);
 }
 
-TEST(CommandStates, FeaturesStillToComeAreDisabled) {
+TEST(CommandStates, AddToRouteNeedsSelectedRowsAnOrdinaryListAndTheRouteEditor) {
     AppState app;
     load(app, three());
     app.table().select_only(0);
-    app.host.device_present = true;
-    // Their rules hold, but the commands are not there yet.
-    for (int id : {cmd::kAddRoute}) {
-        EXPECT_FALSE(command_implemented(id)) << id;
-        EXPECT_FALSE(app.command_state(id).enabled) << id;
-        EXPECT_FALSE(app.execute(id)) << id;
-    }
-    EXPECT_TRUE(command_implemented(cmd::kPaste));
-    // The drive-device commands are there: their own rules decide.
-    for (int id : {cmd::kOpenFavorites, cmd::kAddFavorite, cmd::kUpdateEphemeris})
-        EXPECT_TRUE(command_implemented(id)) << id;
-    EXPECT_TRUE(app.command_state(cmd::kOpenFavorites).enabled);
-    EXPECT_TRUE(app.command_state(cmd::kUpdateEphemeris).enabled);
+    EXPECT_FALSE(app.command_state(cmd::kAddRoute).enabled);  // no route editor running
+    app.host.sibling_window = true;
+    EXPECT_TRUE(app.command_state(cmd::kAddRoute).enabled);
+    app.table().select_all(false);
+    EXPECT_FALSE(app.command_state(cmd::kAddRoute).enabled);
+    app.table().select_only(1);
+    app.table().set_kind(table::TableKind::SpeedCamera);
+    EXPECT_FALSE(app.command_state(cmd::kAddRoute).enabled);
+    // The drive-device commands follow their own rules.
+    for (int id : {cmd::kOpenFavorites, cmd::kUpdateEphemeris})
+        EXPECT_TRUE(app.command_state(id).enabled) << id;
     EXPECT_FALSE(app.command_state(12345).enabled);
 }
 

@@ -237,7 +237,6 @@ TEST(LinkSettings, HelpLinkCommandsAreAvailableAtAnyTime) {
     app::AppState app;
     for (int id : {app::cmd::kLinkTomTomHome, app::cmd::kLinkForum, app::cmd::kLinkProgramHome,
                    app::cmd::kLinkContactAuthor}) {
-        EXPECT_TRUE(app::command_implemented(id)) << id;
         EXPECT_TRUE(app::command_state(app, id).enabled) << id;
     }
 }
