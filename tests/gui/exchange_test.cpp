@@ -1,0 +1,401 @@
+// The exchange with the route editor (the fake one, orvane-routesim) and
+// with another running editor (exchange_peer, the program's own window in a
+// process of its own), over real sockets and shared memory.
+#include <QProcess>
+#include <QSignalSpy>
+
+#include "app/exchange.h"
+#include "gui/window_exchange.h"
+#include "window_fixture.h"
+
+namespace {
+
+// A child program spoken to and heard by lines.
+struct Child {
+    QProcess process;
+    QStringList lines;
+    QByteArray pending;
+
+    void start(const QString& program, const QStringList& args) {
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] {
+            pending += process.readAllStandardOutput();
+            int nl;
+            while ((nl = pending.indexOf('\n')) >= 0) {
+                lines << QString::fromUtf8(pending.left(nl));
+                pending.remove(0, nl + 1);
+            }
+        });
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, args);
+    }
+    ~Child() {
+        if (process.state() == QProcess::NotRunning) return;
+        process.closeWriteChannel();
+        if (!process.waitForFinished(3000)) process.kill();
+        process.waitForFinished(3000);
+    }
+    // Waits for a line that starts with `head`; its index, or -1.
+    int wait_for(const QString& head, int from = 0, int timeout_ms = 10000) {
+        int found = -1;
+        QTest::qWaitFor(
+            [&] {
+                for (int i = from; i < lines.size(); ++i) {
+                    if (lines[i].startsWith(head)) {
+                        found = i;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeout_ms);
+        return found;
+    }
+    // Sends a command and returns the lines it printed before "done".
+    QStringList call(const QString& command) {
+        const int from = lines.size();
+        process.write(command.toUtf8() + '\n');
+        const int done = wait_for(QStringLiteral("done"), from, 15000);
+        if (done < 0) return {QStringLiteral("no answer")};
+        return lines.mid(from, done - from);
+    }
+    QStringList records_after(int index) const {
+        QStringList out;
+        for (int i = index + 1; i < lines.size() && lines[i].startsWith(QLatin1String("record"));
+             ++i)
+            out << lines[i].mid(7);
+        return out;
+    }
+};
+
+QString write_file(QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    f.write(bytes);
+    return path;
+}
+
+// The window taking part in the exchange, at the top left of the screen.
+struct ExchangeWindow : Window {
+    explicit ExchangeWindow(const QString& dir) : Window(options(dir)) {
+        win.move(0, 0);
+        QTest::qWait(20);
+    }
+    static gui::MainWindow::Options options(const QString& dir) {
+        gui::MainWindow::Options o;
+        o.exchange = true;
+        o.exchange_dir = dir;
+        return o;
+    }
+    void select(std::initializer_list<int> rows) {
+        app.table().select_all(false);
+        for (int r : rows) app.table().select(r, true);
+        view()->sync_selection_from_core();
+    }
+    // The screen point of a row's top part in the table.
+    QPoint row_point(int row) {
+        const QRect r = view()->visualRect(model()->index(row, table::kColName));
+        return view()->viewport()->mapToGlobal(QPoint(r.center().x(), r.top() + 2));
+    }
+    // Drags the selected rows from `row` to a screen point and releases them there.
+    void drag_to(int row, const QPoint& global, Qt::KeyboardModifiers keys) {
+        drag_rows(*this, row, view()->viewport()->mapFromGlobal(global), keys);
+    }
+};
+
+QString routesim() {
+    return QStringLiteral(ORVANE_ROUTESIM);
+}
+
+// The record a row becomes on the way out: name, plain degrees, phone, memo.
+QString record_of(Window& w, int row, bool five) {
+    const table::PoiRow& r = w.app.table().row(row);
+    QStringList f{QString::fromStdU16String(std::u16string(r.name())),
+                  QString::asprintf("%.5f", r.fields.lon / 100000.0),
+                  QString::asprintf("%.5f", r.fields.lat / 100000.0)};
+    if (five)
+        f << QString::fromStdU16String(std::u16string(r.phone()))
+          << QString::fromStdU16String(std::u16string(r.memo()));
+    return f.join(QLatin1Char('\t'));
+}
+
+}  // namespace
+
+class ExchangeTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void addToRouteSendsTheSelectedRows() {
+        QTemporaryDir dir;
+        ScriptedPrompts prompts;
+        ExchangeWindow w(dir.path());
+        w.open(kSample);
+        w.select({1, 3});
+        QVERIFY(!w.enabled(cmd::kAddRoute));  // no route editor yet
+
+        {
+            Child editor;
+            editor.start(routesim(), {QStringLiteral("--dir"), dir.path()});
+            QVERIFY(editor.wait_for(QStringLiteral("listening")) >= 0);
+            QTRY_VERIFY(w.enabled(cmd::kAddRoute));
+            w.win.action(cmd::kAddRoute)->trigger();
+            const int at = editor.wait_for(QStringLiteral("route "));
+            QVERIFY(at >= 0);
+            QCOMPARE(editor.lines[at], QStringLiteral("route 2"));
+            QCOMPARE(editor.records_after(at),
+                     (QStringList{record_of(w, 1, false), record_of(w, 3, false)}));
+            QVERIFY(prompts.ids().empty());
+            QVERIFY(!w.app.dirty());
+        }
+        QTRY_VERIFY(!w.enabled(cmd::kAddRoute));  // it ended
+
+        {
+            // A route editor whose table is not an ordinary list refuses.
+            Child editor;
+            editor.start(routesim(),
+                         {QStringLiteral("--dir"), dir.path(), QStringLiteral("--answer"),
+                          QStringLiteral("2")});
+            QVERIFY(editor.wait_for(QStringLiteral("listening")) >= 0);
+            QTRY_VERIFY(w.enabled(cmd::kAddRoute));
+            w.win.action(cmd::kAddRoute)->trigger();
+            QCOMPARE(prompts.ids(), std::vector<int>{str::kMsgSiblingBusy});
+            QVERIFY(editor.wait_for(QStringLiteral("ask 2")) >= 0);
+            QCOMPARE(editor.wait_for(QStringLiteral("route"), 0, 200), -1);
+
+            // One that ends without a word in between: the command still
+            // looks available, the question finds nobody.
+            editor.process.kill();
+            editor.process.waitForFinished(3000);
+            QVERIFY(w.enabled(cmd::kAddRoute));
+            w.win.action(cmd::kAddRoute)->trigger();
+            QCOMPARE(prompts.ids(),
+                     (std::vector<int>{str::kMsgSiblingBusy, str::kMsgSiblingBusy}));
+            QVERIFY(!w.enabled(cmd::kAddRoute));
+        }
+    }
+
+    void routeBlocksFromTheRouteEditorGoInAtTheSelection() {
+        QTemporaryDir dir;
+        ScriptedPrompts prompts;
+        ExchangeWindow w(dir.path());
+        w.open(kSample);
+        const QStringList before = column_texts(w, table::kColName);
+        const QString first = before[0];
+        Child editor;
+        editor.start(routesim(), {QStringLiteral("--dir"), dir.path()});
+        QVERIFY(editor.wait_for(QStringLiteral("listening")) >= 0);
+
+        w.select({3});
+        const QString route = write_file(
+            dir, QStringLiteral("route.tsv"),
+            QStringLiteral("Stop one\t121.5\t25.25\nStop two\t-73.98571\t40.7484\n").toUtf8());
+        editor.process.write("route " + route.toUtf8() + '\n');
+        QVERIFY(editor.wait_for(QStringLiteral("sent 0")) >= 0);
+        QTRY_COMPARE(w.model()->rowCount(), before.size() + 2);
+        QCOMPARE(w.cell(3, table::kColName), QStringLiteral("Stop one"));
+        QCOMPARE(w.cell(4, table::kColName), QStringLiteral("Stop two"));
+        QCOMPARE(w.app.table().row(4).fields.lon, -7398571);
+        QCOMPARE(w.app.table().selected_rows(), (std::vector<int>{3, 4}));
+        QVERIFY(w.app.dirty());
+        QVERIFY(prompts.ids().empty());
+        w.win.action(cmd::kUndo)->trigger();
+        QCOMPARE(column_texts(w, table::kColName), before);
+
+        // With Check Name on, a name the list has already is left out and
+        // the number of those is reported.
+        w.app.settings().set_flag(app::Flag::CheckName, true);
+        w.select({});
+        const QString dup = write_file(
+            dir, QStringLiteral("dup.tsv"),
+            (first + QStringLiteral("\t1\t2\nFresh\t3\t4\n")).toUtf8());
+        editor.process.write("route " + dup.toUtf8() + '\n');
+        QTRY_COMPARE(prompts.ids(), std::vector<int>{str::kMsgDuplicatesDropped});
+        QVERIFY(prompts.seen[0].text.contains(QLatin1Char('1')));
+        QCOMPARE(w.model()->rowCount(), before.size() + 1);
+        QCOMPARE(w.cell(before.size(), table::kColName), QStringLiteral("Fresh"));
+
+        // A block whose last name runs to the end of the memory without its
+        // end: the whole records before it arrive, nothing is read beyond.
+        QByteArray raw;
+        for (const char* s : {"Whole", "1", "2", "Cut short"}) {
+            for (const char* c = s; *c; ++c) raw.append(*c).append('\0');
+            if (std::string_view(s) != "Cut short") raw.append(2, '\0');
+        }
+        const int rows_now = w.model()->rowCount();
+        w.select({});
+        editor.process.write("rawroute " + write_file(dir, QStringLiteral("raw.bin"), raw).toUtf8() +
+                             '\n');
+        QTRY_COMPARE(w.model()->rowCount(), rows_now + 1);
+        QCOMPARE(w.cell(rows_now, table::kColName), QStringLiteral("Whole"));
+
+        // A block that starts with an empty string brings nothing and says nothing.
+        const int sent = editor.lines.size();
+        editor.process.write("rawroute " +
+                             write_file(dir, QStringLiteral("empty.bin"), QByteArray(2, '\0'))
+                                 .toUtf8() +
+                             '\n');
+        QVERIFY(editor.wait_for(QStringLiteral("sent 0"), sent) >= 0);
+        QTest::qWait(50);
+        QCOMPARE(w.model()->rowCount(), rows_now + 1);
+        QCOMPARE(prompts.ids().size(), std::size_t{1});
+    }
+
+    void rowsDraggedOutReachTheRouteEditor() {
+        QTemporaryDir dir;
+        ScriptedPrompts prompts;
+        ExchangeWindow w(dir.path());
+        w.open(kSample);
+        const QStringList before = column_texts(w, table::kColName);
+        Child editor;
+        editor.start(routesim(), {QStringLiteral("--dir"), dir.path(), QStringLiteral("--window"),
+                                  QStringLiteral("1100,0,400,400")});
+        QVERIFY(editor.wait_for(QStringLiteral("listening")) >= 0);
+        const QPoint there(1200, 100);
+
+        // A copy: the rows stay here.
+        w.select({1, 2});
+        const QString r1 = record_of(w, 1, true), r2 = record_of(w, 2, true);
+        w.drag_to(1, there, Qt::NoModifier);
+        int at = editor.wait_for(QStringLiteral("drop "));
+        QVERIFY(at >= 0);
+        QVERIFY(editor.lines.contains(QStringLiteral("hover 1200 100 7")));
+        QCOMPARE(editor.lines[at], QStringLiteral("drop 2"));
+        QCOMPARE(editor.records_after(at), (QStringList{r1, r2}));
+        QCOMPARE(column_texts(w, table::kColName), before);
+        QVERIFY(!w.view()->dragging());
+
+        // A move (Shift): they go from here once the other side has them.
+        w.select({4});
+        const QString r4 = record_of(w, 4, true);
+        const int from = editor.lines.size();
+        w.drag_to(4, there, Qt::ShiftModifier);
+        at = editor.wait_for(QStringLiteral("drop "), from);
+        QVERIFY(at >= 0);
+        QCOMPARE(editor.records_after(at), QStringList{r4});
+        QStringList moved = before;
+        moved.removeAt(4);
+        QCOMPARE(column_texts(w, table::kColName), moved);
+        w.win.action(cmd::kUndo)->trigger();
+        QCOMPARE(column_texts(w, table::kColName), before);
+
+        // Out over it and back in: it hears that the drag left, and the drop
+        // happens here.
+        w.select({0});
+        const int from2 = editor.lines.size();
+        QWidget* vp = w.view()->viewport();
+        const QPoint start = w.cell_center(0, table::kColName);
+        QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, start);
+        for (int y : {15, 30}) send_move(vp, start + QPoint(0, y), Qt::NoModifier);
+        QVERIFY(w.view()->dragging());
+        send_move(vp, vp->mapFromGlobal(there), Qt::NoModifier);
+        send_move(vp, w.cell_center(3, table::kColName), Qt::NoModifier);
+        QVERIFY2(editor.wait_for(QStringLiteral("leave"), from2) >= 0,
+                 qPrintable(editor.lines.mid(from2).join(QLatin1Char('|'))));
+        QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, w.cell_center(3, table::kColName));
+        QCOMPARE(editor.wait_for(QStringLiteral("drop"), from2, 200), -1);
+        QCOMPARE(w.cell(2, table::kColName), before[0]);
+
+        // Released outside over nothing: nothing is sent, nothing changes.
+        w.win.action(cmd::kUndo)->trigger();
+        w.select({0});
+        const int from3 = editor.lines.size();
+        w.drag_to(0, QPoint(1700, 700), Qt::ShiftModifier);
+        QCOMPARE(editor.wait_for(QStringLiteral("drop"), from3, 200), -1);
+        QCOMPARE(column_texts(w, table::kColName), before);
+        QVERIFY(prompts.ids().empty());
+    }
+
+    void theRouteEditorDropsRowsOnTheTable() {
+        QTemporaryDir dir;
+        ScriptedPrompts prompts;
+        ExchangeWindow w(dir.path());
+        w.open(kSample);
+        const QStringList before = column_texts(w, table::kColName);
+        Child editor;
+        editor.start(routesim(), {QStringLiteral("--dir"), dir.path()});
+        QVERIFY(editor.wait_for(QStringLiteral("listening")) >= 0);
+        const QString file = write_file(dir, QStringLiteral("drag.tsv"),
+                                        QStringLiteral("Via A\t121.1\t25.1\nVia B\t121.2\t25.2\n")
+                                            .toUtf8());
+        w.select({0});
+        const QPoint p = w.row_point(2);
+        editor.process.write(QStringLiteral("drag %1 %2 %3\n").arg(file).arg(p.x()).arg(p.y())
+                                 .toUtf8());
+        QVERIFY(editor.wait_for(QStringLiteral("sent 0")) >= 0);
+        QStringList want = before;
+        want.insert(2, QStringLiteral("Via B"));
+        want.insert(2, QStringLiteral("Via A"));
+        QTRY_COMPARE(column_texts(w, table::kColName), want);
+        QCOMPARE(w.app.table().selected_rows(), (std::vector<int>{2, 3}));
+        QVERIFY(!w.view()->dragging());
+        w.win.action(cmd::kUndo)->trigger();
+        QCOMPARE(column_texts(w, table::kColName), before);
+
+        // A point outside the window: no window there takes it.
+        const int from = editor.lines.size();
+        editor.process.write(QStringLiteral("drag %1 3000 3000\n").arg(file).toUtf8());
+        QVERIFY(editor.wait_for(QStringLiteral("refused none"), from) >= 0);
+
+        // A speed-camera list takes no POIs from elsewhere.
+        w.app.table().set_kind(table::TableKind::SpeedCamera);
+        const int from2 = editor.lines.size();
+        editor.process.write(QStringLiteral("drag %1 %2 %3\n").arg(file).arg(p.x()).arg(p.y())
+                                 .toUtf8());
+        QVERIFY(editor.wait_for(QStringLiteral("refused 0"), from2) >= 0);
+        QCOMPARE(column_texts(w, table::kColName), before);
+        QVERIFY(prompts.ids().empty());
+    }
+
+    void twoEditorsDragRowsToEachOther() {
+        QTemporaryDir dir;
+        ScriptedPrompts prompts;
+        ExchangeWindow w(dir.path());
+        w.open(kSample);
+        const QStringList before = column_texts(w, table::kColName);
+        Child peer;
+        peer.start(QStringLiteral(ORVANE_EXCHANGE_PEER),
+                   {dir.path(), QStringLiteral("1100,0,800,600")});
+        QVERIFY(peer.wait_for(QStringLiteral("ready")) >= 0);
+        QVERIFY(peer.call(QStringLiteral("rows")).isEmpty());  // an empty list
+
+        // Copy two rows over: they arrive selected, with all five fields.
+        w.select({1, 2});
+        w.drag_to(1, QPoint(1300, 300), Qt::NoModifier);
+        QStringList rows = peer.call(QStringLiteral("rows"));
+        QCOMPARE(rows.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QStringList mine{QStringLiteral("row")};
+            for (int c = 0; c < 5; ++c) mine << w.cell(1 + i, c);
+            QCOMPARE(rows[i], mine.join(QLatin1Char('\t')));
+        }
+        QCOMPARE(peer.call(QStringLiteral("selected")), QStringList{QStringLiteral("selected 0 1")});
+        QCOMPARE(column_texts(w, table::kColName), before);
+
+        // Move one with Shift: gone here, there at the top, above the first.
+        w.select({5});
+        w.drag_to(5, QPoint(1300, 60), Qt::ShiftModifier);
+        rows = peer.call(QStringLiteral("rows"));
+        QCOMPARE(rows.size(), 3);
+        QVERIFY(rows[0].startsWith(QStringLiteral("row\t") + before[5] + QLatin1Char('\t')));
+        QCOMPARE(w.model()->rowCount(), before.size() - 1);
+        QVERIFY(!w.view()->dragging());
+
+        // And back: the other editor moves its first row onto this table,
+        // where Check Name leaves out the one it has already.
+        w.app.settings().set_flag(app::Flag::CheckName, true);
+        w.win.action(cmd::kUndo)->trigger();  // row 5 is back here
+        QCOMPARE(column_texts(w, table::kColName), before);
+        peer.call(QStringLiteral("select 0 1"));
+        const QPoint here = w.row_point(3);
+        peer.process.write(
+            QStringLiteral("drag 0 %1 %2 shift\n").arg(here.x()).arg(here.y()).toUtf8());
+        QTRY_COMPARE(prompts.ids(), std::vector<int>{str::kMsgDuplicatesDropped});
+        // Both were already here: none is added, and the other side still
+        // deletes them as the move asks.
+        QCOMPARE(column_texts(w, table::kColName), before);
+        QTRY_COMPARE(peer.call(QStringLiteral("rows")).size(), 1);
+        QVERIFY(!w.view()->dragging());
+    }
+};
+
+QTEST_MAIN(ExchangeTest)
+#include "exchange_test.moc"
