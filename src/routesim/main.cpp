@@ -28,6 +28,8 @@
 //   drag FILE X Y      drops them as a sibling drag block on the editor window
 //                      at screen point X,Y
 //   rawroute FILE      sends FILE's bytes, as they are, as a route block
+//   bareread           tells the editor to read a route block without
+//                      making one (as a sender that ended too early)
 //   quit
 #include <QCoreApplication>
 #include <QDateTime>
@@ -144,6 +146,17 @@ class RouteEditor {
         if (w.isEmpty()) return;
         if (w[0] == QLatin1String("quit")) {
             QCoreApplication::quit();
+            return;
+        }
+        if (w[0] == QLatin1String("bareread")) {
+            const auto editors = exchange::find_windows(channel_, device::kOwnClass);
+            if (editors.empty()) {
+                report(std::nullopt, false);
+                return;
+            }
+            report(exchange::send_request(editors.front(), Request{Message::Read, {}},
+                                          exchange::kReadAnswerMs),
+                   true);
             return;
         }
         if (w.size() < 2) return;

@@ -1,6 +1,7 @@
 // The exchange with the route editor (the fake one, orvane-routesim) and
 // with another running editor (exchange_peer, the program's own window in a
 // process of its own), over real sockets and shared memory.
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -237,6 +238,40 @@ class ExchangeTest : public QObject {
         QTest::qWait(50);
         QCOMPARE(w.model()->rowCount(), rows_now + 1);
         QCOMPARE(prompts.ids().size(), std::size_t{1});
+
+        // Told to read when there is nothing to read: 14478, and no change.
+        editor.process.write("bareread\n");
+        QTRY_COMPARE(prompts.ids(), (std::vector<int>{str::kMsgDuplicatesDropped,
+                                                      str::kMsgReceiveMemoryError}));
+        QVERIFY(editor.wait_for(QStringLiteral("sent 14478"), sent) >= 0);
+        QCOMPARE(w.model()->rowCount(), rows_now + 1);
+    }
+
+    void requestsThatAreNotOursAreCutOff() {
+        QTemporaryDir dir;
+        ExchangeWindow w(dir.path());
+        w.open(kSample);
+        const QString socket = w.win.exchange()->socket();
+        QVERIFY(!socket.isEmpty());
+        for (const QByteArray& junk :
+             {QByteArray("HELLO\n"), QByteArray("APP+1 0 0 99999999999 1\n"),
+              QByteArray("WHERE 1\n"), QByteArray(100000, 'A')}) {
+            QLocalSocket s;
+            s.connectToServer(socket);
+            QVERIFY(s.waitForConnected(1000));
+            s.write(junk);
+            s.flush();
+            QTRY_COMPARE(s.state(), QLocalSocket::UnconnectedState);
+            QCOMPARE(s.readAll(), QByteArray());
+        }
+        // The window still answers a proper question.
+        QLocalSocket s;
+        s.connectToServer(socket);
+        QVERIFY(s.waitForConnected(1000));
+        s.write("APP 1 0\n");
+        QTRY_VERIFY(s.canReadLine());
+        QCOMPARE(s.readLine(), QByteArray("7\n"));
+        QCOMPARE(w.model()->rowCount(), 22);
     }
 
     void rowsDraggedOutReachTheRouteEditor() {
