@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "device/device_text.h"
+#include "device/transfer_block.h"
 #include "formats/delimited.h"
 #include "formats/format_registry.h"
 #include "formats/gpx.h"
@@ -314,6 +315,25 @@ void nav3_listing_seeds() {
     seed("nav3_listing_fuzz", "screendump", std::string(1, '\2') + screens);
 }
 
+// ---- transfer blocks ----
+
+void transfer_block_seeds() {
+    const std::vector<device::TransferRecord> records = {
+        {u"\u53f0\u5317 101", u"121.56450", u"25.03390", u"02 8101", u"\u89c0\u666f"},
+        {u"No coordinates", u"", u"", u"", u"memo"},
+        {u"West", u"-73.98570", u"-40.74840", u"+1 212", u""}};
+    int k = 0;
+    for (device::BlockKind kind :
+         {device::BlockKind::Route, device::BlockKind::Drag, device::BlockKind::SiblingDrag}) {
+        const std::string block = device::encode_block(kind, records);
+        const std::string name = "kind" + std::to_string(k);
+        seed("transfer_block_fuzz", name, std::string(1, static_cast<char>(k | 0x14)) + block);
+        seed("transfer_block_fuzz", name + "_cut",
+             std::string(1, static_cast<char>(k | 0x0C)) + block.substr(0, block.size() / 2 + 1));
+        ++k;
+    }
+}
+
 // ---- clipboard ----
 
 void clipboard_seeds() {
@@ -398,6 +418,7 @@ int main(int argc, char** argv) {
     text_seeds();
     clipboard_seeds();
     nav3_listing_seeds();
+    transfer_block_seeds();
     copy_files(fs::path(argv[2]) / "tests" / "data", true);
     if (argc > 3) copy_files(argv[3], false);
     std::printf("seed_gen: %d seeds in %s\n", g_count, g_out.c_str());
