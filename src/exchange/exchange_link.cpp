@@ -170,18 +170,20 @@ std::vector<QString> find_windows(const Channel& channel, std::string_view class
         if (!f.fileName().startsWith(prefix, Qt::CaseInsensitive)) continue;
         if (f.filePath() == except) continue;
         QLocalSocket s;
-        s.connectToServer(f.filePath());
-        if (!s.waitForConnected(kQuickAnswerMs)) {
-            // A program that ended without removing its socket.
-            if (s.error() == QLocalSocket::ConnectionRefusedError ||
-                s.error() == QLocalSocket::ServerNotFoundError)
-                QFile::remove(f.filePath());
-            continue;
-        }
+        if (!connect_live(s, f.filePath(), kQuickAnswerMs)) continue;
         s.disconnectFromServer();
         found.push_back(f.filePath());
     }
     return found;
+}
+
+bool connect_live(QLocalSocket& s, const QString& path, int timeout_ms) {
+    s.connectToServer(path);
+    if (s.waitForConnected(timeout_ms)) return true;
+    if (s.error() == QLocalSocket::ConnectionRefusedError ||
+        s.error() == QLocalSocket::ServerNotFoundError)
+        QFile::remove(path);
+    return false;
 }
 
 std::optional<Answer> send_request(const QString& socket, const Request& r, int timeout_ms) {

@@ -104,6 +104,10 @@ class Listener : public QObject {
 std::vector<QString> find_windows(const Channel& channel, std::string_view class_name,
                                   const QString& except = {});
 
+// Connects `s` to a listening socket. A socket file whose program ended
+// without removing it is removed; false then, and when nobody answers.
+bool connect_live(QLocalSocket& s, const QString& path, int timeout_ms);
+
 // Sends one request and waits for its answer; nullopt when the window is
 // not there or did not answer in time.
 std::optional<Answer> send_request(const QString& socket, const Request& r, int timeout_ms);

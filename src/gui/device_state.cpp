@@ -12,6 +12,7 @@
 
 #include "app/settings.h"
 #include "base/ini_store.h"
+#include "exchange/exchange_link.h"
 #include "gui/main_window.h"
 
 namespace orv::gui {
@@ -127,14 +128,7 @@ void DeviceMonitor::broadcast(bool present) {
                                                               QDir::NoDotAndDotDot)) {
         if (f.fileName() == mine.fileName()) continue;
         QLocalSocket s;
-        s.connectToServer(f.filePath());
-        if (!s.waitForConnected(kSocketWaitMs)) {
-            // The socket of a copy that ended without removing it.
-            if (s.error() == QLocalSocket::ConnectionRefusedError ||
-                s.error() == QLocalSocket::ServerNotFoundError)
-                QFile::remove(f.filePath());
-            continue;
-        }
+        if (!exchange::connect_live(s, f.filePath(), kSocketWaitMs)) continue;
         s.write(line);
         s.waitForBytesWritten(kSocketWaitMs);
         s.disconnectFromServer();

@@ -462,7 +462,11 @@ void PoiView::update_drag(const QPoint& pos, bool copy) {
         mode_ = m;
         viewport()->update();
     }
-    switch (mode_) {
+    show_drag_cursor(mode_);
+}
+
+void PoiView::show_drag_cursor(DropMode mode) {
+    switch (mode) {
         case DropMode::Move:
             viewport()->setCursor(Qt::DragMoveCursor);
             break;
@@ -491,17 +495,7 @@ bool PoiView::outside_window(const QPoint& global) {
         mode_ = DropMode::None;
         viewport()->update();
     }
-    switch (outside_mode_) {
-        case DropMode::Move:
-            viewport()->setCursor(Qt::DragMoveCursor);
-            break;
-        case DropMode::Copy:
-            viewport()->setCursor(Qt::DragCopyCursor);
-            break;
-        case DropMode::None:
-            viewport()->setCursor(Qt::ForbiddenCursor);
-            break;
-    }
+    show_drag_cursor(outside_mode_);
     return true;
 }
 

@@ -115,6 +115,7 @@ class PoiView : public QTableView {
     void update_drag(const QPoint& viewport_pos, bool copy);
     void end_drag(bool drop, bool tell_outside = true);
     bool outside_window(const QPoint& global);
+    void show_drag_cursor(DropMode mode);
     void leave_outside();
     bool sort_click_allowed(int column) const;
 

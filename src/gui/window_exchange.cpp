@@ -101,6 +101,13 @@ std::vector<QString> WindowExchange::other_windows() const {
     return out;
 }
 
+// The text shows until the next refresh tick puts "Ready" back.
+void WindowExchange::show_status(int string_id) {
+    window_.status()->set_text(tr_id(string_id));
+    window_.status()->repaint();
+    app_.status_reset = true;
+}
+
 // ---- what the others ask of this window ----
 
 Answer WindowExchange::handle(const Request& r) {
@@ -143,13 +150,11 @@ Answer WindowExchange::receive(BlockKind kind, int at) {
     window_.raise();
     window_.activateWindow();
     WaitCursor wait;
-    window_.status()->set_text(tr_id(str::kProgressReceivingPois));
-    window_.status()->repaint();
+    show_status(str::kProgressReceivingPois);
     const std::string_view title =
         kind == BlockKind::Drag ? device::kOwnTitle : device::kSiblingTitle;
     const std::optional<std::string> bytes = exchange::read_block(channel_, title);
     if (!bytes) {
-        app_.status_reset = true;
         QTimer::singleShot(0, this, [this] {
             app_.ui().message(str::kMsgReceiveMemoryError, std::string(), true);
         });
@@ -158,7 +163,6 @@ Answer WindowExchange::receive(BlockKind kind, int at) {
     const app::ReceiveResult result =
         app::receive_records(app_, kind, device::decode_block(kind, *bytes), at);
     app_.title_refresh = true;
-    app_.status_reset = true;
     window_.after_command();
     if (result.dropped > 0) {
         QTimer::singleShot(0, this, [this, n = result.dropped] {
@@ -193,9 +197,7 @@ void WindowExchange::leave_drop_target() {
 
 void WindowExchange::send_route() {
     WaitCursor wait;
-    window_.status()->set_text(tr_id(str::kProgressSendingPois));
-    window_.status()->repaint();
-    app_.status_reset = true;
+    show_status(str::kProgressSendingPois);
     exchange::OutgoingBlock memory;
     if (!memory.create(channel_, device::kOwnTitle,
                        device::encode_block(BlockKind::Route, app::selected_records(app_)))) {
@@ -257,9 +259,7 @@ void WindowExchange::drop_outside(bool move) {
     std::optional<Answer> taken;
     {
         WaitCursor wait;
-        window_.status()->set_text(tr_id(str::kProgressSendingPois));
-        window_.status()->repaint();
-        app_.status_reset = true;
+        show_status(str::kProgressSendingPois);
         exchange::OutgoingBlock memory;
         if (!memory.create(channel_, device::kOwnTitle,
                            device::encode_block(BlockKind::Drag, app::selected_records(app_)))) {

@@ -48,6 +48,7 @@ class WindowExchange : public QObject {
     exchange::Answer hover(const QPoint& global);
     void leave_drop_target();
     bool window_is_at(const QPoint& global) const;
+    void show_status(int string_id);
     bool command_running() const;
     // The windows there are, of this program (other processes) and the
     // route editor's.

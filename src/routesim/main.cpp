@@ -104,17 +104,8 @@ class RouteEditor {
             case Message::Ask:
                 say(QStringLiteral("ask %1").arg(ask_answer_));
                 return Answer{ask_answer_, 0};
-            case Message::Read: {
-                // The editor's route block, in the memory named after its title.
-                const auto bytes = exchange::read_block(channel_, device::kOwnTitle);
-                if (!bytes) {
-                    say(QStringLiteral("error memory"));
-                    return Answer{0, 0};
-                }
-                print_records("route", device::decode_block(device::BlockKind::Route, *bytes),
-                              false);
-                return Answer{0, 0};
-            }
+            case Message::Read:
+                return take(device::BlockKind::Route, "route");
             case Message::Where:
                 if (!window_.contains(r.pos)) return Answer{0, 0};
                 return Answer{1, started_};
@@ -123,15 +114,8 @@ class RouteEditor {
                 say(QStringLiteral("hover %1 %2 %3").arg(r.pos.x()).arg(r.pos.y()).arg(a));
                 return Answer{a, 0};
             }
-            case Message::DropOwn: {
-                const auto bytes = exchange::read_block(channel_, device::kOwnTitle);
-                if (!bytes) {
-                    say(QStringLiteral("error memory"));
-                    return Answer{0, 0};
-                }
-                print_records("drop", device::decode_block(device::BlockKind::Drag, *bytes), true);
-                return Answer{0, 0};
-            }
+            case Message::DropOwn:
+                return take(device::BlockKind::Drag, "drop");
             case Message::DropSibling:  // only the editor takes sibling drag blocks
                 return Answer{0, 0};
             case Message::Leave:
@@ -176,6 +160,17 @@ class RouteEditor {
     }
 
   private:
+    // A block from the editor, in the memory named after its title.
+    Answer take(device::BlockKind kind, const char* what) {
+        const auto bytes = exchange::read_block(channel_, device::kOwnTitle);
+        if (!bytes) {
+            say(QStringLiteral("error memory"));
+            return Answer{0, 0};
+        }
+        print_records(what, device::decode_block(kind, *bytes), kind == device::BlockKind::Drag);
+        return Answer{0, 0};
+    }
+
     static void report(const std::optional<Answer>& a, bool sent) {
         const QString value = a ? QString::number(a->value) : QStringLiteral("none");
         say((sent ? QStringLiteral("sent ") : QStringLiteral("refused ")) + value);

@@ -120,99 +120,108 @@ QString record_of(Window& w, int row, bool five) {
     return f.join(QLatin1Char('\t'));
 }
 
+// The window with the sample file, the answers to its messages, and a
+// route editor or another editor beside it.
+struct Scene {
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    ExchangeWindow w{dir.path()};
+    QStringList before;  // the names as the sample has them
+    Child editor;
+
+    Scene() {
+        w.open(kSample);
+        before = column_texts(w, table::kColName);
+    }
+    // Starts the fake route editor with these options besides the folder.
+    bool start_route_editor(const QStringList& options = {}) {
+        editor.start(routesim(), QStringList{QStringLiteral("--dir"), dir.path()} + options);
+        return editor.wait_for(QStringLiteral("listening")) >= 0;
+    }
+    // Gives the route editor a command; the index of the first line starting
+    // with `head` that it printed afterwards, or -1.
+    int tell(const QString& command, const QString& head, int timeout_ms = 10000) {
+        const int from = editor.lines.size();
+        editor.process.write(command.toUtf8() + '\n');
+        return editor.wait_for(head, from, timeout_ms);
+    }
+    QStringList names() { return column_texts(w, table::kColName); }
+};
+
 }  // namespace
 
 class ExchangeTest : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void addToRouteSendsTheSelectedRows() {
-        QTemporaryDir dir;
-        ScriptedPrompts prompts;
-        ExchangeWindow w(dir.path());
-        w.open(kSample);
-        w.select({1, 3});
-        QVERIFY(!w.enabled(cmd::kAddRoute));  // no route editor yet
+        Scene x;
+        x.w.select({1, 3});
+        QVERIFY(!x.w.enabled(cmd::kAddRoute));  // no route editor yet
 
-        {
-            Child editor;
-            editor.start(routesim(), {QStringLiteral("--dir"), dir.path()});
-            QVERIFY(editor.wait_for(QStringLiteral("listening")) >= 0);
-            QTRY_VERIFY(w.enabled(cmd::kAddRoute));
-            w.win.action(cmd::kAddRoute)->trigger();
-            const int at = editor.wait_for(QStringLiteral("route "));
-            QVERIFY(at >= 0);
-            QCOMPARE(editor.lines[at], QStringLiteral("route 2"));
-            QCOMPARE(editor.records_after(at),
-                     (QStringList{record_of(w, 1, false), record_of(w, 3, false)}));
-            QVERIFY(prompts.ids().empty());
-            QVERIFY(!w.app.dirty());
-        }
-        QTRY_VERIFY(!w.enabled(cmd::kAddRoute));  // it ended
+        QVERIFY(x.start_route_editor());
+        QTRY_VERIFY(x.w.enabled(cmd::kAddRoute));
+        x.w.win.action(cmd::kAddRoute)->trigger();
+        const int at = x.editor.wait_for(QStringLiteral("route "));
+        QVERIFY(at >= 0);
+        QCOMPARE(x.editor.lines[at], QStringLiteral("route 2"));
+        QCOMPARE(x.editor.records_after(at),
+                 (QStringList{record_of(x.w, 1, false), record_of(x.w, 3, false)}));
+        QVERIFY(x.prompts.ids().empty());
+        QVERIFY(!x.w.app.dirty());
+        x.editor.process.closeWriteChannel();  // it ends
+        QTRY_VERIFY(!x.w.enabled(cmd::kAddRoute));
 
-        {
-            // A route editor whose table is not an ordinary list refuses.
-            Child editor;
-            editor.start(routesim(),
-                         {QStringLiteral("--dir"), dir.path(), QStringLiteral("--answer"),
-                          QStringLiteral("2")});
-            QVERIFY(editor.wait_for(QStringLiteral("listening")) >= 0);
-            QTRY_VERIFY(w.enabled(cmd::kAddRoute));
-            w.win.action(cmd::kAddRoute)->trigger();
-            QCOMPARE(prompts.ids(), std::vector<int>{str::kMsgSiblingBusy});
-            QVERIFY(editor.wait_for(QStringLiteral("ask 2")) >= 0);
-            QCOMPARE(editor.wait_for(QStringLiteral("route"), 0, 200), -1);
+        // A route editor whose table is not an ordinary list refuses.
+        Child second;
+        second.start(routesim(), {QStringLiteral("--dir"), x.dir.path(), QStringLiteral("--answer"),
+                                  QStringLiteral("2")});
+        QVERIFY(second.wait_for(QStringLiteral("listening")) >= 0);
+        QTRY_VERIFY(x.w.enabled(cmd::kAddRoute));
+        x.w.win.action(cmd::kAddRoute)->trigger();
+        QCOMPARE(x.prompts.ids(), std::vector<int>{str::kMsgSiblingBusy});
+        QVERIFY(second.wait_for(QStringLiteral("ask 2")) >= 0);
+        QCOMPARE(second.wait_for(QStringLiteral("route"), 0, 200), -1);
 
-            // One that ends without a word in between: the command still
-            // looks available, the question finds nobody.
-            editor.process.kill();
-            editor.process.waitForFinished(3000);
-            QVERIFY(w.enabled(cmd::kAddRoute));
-            w.win.action(cmd::kAddRoute)->trigger();
-            QCOMPARE(prompts.ids(),
-                     (std::vector<int>{str::kMsgSiblingBusy, str::kMsgSiblingBusy}));
-            QVERIFY(!w.enabled(cmd::kAddRoute));
-        }
+        // One that ends without a word in between: the command still looks
+        // available, the question finds nobody.
+        second.process.kill();
+        second.process.waitForFinished(3000);
+        QVERIFY(x.w.enabled(cmd::kAddRoute));
+        x.w.win.action(cmd::kAddRoute)->trigger();
+        QCOMPARE(x.prompts.ids(), (std::vector<int>{str::kMsgSiblingBusy, str::kMsgSiblingBusy}));
+        QVERIFY(!x.w.enabled(cmd::kAddRoute));
     }
 
     void routeBlocksFromTheRouteEditorGoInAtTheSelection() {
-        QTemporaryDir dir;
-        ScriptedPrompts prompts;
-        ExchangeWindow w(dir.path());
-        w.open(kSample);
-        const QStringList before = column_texts(w, table::kColName);
-        const QString first = before[0];
-        Child editor;
-        editor.start(routesim(), {QStringLiteral("--dir"), dir.path()});
-        QVERIFY(editor.wait_for(QStringLiteral("listening")) >= 0);
-
-        w.select({3});
+        Scene x;
+        QVERIFY(x.start_route_editor());
+        Window& w = x.w;
+        x.w.select({3});
         const QString route = write_file(
-            dir, QStringLiteral("route.tsv"),
+            x.dir, QStringLiteral("route.tsv"),
             QStringLiteral("Stop one\t121.5\t25.25\nStop two\t-73.98571\t40.7484\n").toUtf8());
-        editor.process.write("route " + route.toUtf8() + '\n');
-        QVERIFY(editor.wait_for(QStringLiteral("sent 0")) >= 0);
-        QTRY_COMPARE(w.model()->rowCount(), before.size() + 2);
+        QVERIFY(x.tell(QStringLiteral("route ") + route, QStringLiteral("sent 0")) >= 0);
+        QTRY_COMPARE(w.model()->rowCount(), x.before.size() + 2);
         QCOMPARE(w.cell(3, table::kColName), QStringLiteral("Stop one"));
         QCOMPARE(w.cell(4, table::kColName), QStringLiteral("Stop two"));
         QCOMPARE(w.app.table().row(4).fields.lon, -7398571);
         QCOMPARE(w.app.table().selected_rows(), (std::vector<int>{3, 4}));
         QVERIFY(w.app.dirty());
-        QVERIFY(prompts.ids().empty());
+        QVERIFY(x.prompts.ids().empty());
         w.win.action(cmd::kUndo)->trigger();
-        QCOMPARE(column_texts(w, table::kColName), before);
+        QCOMPARE(x.names(), x.before);
 
         // With Check Name on, a name the list has already is left out and
         // the number of those is reported.
         w.app.settings().set_flag(app::Flag::CheckName, true);
-        w.select({});
-        const QString dup = write_file(
-            dir, QStringLiteral("dup.tsv"),
-            (first + QStringLiteral("\t1\t2\nFresh\t3\t4\n")).toUtf8());
-        editor.process.write("route " + dup.toUtf8() + '\n');
-        QTRY_COMPARE(prompts.ids(), std::vector<int>{str::kMsgDuplicatesDropped});
-        QVERIFY(prompts.seen[0].text.contains(QLatin1Char('1')));
-        QCOMPARE(w.model()->rowCount(), before.size() + 1);
-        QCOMPARE(w.cell(before.size(), table::kColName), QStringLiteral("Fresh"));
+        x.w.select({});
+        const QString dup = write_file(x.dir, QStringLiteral("dup.tsv"),
+                                       (x.before[0] + QStringLiteral("\t1\t2\nFresh\t3\t4\n")).toUtf8());
+        x.tell(QStringLiteral("route ") + dup, QStringLiteral("sent"));
+        QTRY_COMPARE(x.prompts.ids(), std::vector<int>{str::kMsgDuplicatesDropped});
+        QVERIFY(x.prompts.seen[0].text.contains(QLatin1Char('1')));
+        QCOMPARE(w.model()->rowCount(), x.before.size() + 1);
+        QCOMPARE(w.cell(x.before.size(), table::kColName), QStringLiteral("Fresh"));
 
         // A block whose last name runs to the end of the memory without its
         // end: the whole records before it arrive, nothing is read beyond.
@@ -222,36 +231,30 @@ class ExchangeTest : public QObject {
             if (std::string_view(s) != "Cut short") raw.append(2, '\0');
         }
         const int rows_now = w.model()->rowCount();
-        w.select({});
-        editor.process.write("rawroute " + write_file(dir, QStringLiteral("raw.bin"), raw).toUtf8() +
-                             '\n');
+        x.w.select({});
+        x.tell(QStringLiteral("rawroute ") + write_file(x.dir, QStringLiteral("raw.bin"), raw),
+               QStringLiteral("sent"));
         QTRY_COMPARE(w.model()->rowCount(), rows_now + 1);
         QCOMPARE(w.cell(rows_now, table::kColName), QStringLiteral("Whole"));
 
         // A block that starts with an empty string brings nothing and says nothing.
-        const int sent = editor.lines.size();
-        editor.process.write("rawroute " +
-                             write_file(dir, QStringLiteral("empty.bin"), QByteArray(2, '\0'))
-                                 .toUtf8() +
-                             '\n');
-        QVERIFY(editor.wait_for(QStringLiteral("sent 0"), sent) >= 0);
+        QVERIFY(x.tell(QStringLiteral("rawroute ") +
+                           write_file(x.dir, QStringLiteral("empty.bin"), QByteArray(2, '\0')),
+                       QStringLiteral("sent 0")) >= 0);
         QTest::qWait(50);
         QCOMPARE(w.model()->rowCount(), rows_now + 1);
-        QCOMPARE(prompts.ids().size(), std::size_t{1});
+        QCOMPARE(x.prompts.ids().size(), std::size_t{1});
 
         // Told to read when there is nothing to read: 14478, and no change.
-        editor.process.write("bareread\n");
-        QTRY_COMPARE(prompts.ids(), (std::vector<int>{str::kMsgDuplicatesDropped,
-                                                      str::kMsgReceiveMemoryError}));
-        QVERIFY(editor.wait_for(QStringLiteral("sent 14478"), sent) >= 0);
+        QVERIFY(x.tell(QStringLiteral("bareread"), QStringLiteral("sent 14478")) >= 0);
+        QTRY_COMPARE(x.prompts.ids(), (std::vector<int>{str::kMsgDuplicatesDropped,
+                                                        str::kMsgReceiveMemoryError}));
         QCOMPARE(w.model()->rowCount(), rows_now + 1);
     }
 
     void requestsThatAreNotOursAreCutOff() {
-        QTemporaryDir dir;
-        ExchangeWindow w(dir.path());
-        w.open(kSample);
-        const QString socket = w.win.exchange()->socket();
+        Scene x;
+        const QString socket = x.w.win.exchange()->socket();
         QVERIFY(!socket.isEmpty());
         for (const QByteArray& junk :
              {QByteArray("HELLO\n"), QByteArray("APP+1 0 0 99999999999 1\n"),
@@ -271,19 +274,14 @@ class ExchangeTest : public QObject {
         s.write("APP 1 0\n");
         QTRY_VERIFY(s.canReadLine());
         QCOMPARE(s.readLine(), QByteArray("7\n"));
-        QCOMPARE(w.model()->rowCount(), 22);
+        QCOMPARE(x.names(), x.before);
     }
 
     void rowsDraggedOutReachTheRouteEditor() {
-        QTemporaryDir dir;
-        ScriptedPrompts prompts;
-        ExchangeWindow w(dir.path());
-        w.open(kSample);
-        const QStringList before = column_texts(w, table::kColName);
-        Child editor;
-        editor.start(routesim(), {QStringLiteral("--dir"), dir.path(), QStringLiteral("--window"),
-                                  QStringLiteral("1100,0,400,400")});
-        QVERIFY(editor.wait_for(QStringLiteral("listening")) >= 0);
+        Scene x;
+        QVERIFY(x.start_route_editor({QStringLiteral("--window"), QStringLiteral("1100,0,400,400")}));
+        ExchangeWindow& w = x.w;
+        Child& editor = x.editor;
         const QPoint there(1200, 100);
 
         // A copy: the rows stay here.
@@ -295,7 +293,7 @@ class ExchangeTest : public QObject {
         QVERIFY(editor.lines.contains(QStringLiteral("hover 1200 100 7")));
         QCOMPARE(editor.lines[at], QStringLiteral("drop 2"));
         QCOMPARE(editor.records_after(at), (QStringList{r1, r2}));
-        QCOMPARE(column_texts(w, table::kColName), before);
+        QCOMPARE(x.names(), x.before);
         QVERIFY(!w.view()->dragging());
 
         // A move (Shift): they go from here once the other side has them.
@@ -306,11 +304,11 @@ class ExchangeTest : public QObject {
         at = editor.wait_for(QStringLiteral("drop "), from);
         QVERIFY(at >= 0);
         QCOMPARE(editor.records_after(at), QStringList{r4});
-        QStringList moved = before;
+        QStringList moved = x.before;
         moved.removeAt(4);
-        QCOMPARE(column_texts(w, table::kColName), moved);
+        QCOMPARE(x.names(), moved);
         w.win.action(cmd::kUndo)->trigger();
-        QCOMPARE(column_texts(w, table::kColName), before);
+        QCOMPARE(x.names(), x.before);
 
         // Out over it and back in: it hears that the drag left, and the drop
         // happens here.
@@ -327,7 +325,7 @@ class ExchangeTest : public QObject {
                  qPrintable(editor.lines.mid(from2).join(QLatin1Char('|'))));
         QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, w.cell_center(3, table::kColName));
         QCOMPARE(editor.wait_for(QStringLiteral("drop"), from2, 200), -1);
-        QCOMPARE(w.cell(2, table::kColName), before[0]);
+        QCOMPARE(w.cell(2, table::kColName), x.before[0]);
 
         // Released outside over nothing: nothing is sent, nothing changes.
         w.win.action(cmd::kUndo)->trigger();
@@ -335,60 +333,46 @@ class ExchangeTest : public QObject {
         const int from3 = editor.lines.size();
         w.drag_to(0, QPoint(1700, 700), Qt::ShiftModifier);
         QCOMPARE(editor.wait_for(QStringLiteral("drop"), from3, 200), -1);
-        QCOMPARE(column_texts(w, table::kColName), before);
-        QVERIFY(prompts.ids().empty());
+        QCOMPARE(x.names(), x.before);
+        QVERIFY(x.prompts.ids().empty());
     }
 
     void theRouteEditorDropsRowsOnTheTable() {
-        QTemporaryDir dir;
-        ScriptedPrompts prompts;
-        ExchangeWindow w(dir.path());
-        w.open(kSample);
-        const QStringList before = column_texts(w, table::kColName);
-        Child editor;
-        editor.start(routesim(), {QStringLiteral("--dir"), dir.path()});
-        QVERIFY(editor.wait_for(QStringLiteral("listening")) >= 0);
-        const QString file = write_file(dir, QStringLiteral("drag.tsv"),
+        Scene x;
+        QVERIFY(x.start_route_editor());
+        const QString file = write_file(x.dir, QStringLiteral("drag.tsv"),
                                         QStringLiteral("Via A\t121.1\t25.1\nVia B\t121.2\t25.2\n")
                                             .toUtf8());
-        w.select({0});
-        const QPoint p = w.row_point(2);
-        editor.process.write(QStringLiteral("drag %1 %2 %3\n").arg(file).arg(p.x()).arg(p.y())
-                                 .toUtf8());
-        QVERIFY(editor.wait_for(QStringLiteral("sent 0")) >= 0);
-        QStringList want = before;
+        x.w.select({0});
+        const QPoint p = x.w.row_point(2);
+        const QString at_row2 = QStringLiteral("drag %1 %2 %3").arg(file).arg(p.x()).arg(p.y());
+        QVERIFY(x.tell(at_row2, QStringLiteral("sent 0")) >= 0);
+        QStringList want = x.before;
         want.insert(2, QStringLiteral("Via B"));
         want.insert(2, QStringLiteral("Via A"));
-        QTRY_COMPARE(column_texts(w, table::kColName), want);
-        QCOMPARE(w.app.table().selected_rows(), (std::vector<int>{2, 3}));
-        QVERIFY(!w.view()->dragging());
-        w.win.action(cmd::kUndo)->trigger();
-        QCOMPARE(column_texts(w, table::kColName), before);
+        QTRY_COMPARE(x.names(), want);
+        QCOMPARE(x.w.app.table().selected_rows(), (std::vector<int>{2, 3}));
+        QVERIFY(!x.w.view()->dragging());
+        x.w.win.action(cmd::kUndo)->trigger();
+        QCOMPARE(x.names(), x.before);
 
         // A point outside the window: no window there takes it.
-        const int from = editor.lines.size();
-        editor.process.write(QStringLiteral("drag %1 3000 3000\n").arg(file).toUtf8());
-        QVERIFY(editor.wait_for(QStringLiteral("refused none"), from) >= 0);
+        QVERIFY(x.tell(QStringLiteral("drag %1 3000 3000").arg(file),
+                       QStringLiteral("refused none")) >= 0);
 
         // A speed-camera list takes no POIs from elsewhere.
-        w.app.table().set_kind(table::TableKind::SpeedCamera);
-        const int from2 = editor.lines.size();
-        editor.process.write(QStringLiteral("drag %1 %2 %3\n").arg(file).arg(p.x()).arg(p.y())
-                                 .toUtf8());
-        QVERIFY(editor.wait_for(QStringLiteral("refused 0"), from2) >= 0);
-        QCOMPARE(column_texts(w, table::kColName), before);
-        QVERIFY(prompts.ids().empty());
+        x.w.app.table().set_kind(table::TableKind::SpeedCamera);
+        QVERIFY(x.tell(at_row2, QStringLiteral("refused 0")) >= 0);
+        QCOMPARE(x.names(), x.before);
+        QVERIFY(x.prompts.ids().empty());
     }
 
     void twoEditorsDragRowsToEachOther() {
-        QTemporaryDir dir;
-        ScriptedPrompts prompts;
-        ExchangeWindow w(dir.path());
-        w.open(kSample);
-        const QStringList before = column_texts(w, table::kColName);
-        Child peer;
+        Scene x;
+        ExchangeWindow& w = x.w;
+        Child& peer = x.editor;
         peer.start(QStringLiteral(ORVANE_EXCHANGE_PEER),
-                   {dir.path(), QStringLiteral("1100,0,800,600")});
+                   {x.dir.path(), QStringLiteral("1100,0,800,600")});
         QVERIFY(peer.wait_for(QStringLiteral("ready")) >= 0);
         QVERIFY(peer.call(QStringLiteral("rows")).isEmpty());  // an empty list
 
@@ -403,30 +387,30 @@ class ExchangeTest : public QObject {
             QCOMPARE(rows[i], mine.join(QLatin1Char('\t')));
         }
         QCOMPARE(peer.call(QStringLiteral("selected")), QStringList{QStringLiteral("selected 0 1")});
-        QCOMPARE(column_texts(w, table::kColName), before);
+        QCOMPARE(x.names(), x.before);
 
         // Move one with Shift: gone here, there at the top, above the first.
         w.select({5});
         w.drag_to(5, QPoint(1300, 60), Qt::ShiftModifier);
         rows = peer.call(QStringLiteral("rows"));
         QCOMPARE(rows.size(), 3);
-        QVERIFY(rows[0].startsWith(QStringLiteral("row\t") + before[5] + QLatin1Char('\t')));
-        QCOMPARE(w.model()->rowCount(), before.size() - 1);
+        QVERIFY(rows[0].startsWith(QStringLiteral("row\t") + x.before[5] + QLatin1Char('\t')));
+        QCOMPARE(w.model()->rowCount(), x.before.size() - 1);
         QVERIFY(!w.view()->dragging());
 
-        // And back: the other editor moves its first row onto this table,
-        // where Check Name leaves out the one it has already.
+        // And back: the other editor moves its first rows onto this table,
+        // where Check Name leaves out the ones it has already.
         w.app.settings().set_flag(app::Flag::CheckName, true);
         w.win.action(cmd::kUndo)->trigger();  // row 5 is back here
-        QCOMPARE(column_texts(w, table::kColName), before);
+        QCOMPARE(x.names(), x.before);
         peer.call(QStringLiteral("select 0 1"));
         const QPoint here = w.row_point(3);
         peer.process.write(
             QStringLiteral("drag 0 %1 %2 shift\n").arg(here.x()).arg(here.y()).toUtf8());
-        QTRY_COMPARE(prompts.ids(), std::vector<int>{str::kMsgDuplicatesDropped});
-        // Both were already here: none is added, and the other side still
+        QTRY_COMPARE(x.prompts.ids(), std::vector<int>{str::kMsgDuplicatesDropped});
+        // Both were here already: none is added, and the other side still
         // deletes them as the move asks.
-        QCOMPARE(column_texts(w, table::kColName), before);
+        QCOMPARE(x.names(), x.before);
         QTRY_COMPARE(peer.call(QStringLiteral("rows")).size(), 1);
         QVERIFY(!w.view()->dragging());
     }
