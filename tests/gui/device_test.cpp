@@ -311,8 +311,7 @@ class DeviceTest : public QObject {
             dlg->width_box()->setValue(50);
             dlg->rotation_box()->setCurrentIndex(1);
             dlg->format_box()->setCurrentIndex(1);
-            if (!qEnvironmentVariableIsEmpty("ORVANE_SHOT_DIR"))
-                dlg->grab().save(qEnvironmentVariable("ORVANE_SHOT_DIR") + "/dump-dialog.png");
+            shoot(*dlg, QStringLiteral("dump-dialog"));
             dlg->accept();
         });
         w.win.run_command(cmd::kDumpDevice);
@@ -467,7 +466,7 @@ class DeviceTest : public QObject {
     }
 
     // Dialog 6001 in both languages, its texts fitting (looked at through
-    // ORVANE_SHOT_DIR).
+    // ORVANE_SCREENSHOTS).
     void listDialogInBothLanguages() {
         DeviceRig rig;
         write_file(rig.file(QStringLiteral("Alpha.ov2")), sample_bytes());
@@ -482,9 +481,8 @@ class DeviceTest : public QObject {
             QString header;
             auto seen = when_open<gui::DeviceListDialog>(&w.win, [&](gui::DeviceListDialog* d) {
                 header = d->list()->headerItem()->text(0);
-                if (!qEnvironmentVariableIsEmpty("ORVANE_SHOT_DIR"))
-                    d->grab().save(qEnvironmentVariable("ORVANE_SHOT_DIR") +
-                                   (lang == strings::Language::En ? "/list-en.png" : "/list-zh.png"));
+                shoot(*d, lang == strings::Language::En ? QStringLiteral("list-en")
+                                                        : QStringLiteral("list-zh"));
                 d->reject();
             });
             w.win.run_command(cmd::kOpenDevice);
@@ -495,14 +493,14 @@ class DeviceTest : public QObject {
     }
 
     // The device dialogs in both languages: every text fits its control
-    // (looked at through ORVANE_SHOT_DIR).
+    // (looked at through ORVANE_SCREENSHOTS).
     void dialogTextsFitInBothLanguages() {
         QTemporaryDir dir;
         write_file(dir.filePath(QStringLiteral("Set.ov2")), "x");
         write_file(dir.filePath(QStringLiteral("Set.bmp")), "x");
         for (const auto lang : {strings::Language::En, strings::Language::ZhTW}) {
             strings::set_language(lang);
-            const QString suffix = lang == strings::Language::En ? "-en.png" : "-zh.png";
+            const QString suffix = lang == strings::Language::En ? QStringLiteral("-en") : QStringLiteral("-zh");
             gui::NameLookupDialog lookup(nullptr);
             gui::RenameFolderDialog rename(nullptr);
             gui::RelatedFilesDialog related(dir.filePath(QStringLiteral("Set.ov2")), nullptr);
@@ -520,8 +518,7 @@ class DeviceTest : public QObject {
                     QVERIFY2(child->width() >= child->minimumSizeHint().width(),
                              qPrintable(QString::fromLatin1(name) + ": " + child->objectName()));
                 }
-                if (!qEnvironmentVariableIsEmpty("ORVANE_SHOT_DIR"))
-                    dlg->grab().save(qEnvironmentVariable("ORVANE_SHOT_DIR") + "/" + name + suffix);
+                shoot(*dlg, QString::fromLatin1(name) + suffix);
                 dlg->hide();
             }
             QVERIFY(related.box(1)->isEnabled());

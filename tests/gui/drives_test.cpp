@@ -112,12 +112,6 @@ T* child(QWidget* w, const char* name) {
     return w->findChild<T*>(QString::fromLatin1(name));
 }
 
-// Saves a picture of the widget when ORVANE_SHOTS names a folder.
-void shoot(QWidget& w, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVANE_SHOTS");
-    if (!dir.isEmpty()) w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 }  // namespace
 
 // Takes the links the desktop would open for a scheme.

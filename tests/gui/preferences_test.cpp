@@ -326,12 +326,8 @@ class PreferencesTest : public QObject {
                 QVERIFY2(group->width() >= group->minimumSizeHint().width(), qPrintable(group->title()));
             QVERIFY(d.region()->width() >= d.region()->sizeHint().width());
             QVERIFY(d.file_count()->width() >= d.file_count()->sizeHint().width());
-            const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
-            if (!folder.isEmpty()) {
-                const QString name = lang == strings::Language::ZhTW ? QStringLiteral("zh_TW")
-                                                                     : QStringLiteral("en");
-                QVERIFY(d.grab().save(QDir(folder).filePath(QStringLiteral("preferences-%1.png").arg(name))));
-            }
+            shoot(d, lang == strings::Language::ZhTW ? QStringLiteral("preferences-zh_TW")
+                                                     : QStringLiteral("preferences-en"));
             d.reject();
         }
     }

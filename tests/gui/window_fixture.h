@@ -115,6 +115,13 @@ struct Window {
     void open(const QString& path) { QVERIFY(win.open_path(path)); }
 };
 
+// Saves a picture of a widget as NAME.png in the folder ORVANE_SCREENSHOTS
+// names (nothing without it): how dialogs are looked at in both languages.
+void shoot(QWidget& w, const QString& name) {
+    const QString dir = qEnvironmentVariable("ORVANE_SCREENSHOTS");
+    if (!dir.isEmpty()) w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 QStringList column_texts(Window& w, int column) {
     QStringList out;
     for (int r = 0; r < w.model()->rowCount(); ++r) out << w.cell(r, column);
