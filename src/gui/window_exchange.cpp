@@ -124,9 +124,8 @@ Answer WindowExchange::handle(const Request& r) {
         case Message::DropOwn:
         case Message::DropSibling: {
             const int at = std::max(0, window_.table_view()->drop_row());
-            const bool taking = window_.table_view()->foreign_drag();
             leave_drop_target();
-            if (!taking && command_running()) return Answer{device::kAnswerBusy, 0};
+            if (command_running()) return Answer{device::kAnswerBusy, 0};
             return receive(r.message == Message::DropOwn ? BlockKind::Drag
                                                          : BlockKind::SiblingDrag,
                            at);

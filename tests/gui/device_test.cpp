@@ -43,24 +43,6 @@ QByteArray read_file(const QString& path) {
     return f.readAll();
 }
 
-// Runs `act` on the first visible modal dialog of type T once it is open.
-template <class T>
-std::shared_ptr<bool> when_open(QObject* context, std::function<void(T*)> act) {
-    auto seen = std::make_shared<bool>(false);
-    auto* timer = new QTimer(context);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, seen, act] {
-        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        *seen = true;
-        act(dlg);
-    });
-    timer->start();
-    return seen;
-}
-
 // The simulator on a free loopback port serving a folder, and a window whose
 // settings point at it and that watches the device.
 struct DeviceRig {

@@ -1,6 +1,7 @@
 // The exchange with the route editor (the fake one, orvane-routesim) and
 // with another running editor (exchange_peer, the program's own window in a
 // process of its own), over real sockets and shared memory.
+#include <QDialog>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -38,7 +39,7 @@ struct Child {
     // Waits for a line that starts with `head`; its index, or -1.
     int wait_for(const QString& head, int from = 0, int timeout_ms = 10000) {
         int found = -1;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 for (int i = from; i < lines.size(); ++i) {
                     if (lines[i].startsWith(head)) {
@@ -244,6 +245,18 @@ class ExchangeTest : public QObject {
         QTest::qWait(50);
         QCOMPARE(w.model()->rowCount(), rows_now + 1);
         QCOMPARE(x.prompts.ids().size(), std::size_t{1});
+
+        // While a command of the window runs (a dialog of it is open), the
+        // window is busy and the route editor is told so.
+        bool refused = false;
+        auto seen = when_open<QDialog>(&w.win, [&](QDialog* dlg) {
+            refused = x.tell(QStringLiteral("route ") + route, QStringLiteral("refused 1")) >= 0;
+            dlg->reject();
+        });
+        w.win.run_command(cmd::kPreferences);
+        QVERIFY(*seen);
+        QVERIFY(refused);
+        QCOMPARE(w.model()->rowCount(), rows_now + 1);
 
         // Told to read when there is nothing to read: 14478, and no change.
         QVERIFY(x.tell(QStringLiteral("bareread"), QStringLiteral("sent 14478")) >= 0);

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <deque>
+#include <functional>
 #include <memory>
 #include "app/app_state.h"
 #include "app/command_table.h"
@@ -114,6 +115,24 @@ struct Window {
     }
     void open(const QString& path) { QVERIFY(win.open_path(path)); }
 };
+
+// Runs `act` on the first visible modal dialog of type T once it is open.
+template <class T>
+std::shared_ptr<bool> when_open(QObject* context, std::function<void(T*)> act) {
+    auto seen = std::make_shared<bool>(false);
+    auto* timer = new QTimer(context);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, seen, act] {
+        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        *seen = true;
+        act(dlg);
+    });
+    timer->start();
+    return seen;
+}
 
 // Saves a picture of a widget as NAME.png in the folder ORVANE_SCREENSHOTS
 // names (nothing without it): how dialogs are looked at in both languages.
