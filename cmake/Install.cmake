@@ -16,9 +16,12 @@ set(ORVANE_APP_ID org.example.orvane)
 set(ORVANE_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
 
 install(TARGETS orvane-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET orvane-devsim)
-  install(TARGETS orvane-devsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+# The stand-ins for the device and the route editor, to try the editor with.
+foreach(tool orvane-devsim orvane-routesim)
+  if(TARGET ${tool})
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
 
 if(TARGET orvane)
   install(TARGETS orvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
