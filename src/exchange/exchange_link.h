@@ -11,6 +11,8 @@
 //   APP 1 0            can you take a route block now?   1 busy, 2 not an
 //                                                          ordinary list, 7 ready
 //   APP 0 0            read the route block in the sibling's memory       0
+//                      (1 or 2 as above when it was not read, 14478 when
+//                      the memory could not be read)
 //   WHERE X Y          is the screen point X,Y over your window?
 //                      "0", or "1 STAMP" (when the window was last active,
 //                      in ms since the epoch; the latest such window is the
@@ -18,8 +20,9 @@
 //   APP+1 0 0 X Y      a drag hovers at screen point X,Y    7 takes it, 0 not
 //   APP+1 1 1          drop: read a drag block from this program's memory
 //   APP+1 1 0          drop: read a sibling drag block from the sibling's memory
-//                      (both answer 0 when the rows were taken, 14478 when the
-//                      memory could not be read)
+//                      (both answer 0 when the rows were taken, 1 or 2 as
+//                      above when not, 14478 when the memory could not be
+//                      read)
 //   APP+1 2 0          the drag left your window                          0
 #pragma once
 

@@ -115,7 +115,11 @@ Answer WindowExchange::handle(const Request& r) {
         case Message::Ask:
             return Answer{app::receive_answer(app_, command_running()), 0};
         case Message::Read:
-            if (command_running()) return Answer{device::kAnswerBusy, 0};
+            // Only when it could be asked: not during a command, and only
+            // into an ordinary list.
+            if (const int a = app::receive_answer(app_, command_running());
+                a != device::kAnswerReady)
+                return Answer{a, 0};
             return receive(BlockKind::Route, -1);
         case Message::Where:
             return window_is_at(r.pos) ? Answer{1, activated_ms_} : Answer{0, 0};
@@ -125,7 +129,9 @@ Answer WindowExchange::handle(const Request& r) {
         case Message::DropSibling: {
             const int at = std::max(0, window_.table_view()->drop_row());
             leave_drop_target();
-            if (command_running()) return Answer{device::kAnswerBusy, 0};
+            if (const int a = app::receive_answer(app_, command_running());
+                a != device::kAnswerReady)
+                return Answer{a, 0};
             return receive(r.message == Message::DropOwn ? BlockKind::Drag
                                                          : BlockKind::SiblingDrag,
                            at);

@@ -258,6 +258,11 @@ class ExchangeTest : public QObject {
         QVERIFY(refused);
         QCOMPARE(w.model()->rowCount(), rows_now + 1);
 
+        // A phonebook takes no route: read without asking, it answers 2.
+        w.app.table().set_kind(table::TableKind::Phonebook);
+        QVERIFY(x.tell(QStringLiteral("bareread"), QStringLiteral("sent 2")) >= 0);
+        w.app.table().set_kind(table::TableKind::Ordinary);
+
         // Told to read when there is nothing to read: 14478, and no change.
         QVERIFY(x.tell(QStringLiteral("bareread"), QStringLiteral("sent 14478")) >= 0);
         QTRY_COMPARE(x.prompts.ids(), (std::vector<int>{str::kMsgDuplicatesDropped,
