@@ -4,12 +4,15 @@
 // standard output, one line each, what the editor sends it; lines on its
 // standard input make it send POIs to the editor.
 //
-//   orvane-routesim [--dir DIR] [--answer N] [--window X,Y,W,H]
+//   orvane-routesim [--dir DIR] [--answer N] [--window X,Y,W,H] [--drop-answer N]
 //
 //   --dir DIR         the exchange folder (default: the user's, as the editor)
 //   --answer N        the answer to "can you take a route block now" (7: yes)
 //   --window X,Y,W,H  the screen rectangle its "window" covers; drags hovering
 //                     there are taken (default: none)
+//   --drop-answer N   the answer to a drop after reading it (0: taken; any
+//                     other number tells the editor it was not, so a move
+//                     keeps its rows)
 //
 // Output (UTF-8, fields separated by tabs):
 //   listening SOCKET
@@ -96,8 +99,11 @@ std::vector<device::TransferRecord> file_records(const std::string& bytes) {
 
 class RouteEditor {
   public:
-    RouteEditor(exchange::Channel channel, int ask_answer, QRect window)
-        : channel_(std::move(channel)), ask_answer_(ask_answer), window_(window) {}
+    RouteEditor(exchange::Channel channel, int ask_answer, QRect window, int drop_answer)
+        : channel_(std::move(channel)),
+          ask_answer_(ask_answer),
+          window_(window),
+          drop_answer_(drop_answer) {}
 
     Answer handle(const Request& r) {
         switch (r.message) {
@@ -114,8 +120,10 @@ class RouteEditor {
                 say(QStringLiteral("hover %1 %2 %3").arg(r.pos.x()).arg(r.pos.y()).arg(a));
                 return Answer{a, 0};
             }
-            case Message::DropOwn:
-                return take(device::BlockKind::Drag, "drop");
+            case Message::DropOwn: {
+                const Answer a = take(device::BlockKind::Drag, "drop");
+                return a.value == 0 ? Answer{drop_answer_, 0} : a;
+            }
             case Message::DropSibling:  // only the editor takes sibling drag blocks
                 return Answer{0, 0};
             case Message::Leave:
@@ -239,6 +247,7 @@ class RouteEditor {
     exchange::Channel channel_;
     int ask_answer_;
     QRect window_;
+    int drop_answer_;
     qint64 started_ = QDateTime::currentMSecsSinceEpoch();
 };
 
@@ -248,6 +257,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     exchange::Channel channel = exchange::Channel::standard();
     int answer = device::kAnswerReady;
+    int drop_answer = 0;
     QRect window;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -256,17 +266,20 @@ int main(int argc, char** argv) {
             channel.dir = args[++i];
         } else if (args[i] == QLatin1String("--answer") && has_value) {
             answer = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--drop-answer") && has_value) {
+            drop_answer = args[++i].toInt();
         } else if (args[i] == QLatin1String("--window") && has_value) {
             const QStringList r = args[++i].split(QLatin1Char(','));
             if (r.size() == 4) window = QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt());
         } else {
             std::fprintf(stderr,
-                         "usage: orvane-routesim [--dir DIR] [--answer N] [--window X,Y,W,H]\n");
+                         "usage: orvane-routesim [--dir DIR] [--answer N] [--window X,Y,W,H] "
+                         "[--drop-answer N]\n");
             return 2;
         }
     }
 
-    RouteEditor editor(channel, answer, window);
+    RouteEditor editor(channel, answer, window, drop_answer);
     exchange::Listener listener(channel, device::kSiblingClass,
                                 [&editor](const Request& r) { return editor.handle(r); });
     if (!listener.listen()) {

@@ -345,6 +345,20 @@ class ExchangeTest : public QObject {
         QCOMPARE(editor.wait_for(QStringLiteral("drop"), from2, 200), -1);
         QCOMPARE(w.cell(2, table::kColName), x.before[0]);
 
+        // A move the other side does not confirm keeps the rows here.
+        Child refusing;
+        refusing.start(routesim(), {QStringLiteral("--dir"), x.dir.path(), QStringLiteral("--window"),
+                                    QStringLiteral("1100,500,400,200"),
+                                    QStringLiteral("--drop-answer"), QStringLiteral("14478")});
+        QVERIFY(refusing.wait_for(QStringLiteral("listening")) >= 0);
+        w.win.action(cmd::kUndo)->trigger();
+        w.select({4});
+        w.drag_to(4, QPoint(1200, 600), Qt::ShiftModifier);
+        QVERIFY(refusing.wait_for(QStringLiteral("drop 1")) >= 0);
+        QCOMPARE(x.names(), x.before);
+        refusing.process.closeWriteChannel();
+        w.win.action(cmd::kRedo)->trigger();
+
         // Released outside over nothing: nothing is sent, nothing changes.
         w.win.action(cmd::kUndo)->trigger();
         w.select({0});
