@@ -8,6 +8,7 @@
 #include "base/string_ids.h"
 #include "base/strings.h"
 #include "base/text_codec.h"
+#include "formats/xml_fields.h"
 #include "map/map_region.h"
 #include "net/http_client.h"
 
@@ -226,23 +227,7 @@ void append_js_string(std::string& out, std::string_view utf8) {
 
 void append_plain_decimal(std::string& out, std::int32_t units) {
     if (units == table::kNoCoord) return;
-    std::uint32_t mag = units < 0 ? static_cast<std::uint32_t>(-static_cast<std::int64_t>(units))
-                                  : static_cast<std::uint32_t>(units);
-    if (units < 0) out.push_back('-');
-    char digits[16];
-    char* p = digits + sizeof digits;
-    std::uint32_t frac = mag % 100000u;
-    for (int i = 0; i < 5; ++i) {
-        *--p = static_cast<char>('0' + frac % 10);
-        frac /= 10;
-    }
-    *--p = '.';
-    std::uint32_t whole = mag / 100000u;
-    do {
-        *--p = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    out.append(p, digits + sizeof digits);
+    formats::xml::append_degrees(out, units);
 }
 
 std::string page_html(const PageOptions& o, std::string_view data_src) {

@@ -11,8 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QUrl>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -28,10 +26,10 @@
 #include "gui/qt_text.h"
 #include "gui/desktop_handler.h"
 #include "gui/tool_commands.h"
+#include "cabinet.h"
 #include "loopback_server.h"
 #include "window_fixture.h"
 
-extern char** environ;
 
 namespace {
 
@@ -47,21 +45,9 @@ std::string read(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A cabinet made by gcab, run without a shell.
-std::string make_cabinet(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& files) {
-    std::vector<std::string> args = {"gcab", "-c", "-n", "-z", (dir / "out.cab").string()};
-    for (const auto& [name, contents] : files) {
-        write(dir / name, contents);
-        args.push_back((dir / name).string());
-    }
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "gcab", nullptr, nullptr, argv.data(), environ) != 0) return {};
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return read(dir / "out.cab");
+std::string make_cabinet(const fs::path& dir,
+                         const std::vector<std::pair<std::string, std::string>>& files) {
+    return test::make_cabinet(dir, files).value_or(std::string());
 }
 
 // The language of the dialogs' texts for one test.

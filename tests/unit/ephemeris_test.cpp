@@ -4,9 +4,7 @@
 #include "device/ephemeris.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <ctime>
@@ -15,10 +13,10 @@
 
 #include "base/string_ids.h"
 #include "base/strings.h"
+#include "cabinet.h"
 #include "loopback_server.h"
 #include "temp_dir.h"
 
-extern char** environ;
 
 namespace orv::device {
 namespace {
@@ -53,28 +51,12 @@ std::time_t accessed(const fs::path& file) {
     return st.st_atime;
 }
 
-// A compressed cabinet of the given files (name, contents), made by gcab
-// (run without a shell) from files dated 2001.
+// A compressed cabinet of the given files (name, contents), from files dated 2001.
 std::string make_cabinet(const std::vector<std::pair<std::string, std::string>>& files) {
     test::TempDir dir("orv_cab");
-    std::vector<std::string> args = {"gcab", "-c", "-n", "-z", (dir.path() / "out.cab").string()};
-    for (const auto& [name, contents] : files) {
-        write(dir.path() / name, contents);
-        make_old(dir.path() / name);
-        args.push_back((dir.path() / name).string());
-    }
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "gcab", nullptr, nullptr, argv.data(), environ) != 0) {
-        ADD_FAILURE() << "gcab cannot be run";
-        return {};
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return read(dir.path() / "out.cab");
+    const std::optional<std::string> cab = test::make_cabinet(dir.path(), files, make_old);
+    EXPECT_TRUE(cab.has_value()) << "gcab made no cabinet";
+    return cab.value_or(std::string());
 }
 
 class Ephemeris : public ::testing::Test {
