@@ -45,15 +45,28 @@ TEST(Geocoder, RequestUrlsEncodeTheWholeAddressAsOneValue) {
               "https://n.example/reverse?format=xml&lat=-1.50000&lon=2.00000");
 }
 
+// An answer body and what reading it must give.
+struct AnswerCase {
+    const char* body;
+    GeocodeStatus status;
+    const char16_t* address;
+    const char* lat;
+    const char* lng;
+};
+
+template <std::size_t N, class Reader>
+void expect_answers(const AnswerCase (&cases)[N], Reader read) {
+    for (const AnswerCase& c : cases) {
+        const GeocodeResult r = read(c.body);
+        EXPECT_EQ(r.status, c.status) << c.body;
+        EXPECT_EQ(r.address, c.address) << c.body;
+        EXPECT_EQ(r.latitude, c.lat) << c.body;
+        EXPECT_EQ(r.longitude, c.lng) << c.body;
+    }
+}
+
 TEST(Geocoder, GoogleAnswersAreSearchedForTheirTags) {
-    struct Case {
-        const char* body;
-        GeocodeStatus status;
-        const char16_t* address;
-        const char* lat;
-        const char* lng;
-    };
-    const Case cases[] = {
+    const AnswerCase cases[] = {
         {"<GeocodeResponse><status>OK</status><result><formatted_address> Taipei &amp; Co "
          "</formatted_address><geometry><location><lat>25.0336</lat><lng>121.5645</lng>"
          "</location></geometry></result></GeocodeResponse>",
@@ -72,13 +85,7 @@ TEST(Geocoder, GoogleAnswersAreSearchedForTheirTags) {
         {"not xml at all <<<&", GeocodeStatus::Failed, u"", "", ""},
         {"<formatted_address>no end", GeocodeStatus::Failed, u"", "", ""},
     };
-    for (const Case& c : cases) {
-        const GeocodeResult r = read_google_answer(c.body);
-        EXPECT_EQ(r.status, c.status) << c.body;
-        EXPECT_EQ(r.address, c.address) << c.body;
-        EXPECT_EQ(r.latitude, c.lat) << c.body;
-        EXPECT_EQ(r.longitude, c.lng) << c.body;
-    }
+    expect_answers(cases, read_google_answer);
 }
 
 TEST(Geocoder, GoogleAddressesAreCutTo255Characters) {
@@ -87,14 +94,7 @@ TEST(Geocoder, GoogleAddressesAreCutTo255Characters) {
 }
 
 TEST(Geocoder, NominatimAnswersAreParsed) {
-    struct Case {
-        const char* body;
-        GeocodeStatus status;
-        const char16_t* address;
-        const char* lat;
-        const char* lng;
-    };
-    const Case cases[] = {
+    const AnswerCase cases[] = {
         {"<?xml version=\"1.0\" encoding=\"UTF-8\" ?><searchresults querystring=\"x\">"
          "<place place_id=\"1\" lat=\"25.0339\" lon=\"121.5644\" display_name=\"台北101, 信義區, 臺灣\"/>"
          "<place lat=\"9\" lon=\"9\" display_name=\"second\"/></searchresults>",
@@ -110,13 +110,7 @@ TEST(Geocoder, NominatimAnswersAreParsed) {
         {"<html>Service unavailable</html>", GeocodeStatus::Failed, u"", "", ""},
         {"", GeocodeStatus::Failed, u"", "", ""},
     };
-    for (const Case& c : cases) {
-        const GeocodeResult r = read_nominatim_answer(c.body);
-        EXPECT_EQ(r.status, c.status) << c.body;
-        EXPECT_EQ(r.address, c.address) << c.body;
-        EXPECT_EQ(r.latitude, c.lat) << c.body;
-        EXPECT_EQ(r.longitude, c.lng) << c.body;
-    }
+    expect_answers(cases, read_nominatim_answer);
 }
 
 // A fake service that answers every path with a fixed HTTP status and body
