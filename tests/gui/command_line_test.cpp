@@ -29,6 +29,20 @@ QString read_text(const QString& path) {
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(f.readAll());
 }
+
+// Runs the program in `work`, offscreen, with its settings under
+// work/config, and waits for it to end.
+void run_orvane(QProcess& orvane, const QString& work, const QStringList& args) {
+    QDir(work).mkdir(QStringLiteral("config"));
+    orvane.setWorkingDirectory(work);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work + QStringLiteral("/config"));
+    orvane.setProcessEnvironment(env);
+    orvane.start(QStringLiteral(ORVANE_BINARY), args);
+    QVERIFY(orvane.waitForFinished(60000));
+    QCOMPARE(orvane.exitCode(), 0);
+}
 }  // namespace
 
 // Files chosen together in a file manager arrive as arguments of their own
@@ -42,19 +56,11 @@ void CommandLineTest::severalFilesOpenInWindowsOfTheirOwn() {
     write_kml(work + QStringLiteral("/first.kml"), "A");
     write_kml(work + QStringLiteral("/second.kml"), "B");
     const QString ini = work + QStringLiteral("/config/orvane/orvane.ini");
-    QDir(work).mkdir(QStringLiteral("config"));
-
     QProcess orvane;
-    orvane.setWorkingDirectory(work);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work + QStringLiteral("/config"));
-    orvane.setProcessEnvironment(env);
-    orvane.start(QStringLiteral(ORVANE_BINARY),
-                 {QStringLiteral("--command"), QStringLiteral("1013"), QStringLiteral("first.kml"),
-                  work + QStringLiteral("/second.kml")});
-    QVERIFY(orvane.waitForFinished(60000));
-    QCOMPARE(orvane.exitCode(), 0);
+    run_orvane(orvane, work,
+               {QStringLiteral("--command"), QStringLiteral("1013"), QStringLiteral("first.kml"),
+                work + QStringLiteral("/second.kml")});
+    if (QTest::currentTestFailed()) return;
     // Taken as one name ("first.kml /.../second.kml") the arguments would
     // name no file, and neither would be opened. The second program lists
     // its file as it ends.
@@ -69,25 +75,14 @@ void CommandLineTest::relativePathIsListedAbsolute() {
     const QString work = QDir(dir.path()).canonicalPath();
     // A file that opens without a message (a message box would wait for an
     // answer).
-    QFile kml(work + QStringLiteral("/sample.kml"));
-    QVERIFY(kml.open(QIODevice::WriteOnly));
-    kml.write("<kml><Document><Placemark><name>A</name>"
-              "<Point><coordinates>4.5,51.25</coordinates></Point></Placemark></Document></kml>");
-    kml.close();
-    QDir(work).mkdir(QStringLiteral("config"));
+    write_kml(work + QStringLiteral("/sample.kml"), "A");
 
-    QProcess orvane;
-    orvane.setWorkingDirectory(work);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work + QStringLiteral("/config"));
-    orvane.setProcessEnvironment(env);
     // Command 1013 (Exit) runs once the file is open; the settings are
     // written as the window closes.
-    orvane.start(QStringLiteral(ORVANE_BINARY),
-                 {QStringLiteral("--command"), QStringLiteral("1013"), QStringLiteral("sample.kml")});
-    QVERIFY(orvane.waitForFinished(60000));
-    QCOMPARE(orvane.exitCode(), 0);
+    QProcess orvane;
+    run_orvane(orvane, work,
+               {QStringLiteral("--command"), QStringLiteral("1013"), QStringLiteral("sample.kml")});
+    if (QTest::currentTestFailed()) return;
 
     QFile ini(work + QStringLiteral("/config/orvane/orvane.ini"));
     QVERIFY(ini.open(QIODevice::ReadOnly));
