@@ -107,7 +107,6 @@ RenameFolderDialog::RenameFolderDialog(QWidget* parent) : Faded<QDialog>(parent)
     prompt->setBuddy(folder_);
 
     const FolderTree tree = make_folder_tree(this);
-    folders_ = tree.model;
     tree_ = tree.view;
 
     auto* direction = new QLabel(in_language("轉換為:", "Convert to:"), this);
@@ -133,18 +132,22 @@ RenameFolderDialog::RenameFolderDialog(QWidget* parent) : Faded<QDialog>(parent)
     all->addLayout(radios);
     all->addWidget(buttons);
 
-    connect(folder_, &QLineEdit::textChanged, this, &RenameFolderDialog::field_edited);
-    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &RenameFolderDialog::tree_moved);
-    field_edited();
+    follower_ = new FolderFollower(folder_, tree, this);
+    // OK wants an existing folder.
+    const auto update_ok = [this] {
+        const QString path = folder();
+        ok_->setEnabled(!path.isEmpty() && QDir(path).exists());
+    };
+    connect(folder_, &QLineEdit::textChanged, this, update_ok);
+    update_ok();
     resize(520, 520);
 }
 
 QString RenameFolderDialog::folder() const {
-    return folder_->text().trimmed();
+    return follower_->folder();
 }
 void RenameFolderDialog::set_folder(const QString& folder) {
-    folder_->setText(QDir::toNativeSeparators(folder));
+    follower_->set_folder(folder);
 }
 bool RenameFolderDialog::to_device() const {
     return to_device_->isChecked();
@@ -153,27 +156,9 @@ void RenameFolderDialog::set_to_device(bool to_device) {
     (to_device ? to_device_ : to_readable_)->setChecked(true);
 }
 
-// A typed folder is chosen in the tree; OK wants an existing folder.
-void RenameFolderDialog::field_edited() {
-    const QString path = folder();
-    const bool exists = !path.isEmpty() && QDir(path).exists();
-    ok_->setEnabled(exists);
-    if (following_ || !exists) return;
-    const QModelIndex index = folders_->index(QDir(path).absolutePath());
-    if (!index.isValid() || index == tree_->currentIndex()) return;
-    following_ = true;
-    tree_->setCurrentIndex(index);
-    tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    following_ = false;
-}
-
-void RenameFolderDialog::tree_moved() {
-    if (following_) return;
-    const QModelIndex current = tree_->currentIndex();
-    if (!current.isValid()) return;
-    following_ = true;
-    set_folder(folders_->filePath(current));
-    following_ = false;
+void RenameFolderDialog::showEvent(QShowEvent* event) {
+    Faded<QDialog>::showEvent(event);
+    follower_->shown();
 }
 
 void run_rename_folder(QWidget* parent, StatusBar* status) {

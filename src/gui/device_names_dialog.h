@@ -10,7 +10,6 @@
 
 #include "gui/window_effects.h"
 
-class QFileSystemModel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -18,6 +17,7 @@ class QTreeView;
 
 namespace orv::gui {
 
+class FolderFollower;
 class StatusBar;
 
 // Dialog 6004: typing in one box rewrites the other; the box the program
@@ -44,17 +44,16 @@ class RenameFolderDialog : public Faded<QDialog> {
     bool to_device() const;  // to the device file names; else back to readable names
     void set_to_device(bool to_device);
 
-  private:
-    void field_edited();
-    void tree_moved();
+  protected:
+    void showEvent(QShowEvent* event) override;
 
+  private:
     QLineEdit* folder_;
-    QFileSystemModel* folders_;
     QTreeView* tree_;
+    FolderFollower* follower_;
     QRadioButton* to_device_;
     QRadioButton* to_readable_;
     QPushButton* ok_;
-    bool following_ = false;
 };
 
 // Command 1010: dialog 6004.

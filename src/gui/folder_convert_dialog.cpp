@@ -53,7 +53,6 @@ FolderConvertDialog::FolderConvertDialog(QWidget* parent) : Faded<QDialog>(paren
     prompt->setBuddy(folder_);
 
     const FolderTree tree = make_folder_tree(this);
-    folders_ = tree.model;
     tree_ = tree.view;
     tree_->setMinimumSize(500, 340);
 
@@ -85,21 +84,8 @@ FolderConvertDialog::FolderConvertDialog(QWidget* parent) : Faded<QDialog>(paren
     all->addLayout(direction);
     all->addWidget(buttons);
 
-    connect(folder_, &QLineEdit::textChanged, this, &FolderConvertDialog::field_edited);
-    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &FolderConvertDialog::tree_moved);
-    // The folders load and sort in the background: the chosen one is kept
-    // in view while they arrive, until the user moves in the tree.
-    connect(folders_, &QFileSystemModel::rowsInserted, this,
-            &FolderConvertDialog::queue_show_current);
-    connect(folders_, &QFileSystemModel::layoutChanged, this,
-            &FolderConvertDialog::queue_show_current);
-    connect(folders_, &QFileSystemModel::directoryLoaded, this,
-            &FolderConvertDialog::queue_show_current);
-    tree_->installEventFilter(this);
-    tree_->viewport()->installEventFilter(this);
-    connect(tree_->verticalScrollBar(), &QScrollBar::actionTriggered, this,
-            [this] { keep_in_view_ = false; });
+    follower_ = new FolderFollower(folder_, tree, this);
+    connect(folder_, &QLineEdit::textChanged, this, &FolderConvertDialog::update_controls);
     connect(to_ov2_, &QRadioButton::toggled, this, &FolderConvertDialog::update_controls);
     // Choosing "convert to" takes the user to the list of targets.
     connect(from_ov2_, &QRadioButton::clicked, this, [this] {
@@ -115,7 +101,7 @@ FolderConvertDialog::FolderConvertDialog(QWidget* parent) : Faded<QDialog>(paren
 }
 
 QString FolderConvertDialog::folder() const {
-    return folder_->text().trimmed();
+    return follower_->folder();
 }
 bool FolderConvertDialog::to_ov2() const {
     return to_ov2_->isChecked();
@@ -124,12 +110,11 @@ int FolderConvertDialog::target() const {
     return targets_->currentIndex();
 }
 QString FolderConvertDialog::tree_folder() const {
-    const QModelIndex current = tree_->currentIndex();
-    return current.isValid() ? folders_->filePath(current) : QString();
+    return follower_->tree_folder();
 }
 
 void FolderConvertDialog::set_folder(const QString& folder) {
-    folder_->setText(QDir::toNativeSeparators(folder));
+    follower_->set_folder(folder);
 }
 void FolderConvertDialog::set_to_ov2(bool to_ov2) {
     (to_ov2 ? to_ov2_ : from_ov2_)->setChecked(true);
@@ -138,64 +123,9 @@ void FolderConvertDialog::set_target(int position) {
     if (position >= 0 && position < targets_->count()) targets_->setCurrentIndex(position);
 }
 
-// A path typed (or set) that names a folder is opened and chosen in the tree.
-void FolderConvertDialog::field_edited() {
-    update_controls();
-    if (following_) return;
-    const QString path = folder();
-    if (path.isEmpty() || !QDir(path).exists()) return;
-    const QModelIndex index = folders_->index(QDir(path).absolutePath());
-    if (!index.isValid() || index == tree_->currentIndex()) return;
-    following_ = true;
-    tree_->setCurrentIndex(index);
-    following_ = false;
-    keep_in_view_ = true;
-    show_current();
-}
-
-void FolderConvertDialog::queue_show_current() {
-    if (!keep_in_view_ || show_queued_) return;
-    show_queued_ = true;
-    QTimer::singleShot(0, this, [this] {
-        show_queued_ = false;
-        if (keep_in_view_) show_current();
-    });
-}
-
-bool FolderConvertDialog::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::KeyPress:
-        case QEvent::Wheel:
-            keep_in_view_ = false;
-            break;
-        default:
-            break;
-    }
-    return Faded<QDialog>::eventFilter(watched, event);
-}
-
-// The chosen folder opened in the tree and scrolled into view.
-void FolderConvertDialog::show_current() {
-    const QModelIndex index = tree_->currentIndex();
-    if (!index.isValid()) return;
-    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) tree_->expand(up);
-    tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
-}
-
 void FolderConvertDialog::showEvent(QShowEvent* event) {
     Faded<QDialog>::showEvent(event);
-    queue_show_current();
-}
-
-// A folder chosen in the tree is written into the field.
-void FolderConvertDialog::tree_moved() {
-    if (following_) return;
-    const QString path = tree_folder();
-    if (path.isEmpty()) return;
-    following_ = true;
-    set_folder(path);
-    following_ = false;
+    follower_->shown();
 }
 
 void FolderConvertDialog::update_controls() {

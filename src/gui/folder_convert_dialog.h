@@ -11,7 +11,6 @@
 #include "gui/window_effects.h"
 
 class QComboBox;
-class QFileSystemModel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -19,6 +18,7 @@ class QTreeView;
 
 namespace orv::gui {
 
+class FolderFollower;
 class GuiUi;
 class StatusBar;
 
@@ -41,22 +41,13 @@ class FolderConvertDialog : public Faded<QDialog> {
 
   protected:
     void showEvent(QShowEvent* event) override;
-    // A press, key or wheel in the tree ends keeping the folder in view.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void field_edited();
-    void show_current();
-    void queue_show_current();
-    void tree_moved();
     void update_controls();
 
     QLineEdit* folder_;
-    QFileSystemModel* folders_;
     QTreeView* tree_;
-    bool following_ = false;  // one of the two is being set from the other
-    bool keep_in_view_ = false;  // the folder set is kept in view while folders load
-    bool show_queued_ = false;
+    FolderFollower* follower_;
     QRadioButton* to_ov2_;
     QRadioButton* from_ov2_;
     QComboBox* targets_;
