@@ -11,7 +11,9 @@
 # run side by side, default 1; 2 in smoke mode), FUZZ_RUNS (a long run of a
 # target also stops after this many executions, default 10000000, 0 for no
 # cap), FUZZ_INTEROP (files from other programs used as extra seeds, default
-# ../shared/interop when present).
+# ../shared/interop when present), FUZZ_PREBUILT (1: the programs in
+# FUZZ_BUILD are already built, as the top-level sanitizer build makes them;
+# nothing is configured or built).
 # New inputs that reach new code are kept in FUZZ_BUILD/corpus/TARGET between
 # runs; a crash, a timeout, an out-of-memory or a broken invariant leaves the
 # input in FUZZ_BUILD/artifacts/TARGET/ and makes the script exit with 1.
@@ -20,7 +22,7 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 
 usage() {
-    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 }
 
@@ -46,8 +48,10 @@ if ! command -v clang++ >/dev/null; then
     echo "fuzz: clang++ is missing (scripts/install-deps installs it)" >&2
     exit 1
 fi
-CC=clang CXX=clang++ cmake -S "$ROOT/fuzz" -B "$BUILD" -G Ninja >/dev/null
-cmake --build "$BUILD" >/dev/null || { cmake --build "$BUILD"; exit 1; }
+if [ "${FUZZ_PREBUILT:-0}" != 1 ]; then
+    CC=clang CXX=clang++ cmake -S "$ROOT/fuzz" -B "$BUILD" -G Ninja >/dev/null
+    cmake --build "$BUILD" >/dev/null || { cmake --build "$BUILD"; exit 1; }
+fi
 
 mapfile -t ALL < <(cd "$ROOT/fuzz/targets" && ls ./*_fuzz.cpp | sed 's|^\./||; s|_fuzz\.cpp$||')
 if [ $# -eq 0 ] || [ "$1" = all ]; then

@@ -10,7 +10,6 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -205,16 +204,17 @@ struct ReadContext {
 // The rows a writer writes, in order.
 using RowList = std::vector<const table::PoiFields*>;
 
+// A random byte 1..255 from a generator seeded once per thread: the default
+// source of fresh file stamps.
+std::uint8_t fresh_stamp_byte();
+
 struct WriteContext {
     Mode mode = Mode::Save;
     Format format;                         // OV2 unless set
     DocumentFormatState* state = nullptr;  // kind, coded flag, stamp (a fresh stamp is stored back)
     FormatOptions options;
     // Random source for fresh stamps (bytes 1..255); injectable for tests.
-    std::function<std::uint8_t()> random_byte = [] {
-        thread_local std::mt19937 rng{std::random_device{}()};
-        return static_cast<std::uint8_t>(1 + rng() % 255);
-    };
+    std::function<std::uint8_t()> random_byte = fresh_stamp_byte;
     // Out: rows the format cannot carry and that were left out (KML/GPX rows
     // without a coordinate, phonebook rows without a phone).
     std::uint64_t left_out = 0;

@@ -56,6 +56,11 @@ bool stamp_valid(const FileStamp& s, int check) {
            stamp_check_value(s) == check;
 }
 
+std::uint8_t fresh_stamp_byte() {
+    thread_local std::mt19937 rng{std::random_device{}()};
+    return static_cast<std::uint8_t>(1 + rng() % 255);
+}
+
 FileStamp make_fresh_stamp(const std::function<std::uint8_t()>& random_byte) {
     std::mt19937 engine(
         static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
