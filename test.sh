@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test:
-#   1. the normal build (build) and all its tests: unit, GUI (label gui; the
-#      ones in the browser engine also have the label webengine);
-#   2. the sanitizer build (build-sanitize, clang): the unit tests again with
-#      AddressSanitizer and UndefinedBehaviorSanitizer, and every fuzz target
-#      for a few seconds over its seeds, the regression inputs under
-#      tests/data/regressions among them (ctest label fuzz-smoke). The core is
-#      compiled once there, with libFuzzer's coverage, for both;
-#   3. the ThreadSanitizer build (build-tsan): the unit tests of the code that
-#      shares its work with another thread (ORVANE_UNIT_TESTS=threads).
+# Installs what is missing, builds everything and runs every test. Three
+# builds:
+#   build            the normal build: unit and GUI tests (label gui; those in
+#                    the browser engine also have the label webengine);
+#   build-sanitize   clang, AddressSanitizer and UndefinedBehaviorSanitizer:
+#                    the unit tests again (prefix asan., label asan), and
+#                    every fuzz target for a few seconds over its seeds, the
+#                    regression inputs under tests/data/regressions among
+#                    them (label fuzz-smoke). The core is compiled once there,
+#                    with libFuzzer's coverage, for both;
+#   build-tsan       ThreadSanitizer: the unit tests of the code that shares
+#                    its work with another thread (prefix tsan., label tsan).
+# Then one ctest run takes the tests of all three (build-all), the longest
+# first, so that both cores stay busy to the end.
 # Any failure, sanitizer finding or fuzz crash fails the run. No benchmarks
 # are built here (bench/README.md says how).
-# ORVANE_SANITIZE_TESTS=0 leaves out the sanitizer runs of steps 2 and 3,
-# ORVANE_FUZZ_SMOKE=0 the fuzz run (with both, step 2 is not built).
+# ORVANE_SANITIZE_TESTS=0 leaves out the asan and tsan tests,
+# ORVANE_FUZZ_SMOKE=0 the fuzz run; TEST_JOBS sets ctest's parallel level.
 # Compiles go through ccache where it is installed: a second run, or a run in
 # another clone on the same machine, compiles only what changed.
 set -euo pipefail
@@ -26,11 +30,11 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 jobs=$(nproc)
-
 BUILD=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$BUILD"
-ctest --test-dir "$BUILD" --output-on-failure -j"$jobs"
+test_dirs=("$BUILD")
+skip_labels=()
 
 SANITIZE=${ORVANE_SANITIZE_TESTS:-1}
 FUZZ=${ORVANE_FUZZ_SMOKE:-1}
@@ -42,13 +46,9 @@ if [ "$SANITIZE" != 0 ] || [ "$FUZZ" != 0 ]; then
         -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DORVANE_SANITIZE=ON -DORVANE_FUZZ=ON \
         -DORVANE_BUILD_GUI=OFF -DORVANE_BUILD_BENCH=OFF >/dev/null
     cmake --build "$SAN_BUILD"
-    if [ "$SANITIZE" != 0 ]; then
-        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-            ctest --test-dir "$SAN_BUILD" -L unit --output-on-failure -j"$jobs"
-    fi
-    if [ "$FUZZ" != 0 ]; then
-        ctest --test-dir "$SAN_BUILD" -L fuzz-smoke --output-on-failure
-    fi
+    test_dirs+=("$SAN_BUILD")
+    [ "$SANITIZE" != 0 ] || skip_labels+=(asan)
+    [ "$FUZZ" != 0 ] || skip_labels+=(fuzz-smoke)
 fi
 
 if [ "$SANITIZE" != 0 ]; then
@@ -57,5 +57,16 @@ if [ "$SANITIZE" != 0 ]; then
         -DORVANE_SANITIZE_THREADS=ON -DORVANE_UNIT_TESTS=threads \
         -DORVANE_BUILD_GUI=OFF -DORVANE_BUILD_BENCH=OFF >/dev/null
     cmake --build "$TSAN_BUILD"
-    TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$TSAN_BUILD" --output-on-failure -j"$jobs"
+    test_dirs+=("$TSAN_BUILD")
 fi
+
+# One ctest over the tests of every build folder.
+ALL=${ALL_TESTS_DIR:-build-all}
+mkdir -p "$ALL"
+{
+    echo "# Written by test.sh: the tests of these build folders, run by one ctest."
+    for d in "${test_dirs[@]}"; do echo "subdirs(\"$(realpath "$d")\")"; done
+} >"$ALL/CTestTestfile.cmake"
+filter=()
+if [ ${#skip_labels[@]} -gt 0 ]; then filter=(-LE "^($(IFS='|'; echo "${skip_labels[*]}"))\$"); fi
+ctest --test-dir "$ALL" --output-on-failure -j"${TEST_JOBS:-$jobs}" "${filter[@]}"

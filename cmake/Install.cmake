@@ -62,10 +62,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The desktop entry, the metainfo and the MIME package pass their checkers.
 if(ORVANE_BUILD_TESTS)
-  add_test(NAME packaging.desktopFiles
+  add_test(NAME ${ORVANE_TEST_PREFIX}packaging.desktopFiles
            COMMAND sh ${ORVANE_PACKAGING}/validate.sh ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION}
                    ${CMAKE_BINARY_DIR}/packaging-check)
-  set_tests_properties(packaging.desktopFiles PROPERTIES LABELS packaging TIMEOUT 120)
+  set_tests_properties(${ORVANE_TEST_PREFIX}packaging.desktopFiles PROPERTIES LABELS packaging TIMEOUT 120)
 endif()
 
 # ---- Debian package: cpack -G DEB ----

@@ -36,4 +36,6 @@ enable_testing()
 add_test(NAME fuzz-smoke
          COMMAND ${CMAKE_COMMAND} -E env FUZZ_BUILD=${FUZZ_OUT_DIR} FUZZ_PREBUILT=$<BOOL:${FUZZ_PREBUILT}>
                  bash ${ORVANE_ROOT}/fuzz/run.sh --smoke)
-set_tests_properties(fuzz-smoke PROPERTIES LABELS fuzz-smoke TIMEOUT 900)
+# Two targets run side by side: the test takes two processors, and as the
+# longest test of a combined run it starts first.
+set_tests_properties(fuzz-smoke PROPERTIES LABELS fuzz-smoke TIMEOUT 900 PROCESSORS 2 COST 2000)

@@ -22,8 +22,13 @@ cleanup() {
   rm -rf "$config"
 }
 trap cleanup EXIT
+# The device is looked for on a closed loopback port, never at its default
+# address, and no update check is made.
+mkdir -p "$config/orvane"
+quiet='[Device]\nAddress=127.0.0.1:1\n[Links]\nCheck Updates=0\n'
 
 if [ "${1:-}" != map ]; then
+  printf "$quiet" > "$config/orvane/orvane.ini"
   # 1209: show the distance column.
   XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=offscreen LANG=en_US.UTF-8 \
     "$BUILD/src/gui/orvane" --screenshot docs/screenshot.png --size 1000x640 \
@@ -74,10 +79,9 @@ PY
 server_pid=$!
 for _ in $(seq 50); do [ -s "$port_file" ] && break; sleep 0.1; done
 port=$(cat "$port_file")
-mkdir -p "$config/orvane"
 # Google Maps Lang=2: the page in English; 1037 selects every row, so every
 # row gets a marker.
-printf '[Options]\nLanguage=en\nGoogle Maps Lang=2\n[Map]\nTile URL=http://127.0.0.1:%s/{z}/{x}/{y}.png\nTile Attribution=Tiles drawn for this picture\n' \
+printf "$quiet"'[Options]\nLanguage=en\nGoogle Maps Lang=2\n[Map]\nTile URL=http://127.0.0.1:%s/{z}/{x}/{y}.png\nTile Attribution=Tiles drawn for this picture\n' \
   "$port" > "$config/orvane/orvane.ini"
 XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox \
   LANG=en_US.UTF-8 \

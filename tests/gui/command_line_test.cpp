@@ -31,9 +31,16 @@ QString read_text(const QString& path) {
 }
 
 // Runs the program in `work`, offscreen, with its settings under
-// work/config, and waits for it to end.
+// work/config, and waits for it to end. The settings point the device at a
+// closed port on the loopback address and turn the update check off: the
+// program and the copies it starts talk to nobody else, and a probe that
+// meets a closed port ends at once, so the window closes as soon as asked.
 void run_orvane(QProcess& orvane, const QString& work, const QStringList& args) {
-    QDir(work).mkdir(QStringLiteral("config"));
+    QVERIFY(QDir(work).mkpath(QStringLiteral("config/orvane")));
+    QFile ini(work + QStringLiteral("/config/orvane/orvane.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Device]\nAddress=127.0.0.1:1\n[Links]\nCheck Updates=0\n");
+    ini.close();
     orvane.setWorkingDirectory(work);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

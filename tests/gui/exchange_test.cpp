@@ -81,7 +81,7 @@ QString write_file(QTemporaryDir& dir, const QString& name, const QByteArray& by
 struct ExchangeWindow : Window {
     explicit ExchangeWindow(const QString& dir) : Window(options(dir)) {
         win.move(0, 0);
-        QTest::qWait(20);
+        (void)QTest::qWaitFor([this] { return win.pos() == QPoint(0, 0); }, 5000);
     }
     static gui::MainWindow::Options options(const QString& dir) {
         gui::MainWindow::Options o;
