@@ -29,7 +29,9 @@ scripts/install-deps
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-jobs=$(nproc)
+# Many tests wait (on windows, servers, other processes) more than they
+# compute: twice as many at once as there are cores keeps the cores busy.
+jobs=$(( $(nproc) * 2 ))
 BUILD=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$BUILD"
