@@ -9,7 +9,6 @@
 #     FUZZ_PREBUILT (ON: the smoke test runs the programs as built here;
 #     OFF: fuzz/run.sh configures and builds FUZZ_OUT_DIR first).
 file(GLOB FUZZ_TARGET_SOURCES CONFIGURE_DEPENDS ${ORVANE_ROOT}/fuzz/targets/*_fuzz.cpp)
-set(FUZZ_TARGETS "")
 foreach(src ${FUZZ_TARGET_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src})
@@ -18,7 +17,6 @@ foreach(src ${FUZZ_TARGET_SOURCES})
   target_link_libraries(${name} PRIVATE ${FUZZ_CORE})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,${FUZZ_SANITIZERS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FUZZ_OUT_DIR})
-  list(APPEND FUZZ_TARGETS ${name})
 endforeach()
 
 # The seed writer: seed corpora from the codecs' own writers, the test data
